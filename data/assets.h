@@ -1,0 +1,27 @@
+// The stored data of the game, compiled from our own sources (data/, tools/)
+// into the binary formats the game's decoders read, and embedded in the
+// executable. Each blob is declared here when its generator exists.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+struct AssetBlob {
+    const uint8_t* bytes;
+    uint32_t size;
+};
+
+inline std::span<const uint8_t> asset_span(const AssetBlob& blob)
+{
+    return {blob.bytes, blob.size};
+}
+
+// Declarations are added next to the generator that produces each blob:
+//   PALETTE_BLOCK      game_palette (768 bytes) followed by shade_table (256)
+//   TITLE_PICTURE, MENU_PICTURE, SCROLL_PICTURE, HIGHSCORE_PICTURE,
+//   PAUSE_PICTURE (with GAME_OVER_OVERLAY behind it), INSTRUCTIONS_PICTURE
+//   STONE_SET          46416 bytes
+//   BOARD_BACKGROUND   64000 bytes
+//   SPRITE_BLOCK       POINTER_SPRITE and the four dot sprites
+//   FONT_BLOCK         7152 bytes
+//   MENU_SONG, STAGE_SONG

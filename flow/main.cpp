@@ -1,0 +1,12 @@
+// The executable: the harness's command line, the machine, then the game.
+#include <cstdio>
+
+#include "devices/host.h"
+#include "flow/startup.h"
+
+int main(int argc, char** argv)
+{
+    if (!host_parse_options(argc, argv, host_options))
+        return 2;
+    return dorvane_main(host_options);
+}
