@@ -1,0 +1,37 @@
+// How the virtual PC meets the host: the window backend (SDL2) and the
+// headless one both fill in a Backend. The machine's core (virtual clock,
+// interrupt delivery, device models, script runner, captures) calls it; the
+// backend never touches game state.
+//
+// Time: the core owns virtual time. When the machine idles it asks the
+// backend to wait until the next event's virtual time; the headless backend
+// returns at once (time jumps), the window backend sleeps until the wall
+// clock reaches that moment or host input arrives, and returns the virtual
+// time it reached. Host input is then handed to the core through the host_*
+// functions of devices/host.h from pump(), stamped with the current time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "devices/host.h"
+
+constexpr uint32_t AUDIO_RATE_HZ = 49716;  // the YM3812's native rate: 3579545 / 72
+
+struct Backend {
+    // Wait until deadline_us or until host input is pending; now_us <= result <= deadline_us.
+    uint64_t (*wait)(uint64_t now_us, uint64_t deadline_us);
+    // Hand pending host input to the core (host_key_down, host_mouse_motion, ...).
+    void (*pump)();
+    // A vertical retrace began: show the frame (64000 palette indices) through
+    // the DAC (256 entries of 6-bit red, green, blue).
+    void (*present)(const uint8_t* frame, const uint8_t* dac_rgb6);
+    // Mixed OPL2 + speaker samples, mono, AUDIO_RATE_HZ; null when the backend plays no audio.
+    void (*audio)(const int16_t* samples, size_t count);
+    // The machine is ending: close the window and audio.
+    void (*close)();
+};
+
+// The two backends.
+const Backend* headless_backend_open(const HostOptions& options);
+const Backend* sdl_backend_open(const HostOptions& options);  // nullptr (after one line on stderr) on failure
