@@ -35,3 +35,19 @@ struct Backend {
 // The two backends.
 const Backend* headless_backend_open(const HostOptions& options);
 const Backend* sdl_backend_open(const HostOptions& options);  // nullptr (after one line on stderr) on failure
+
+// ---- shared between the core and the backends ------------------------------------
+// The VGA DAC as it is now: 256 entries of red, green, blue (0..63).
+const uint8_t* machine_dac_rgb6();
+
+// ---- the input script (devices/script.cpp) ---------------------------------------
+// Parses the whole file of harness.md's script format into a timeline that
+// starts at the current virtual time. On a bad script prints one line
+// ("dorvane: FILE:LINE: what is wrong") to stderr and returns false.
+bool script_load(const char* path);
+// Virtual time of the next scripted event; UINT64_MAX when none is left.
+uint64_t script_next_time_us();
+// Runs every scripted event due at now_us (input through host_*, shot, state, quit).
+void script_run_due(uint64_t now_us);
+// True once every line of the script has run.
+bool script_done();
