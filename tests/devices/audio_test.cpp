@@ -136,7 +136,10 @@ TEST_P(SpeakerToneTest, WavHoldsTheSquareWaveAtItsFrequency)
 }
 
 INSTANTIATE_TEST_SUITE_P(Frequencies, SpeakerToneTest,
-                         ::testing::Values(ToneCase{100}, ToneCase{250}, ToneCase{2000}, ToneCase{4000}));
+                         ::testing::Values(ToneCase{100}, ToneCase{250}, ToneCase{2000}, ToneCase{4000}),
+                         [](const ::testing::TestParamInfo<ToneCase>& info) {
+                             return std::to_string(info.param.frequency_hz) + "Hz";
+                         });
 
 void fm_song()
 {

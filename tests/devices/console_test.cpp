@@ -1,5 +1,6 @@
 // The console: the BIOS buffer of 15 keys, extended keys as 0 then the scan
 // code, and the typematic repeat of the key held down.
+#include <string>
 #include <vector>
 
 #include "tests/devices/machine_fixture.h"
@@ -93,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(Codes, TypematicTest,
                          ::testing::Values(TypematicCase{0, 0, 250000, 30.0},
                                            TypematicCase{2, 6, 750000, 17.1},
                                            TypematicCase{1, 11, 500000, 10.9},
-                                           TypematicCase{3, 31, 1000000, 2.0}));
+                                           TypematicCase{3, 31, 1000000, 2.0}),
+                         [](const ::testing::TestParamInfo<TypematicCase>& info) {
+                             return "delay" + std::to_string(info.param.delay_code) + "_rate" +
+                                    std::to_string(info.param.rate_code);
+                         });
 
 TEST_F(ConsoleTest, ReleasingAnotherKeyKeepsTheHeldOneRepeating)
 {

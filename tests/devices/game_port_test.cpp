@@ -1,4 +1,6 @@
 // The game port: one-shot durations that follow the stick, and the buttons.
+#include <string>
+
 #include "tests/devices/machine_fixture.h"
 
 namespace {
@@ -44,7 +46,11 @@ TEST_P(StickTimingTest, AxisOneShotLastsAsTheStickSays)
 
 INSTANTIATE_TEST_SUITE_P(Positions, StickTimingTest,
                          ::testing::Values(StickCase{0, 576}, StickCase{-1000, 20}, StickCase{1000, 1132},
-                                           StickCase{500, 854}, StickCase{5000, 1132}));
+                                           StickCase{500, 854}, StickCase{5000, 1132}),
+                         [](const ::testing::TestParamInfo<StickCase>& info) {
+                             const int p = info.param.permille;
+                             return (p < 0 ? "minus" : "plus") + std::to_string(p < 0 ? -p : p);
+                         });
 
 TEST_F(GamePortTest, ButtonsReadZeroWhilePressedAndStickBIsAbsent)
 {
