@@ -551,3 +551,10 @@ void machine_shutdown_for_test()
 {
     close_machine();
 }
+
+void machine_set_backend_for_test(const Backend* test_backend)
+{
+    audio_finish();
+    backend = test_backend;
+    audio_reset(test_backend && test_backend->audio, nullptr);
+}

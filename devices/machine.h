@@ -107,3 +107,7 @@ bool machine_start_for_test(HostOptions options = HostOptions{});
 int machine_close_requests_for_test();
 // Finishes captures and closes the backend without exiting.
 void machine_shutdown_for_test();
+// Puts a test's own backend (one that records what it is given) in place of
+// the headless one; audio goes to it when it has an audio function. A WAV
+// capture of the start is ended.
+void machine_set_backend_for_test(const Backend* test_backend);
