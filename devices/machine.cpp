@@ -478,7 +478,9 @@ void host_set_state_writer(StateWriter writer)
     state_writer = writer;
 }
 
-bool host_start(const HostOptions& options)
+// ---- start-up (devices/host_start.cpp puts the machine together) -----------------------
+
+void machine_power_on(const HostOptions& options)
 {
     close_machine();
     now_us = 0;
@@ -498,56 +500,36 @@ bool host_start(const HostOptions& options)
     far_heap_used_bytes = 0;
     test_mode = false;
     test_close_requests = 0;
-
-    pit_reset();
-    vga_reset();
-    console_reset();
-    mouse_driver_reset(!options.no_mouse);
-    game_port_reset(options.headless && options.joystick);
-    speaker_reset();
-    if (!opl2_reset()) {
-        std::fprintf(stderr, "dorvane: the OPL2 emulation could not be started\n");
-        return false;
-    }
-    events_stale = true;
-
-    backend = options.headless ? headless_backend_open(options) : sdl_backend_open(options);
-    if (!backend)
-        return false;
-    if (!audio_reset(backend->audio != nullptr, options.audio_out_path)) {
-        close_machine();
-        return false;
-    }
-    if (options.script_path) {
-        if (!script_load(options.script_path)) {
-            close_machine();
-            return false;
-        }
-        script_active = true;
-        script_next_us = script_next_time_us();
-    }
     events_stale = true;
     install_signals();
-    return true;
+}
+
+void machine_attach_backend(const Backend* opened)
+{
+    backend = opened;
+    events_stale = true;
+}
+
+void machine_attach_script()
+{
+    script_active = true;
+    script_next_us = script_next_time_us();
+    events_stale = true;
+}
+
+void machine_close()
+{
+    close_machine();
 }
 
 // ---- in-process tests ------------------------------------------------------------------
 
-bool machine_start_for_test(HostOptions options)
+void machine_set_test_mode()
 {
-    options.headless = true;
-    if (!host_start(options))
-        return false;
     test_mode = true;
-    return true;
 }
 
 int machine_close_requests_for_test()
 {
     return test_close_requests;
-}
-
-void machine_shutdown_for_test()
-{
-    close_machine();
 }
