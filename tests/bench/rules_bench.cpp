@@ -71,5 +71,3 @@ void BM_FindJoinablePairFreshBoard(benchmark::State& state)
 BENCHMARK(BM_FindJoinablePairFreshBoard)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
