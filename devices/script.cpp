@@ -15,6 +15,9 @@ namespace {
 
 uint64_t origin_us = 0;
 uint32_t next_event = 0;
+// The script is over only when its time has passed, so that a trailing
+// `wait` lets the game run on before a headless machine closes.
+bool ended = false;
 
 void report(const ScriptEvent& event, const char* what, const char* file)
 {
@@ -78,6 +81,7 @@ void run(const ScriptEvent& event)
 bool script_load(const char* path)
 {
     next_event = 0;
+    ended = false;
     std::FILE* in = std::fopen(path, "rb");
     if (!in) {
         std::fprintf(stderr, "dorvane: %s: cannot open the script: %s\n", path, std::strerror(errno));
@@ -93,7 +97,9 @@ bool script_load(const char* path)
 uint64_t script_next_time_us()
 {
     const auto events = script_events();
-    return next_event < events.size() ? origin_us + events[next_event].offset_us : UINT64_MAX;
+    if (next_event < events.size())
+        return origin_us + events[next_event].offset_us;
+    return ended ? UINT64_MAX : origin_us + script_length_us();
 }
 
 void script_run_due(uint64_t now_us)
@@ -103,6 +109,8 @@ void script_run_due(uint64_t now_us)
     const auto events = script_events();
     while (next_event < events.size() && origin_us + events[next_event].offset_us <= now_us)
         run(events[next_event++]);
+    if (next_event >= events.size() && origin_us + script_length_us() <= now_us)
+        ended = true;
 }
 
-bool script_done() { return next_event >= script_events().size(); }
+bool script_done() { return ended; }

@@ -49,6 +49,8 @@ struct ScriptEvent {
 // timeline, replacing what was there. On a bad script prints one line,
 // "dorvane: NAME:LINE: what is wrong", leaves the timeline empty and returns false.
 bool script_parse(const char* name, std::FILE* in);
+// The virtual time the whole script takes (a trailing wait included).
+uint64_t script_length_us();
 // Empties the timeline.
 void script_clear();
 std::span<const ScriptEvent> script_events();

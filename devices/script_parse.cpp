@@ -30,6 +30,7 @@ std::array<char, SCRIPT_NAME_CHARS> name_buffer{};
 std::array<char, SCRIPT_MAX_LINE_CHARS + 2> line_buffer;
 uint32_t line_number = 0;
 uint64_t cursor_us = 0;
+uint64_t length_us = 0;
 
 [[gnu::format(printf, 1, 2)]] bool fail(const char* format, ...)
 {
@@ -323,6 +324,7 @@ void clear_timeline()
 {
     event_count = 0;
     text_used = 0;
+    length_us = 0;
 }
 
 }  // namespace
@@ -346,10 +348,13 @@ bool script_parse(const char* name, std::FILE* in)
         clear_timeline();
         return false;
     }
+    length_us = cursor_us;
     return true;
 }
 
 void script_clear() { clear_timeline(); }
+
+uint64_t script_length_us() { return length_us; }
 
 std::span<const ScriptEvent> script_events() { return {events.data(), event_count}; }
 

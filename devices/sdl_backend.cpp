@@ -97,8 +97,8 @@ std::array<int16_t, AUDIO_PRIMING_SAMPLES> audio_silence{};
 bool capture_allowed = true;
 bool window_focused = false;
 bool mouse_inside = false;
-float motion_fraction_x = 0;
-float motion_fraction_y = 0;
+int64_t motion_rest_x = 0;  // parts of a game pixel, see mouse_motion
+int64_t motion_rest_y = 0;
 
 // ---- keyboard -------------------------------------------------------------------
 // Keys whose press reached the core, so each release pairs with a press.
@@ -234,23 +234,25 @@ void update_capture()
 }
 
 // Hand motion in window points becomes motion in game pixels: one game pixel
-// per screen pixel of the shown frame. Fractions carry over to the next event.
+// per screen pixel of the shown frame. The rest carries over to the next
+// event, kept exactly as a numerator over the scale's denominator.
 void mouse_motion(int xrel, int yrel)
 {
     int window_w = WINDOW_W, window_h = WINDOW_H, out_w = WINDOW_W, out_h = WINDOW_H;
     SDL_GetWindowSize(window, &window_w, &window_h);
     if (SDL_GetRendererOutputSize(renderer, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0)
         return;
-    const float points_w = static_cast<float>(frame_rect.w) * static_cast<float>(window_w) / static_cast<float>(out_w);
-    const float points_h = static_cast<float>(frame_rect.h) * static_cast<float>(window_h) / static_cast<float>(out_h);
-    if (points_w <= 0 || points_h <= 0)
+    // game pixels = points * (drawable / points) * (frame pixels / drawable pixels of the frame)
+    const int64_t denominator_x = static_cast<int64_t>(window_w) * frame_rect.w;
+    const int64_t denominator_y = static_cast<int64_t>(window_h) * frame_rect.h;
+    if (denominator_x <= 0 || denominator_y <= 0)
         return;
-    motion_fraction_x += static_cast<float>(xrel) * FRAME_W / points_w;
-    motion_fraction_y += static_cast<float>(yrel) * FRAME_H / points_h;
-    const int dx = static_cast<int>(motion_fraction_x);
-    const int dy = static_cast<int>(motion_fraction_y);
-    motion_fraction_x -= static_cast<float>(dx);
-    motion_fraction_y -= static_cast<float>(dy);
+    motion_rest_x += static_cast<int64_t>(xrel) * out_w * FRAME_W;
+    motion_rest_y += static_cast<int64_t>(yrel) * out_h * FRAME_H;
+    const int dx = static_cast<int>(motion_rest_x / denominator_x);
+    const int dy = static_cast<int>(motion_rest_y / denominator_y);
+    motion_rest_x -= dx * denominator_x;
+    motion_rest_y -= dy * denominator_y;
     if (dx == 0 && dy == 0)
         return;
     // Consecutive motions merge, so a fast hand does not fill the queue.
@@ -429,8 +431,12 @@ void window_event(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_LEAVE:
         mouse_inside = false;
         break;
-    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // The rest of a pixel was measured at the old scale.
+        motion_rest_x = motion_rest_y = 0;
+        redraw_needed = true;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
         redraw_needed = true;
         break;
@@ -661,7 +667,7 @@ void reset_state()
     clock_anchored = false;
     window_focused = false;
     mouse_inside = false;
-    motion_fraction_x = motion_fraction_y = 0;
+    motion_rest_x = motion_rest_y = 0;
     key_held.fill(false);
     stick_x_permille = stick_y_permille = dpad_x = dpad_y = 0;
 }

@@ -62,6 +62,7 @@ TEST(ScriptParse, WaitMovesTimeAndOnlyTimedCommandsTakeTime)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(e[i].offset_us, 1500 * MS) << i;
     EXPECT_EQ(e[4].offset_us, 1500 * MS + 20 * MS);
+    EXPECT_EQ(script_length_us(), 1500 * MS + 40 * MS);
 }
 
 TEST(ScriptParse, ClickPressesFiftyMillisecondsThenLetsFiftyPass)
