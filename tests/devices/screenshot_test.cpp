@@ -50,7 +50,9 @@ Image read_png(const std::string& path)
 
 class ScreenshotTest : public MachineTest {
 protected:
-    std::string path_ = testing::TempDir() + "dorvane_screenshot_test.png";
+    // ctest runs the tests side by side: each has a file of its own.
+    std::string path_ = testing::TempDir() + "dorvane_screenshot_" +
+                        testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
 };
 
 TEST_F(ScreenshotTest, PixelsAreTheirDacColoursWidenedToEightBits)
