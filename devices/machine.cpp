@@ -25,6 +25,7 @@ constexpr uint8_t PIC_EOI = 0x20;
 uint64_t now_us = 0;
 bool interrupt_flag = true;
 int handler_depth = 0;
+uint64_t deliveries = 0;
 
 // The 8259's view of IRQ 0: one request bit, one in-service bit.
 bool irq0_requested = false;
@@ -144,12 +145,15 @@ void deliver()
             mouse_driver_deliver();
         else
             return;
+        ++deliveries;
     }
 }
 
-// What every call does after the clock has run: signals, then interrupts.
+// What every call does once the clock has run: device events due now (a
+// script line due at the very start included), signals, then interrupts.
 void service()
 {
+    advance_to(now_us);
     if (signal_close) {
         signal_close = 0;
         close_requested = true;
@@ -258,14 +262,11 @@ StateWriter machine_state_writer_get()
 
 void machine_idle_until(uint64_t deadline_us)
 {
+    // Something delivered on the way in is something a poll may now find.
+    const uint64_t deliveries_before = deliveries;
     service();
-    if (interrupt_flag) {
-        uint64_t mouse_at_us = 0;
-        if ((irq0_requested && !irq0_in_service) || mouse_driver_deliverable(mouse_at_us)) {
-            deliver();
-            return;
-        }
-    }
+    if (deliveries != deliveries_before)
+        return;
     const uint64_t target_us = std::min(deadline_us, next_event());
     uint64_t reached_us = target_us;
     if (backend && backend->wait)
