@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint8_t PIC_COMMAND_PORT = 0x20;
 constexpr uint8_t PIC_EOI = 0x20;
 
 uint64_t now_us = 0;
@@ -68,7 +67,7 @@ void builtin_timer()
 {
     ++bios_tick_count;
     machine_call_as_interrupt(user_tick_vector);
-    pc_outb(PIC_COMMAND_PORT, PIC_EOI);
+    pc_outb(PORT_PIC_COMMAND, PIC_EOI);
 }
 
 void on_signal(int)
@@ -316,23 +315,23 @@ void pc_outb(uint16_t port, uint8_t value)
 {
     bus_cycle();
     switch (port) {
-    case PIC_COMMAND_PORT:
+    case PORT_PIC_COMMAND:
         if (value & PIC_EOI)
             irq0_in_service = false;
         break;
-    case 0x40: case 0x41: case 0x42: case 0x43:
+    case PORT_PIT_CHANNEL0: case PORT_PIT_CHANNEL1: case PORT_PIT_CHANNEL2: case PORT_PIT_CONTROL:
         pit_write(port, value);
         break;
-    case 0x61:
+    case PORT_SYSTEM_CONTROL:
         speaker_write_port61(value);
         break;
-    case 0x201:
+    case PORT_GAME:
         game_port_write();
         break;
-    case 0x388: case 0x389:
+    case PORT_OPL_ADDRESS: case PORT_OPL_DATA:
         opl2_write(port, value);
         break;
-    case 0x3C7: case 0x3C8: case 0x3C9:
+    case PORT_DAC_READ_INDEX: case PORT_DAC_WRITE_INDEX: case PORT_DAC_DATA:
         vga_write(port, value);
         break;
     default:
@@ -344,21 +343,21 @@ void pc_outb(uint16_t port, uint8_t value)
 uint8_t pc_inb(uint16_t port)
 {
     bus_cycle();
-    uint8_t value = 0xFF;
+    uint8_t value = OPEN_BUS;
     switch (port) {
-    case 0x40: case 0x41: case 0x42: case 0x43:
+    case PORT_PIT_CHANNEL0: case PORT_PIT_CHANNEL1: case PORT_PIT_CHANNEL2: case PORT_PIT_CONTROL:
         value = pit_read(port);
         break;
-    case 0x61:
+    case PORT_SYSTEM_CONTROL:
         value = speaker_read_port61();
         break;
-    case 0x201:
+    case PORT_GAME:
         value = game_port_read();
         break;
-    case 0x388: case 0x389:
+    case PORT_OPL_ADDRESS: case PORT_OPL_DATA:
         value = opl2_read(port);
         break;
-    case 0x3C7: case 0x3C8: case 0x3C9: case 0x3DA:
+    case PORT_DAC_READ_INDEX: case PORT_DAC_WRITE_INDEX: case PORT_DAC_DATA: case PORT_INPUT_STATUS_1:
         value = vga_read(port);
         break;
     default:
