@@ -40,7 +40,6 @@ CloseHandler close_handler = nullptr;
 bool close_requested = false;
 StateWriter state_writer = nullptr;
 
-bool script_active = false;
 uint64_t script_next_us = NEVER_US;
 
 // The earliest device event, recomputed when a device marks it stale.
@@ -268,7 +267,7 @@ void machine_idle_until(uint64_t deadline_us)
     service();
     if (deliveries != deliveries_before)
         return;
-    const uint64_t target_us = std::min(deadline_us, next_event());
+    const uint64_t target_us = std::max(now_us, std::min(deadline_us, next_event()));
     uint64_t reached_us = target_us;
     if (backend && backend->wait)
         reached_us = backend->wait(now_us, target_us);
@@ -497,7 +496,6 @@ void machine_power_on(const HostOptions& options)
     close_handler = nullptr;
     close_requested = false;
     signal_close = 0;
-    script_active = false;
     script_next_us = NEVER_US;
     far_heap_limit_bytes = std::min(options.far_heap_bytes, FAR_HEAP_MAX_BYTES);
     far_heap_asked_bytes = 0;
@@ -516,7 +514,6 @@ void machine_attach_backend(const Backend* opened)
 
 void machine_attach_script()
 {
-    script_active = true;
     script_next_us = script_next_time_us();
     events_stale = true;
 }
