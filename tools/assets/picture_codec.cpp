@@ -6,6 +6,7 @@
 
 #include "asset_tool.h"
 #include "png_io.h"
+#include "sprite_text.h"
 
 namespace {
 
@@ -214,30 +215,6 @@ PictureDecodeResult decode_picture(std::span<const uint8_t> stream, std::vector<
 
 namespace {
 
-bool read_file(const char* path, std::vector<uint8_t>& bytes)
-{
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return false;
-    bytes.clear();
-    uint8_t buf[65536];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.insert(bytes.end(), buf, buf + got);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-bool write_file(const char* path, std::span<const uint8_t> bytes)
-{
-    FILE* f = std::fopen(path, "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 int run_encode(int argc, char** argv)
 {
     if (argc != 3) {
@@ -254,7 +231,7 @@ int run_encode(int argc, char** argv)
         std::fprintf(stderr, "encode-picture: %s: need a 320 x 200 indexed PNG\n", argv[1]);
         return 2;
     }
-    if (!write_file(argv[2], encode_picture(image.pixels))) {
+    if (!write_whole_file(argv[2], encode_picture(image.pixels))) {
         std::fprintf(stderr, "encode-picture: cannot write %s\n", argv[2]);
         return 2;
     }
@@ -268,7 +245,7 @@ int run_decode(int argc, char** argv)
         return 2;
     }
     std::vector<uint8_t> stream;
-    if (!read_file(argv[1], stream)) {
+    if (!read_whole_file(argv[1], stream)) {
         std::fprintf(stderr, "decode-picture: cannot read %s\n", argv[1]);
         return 2;
     }
@@ -279,7 +256,7 @@ int run_decode(int argc, char** argv)
                      argv[1], r.stream_bytes, r.output_bytes, picture_status_text(r.status));
         return 2;
     }
-    if (!write_file(argv[2], pixels)) {
+    if (!write_whole_file(argv[2], pixels)) {
         std::fprintf(stderr, "decode-picture: cannot write %s\n", argv[2]);
         return 2;
     }
