@@ -66,8 +66,9 @@ TEST_F(PointerTest, ShowDrawsOverTheScreenAndHideRestoresIt)
         for (int col = 0; col < 16; ++col) {
             const uint8_t under = before[(80 + row) * 320 + 100 + col];
             EXPECT_EQ(pointer_under[4 + row * 16 + col], under);
-            if (!pointer_opaque(col, row))
+            if (!pointer_opaque(col, row)) {
                 EXPECT_EQ(pixel(100 + col, 80 + row), under);
+            }
         }
     pointer_hide();
     EXPECT_EQ(pointer_visible, 0);

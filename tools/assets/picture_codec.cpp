@@ -15,6 +15,7 @@ constexpr uint32_t MAX_SHORT_LENGTH = 5;
 constexpr uint32_t MAX_LONG_LENGTH = 9;    // fits the three length bits of w
 constexpr uint32_t MAX_MATCH = 256;        // the extended form's n + 1
 constexpr uint32_t CHAIN_DEPTH = 256;      // candidates looked at per position
+constexpr uint32_t EXTENDED_TRIES = 8;     // extended lengths tried one by one
 
 // Item costs in stream bits (flag bits plus data bytes).
 constexpr uint32_t LITERAL_BITS = 1 + 8;
@@ -94,6 +95,11 @@ std::vector<MatchInfo> find_matches(std::span<const uint8_t> px)
                 break;
             if (m.long_length >= limit && distance > SHORT_MATCH_WINDOW)
                 break;
+            // A candidate must at least pass the best length of its window;
+            // one byte tells whether it can.
+            const size_t to_beat = distance <= SHORT_MATCH_WINDOW ? m.short_length : m.long_length;
+            if (to_beat > 0 && to_beat < limit && px[j + to_beat] != px[i + to_beat])
+                continue;
             size_t len = 0;
             while (len < limit && px[j + len] == px[i + len])
                 ++len;
@@ -175,7 +181,10 @@ std::vector<uint8_t> encode_picture(std::span<const uint8_t> px)
         choice[i] = {1, 0};
         const MatchInfo& m = info[i];
         const uint32_t longest = std::max(m.long_length, m.short_length);
-        for (uint32_t len = MIN_MATCH; len <= longest; ++len) {
+        // Extended lengths all cost the same; past a few of them only the
+        // longest is worth trying (long runs would otherwise cost 256 steps).
+        const uint32_t last_tried = std::min(longest, MAX_LONG_LENGTH + EXTENDED_TRIES);
+        for (uint32_t len = MIN_MATCH; len <= longest; len = (len == last_tried && len < longest) ? longest : len + 1) {
             if (len == MIN_MATCH && m.short_length < MIN_MATCH)
                 continue;  // length 2 exists only in the short window
             uint16_t distance = 0;

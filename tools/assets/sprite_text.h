@@ -3,7 +3,8 @@
 // one palette index ('.' is transparent). This reads such files and packs
 // their items into the game's Sprite format.
 //
-//   # comment                       (also after an item line or a grid row)
+//   # comment                       (also after an item line or a grid row;
+//                                   so '#' cannot stand for a colour)
 //   colour CH INDEX                 CH stands for palette index INDEX
 //   sprite NAME [down N] [right N]  a new item; its origin offset is
 //   glyph CH [down N] [right N]     N(down) * 320 + N(right); for glyphs the
