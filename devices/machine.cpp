@@ -25,6 +25,7 @@ constexpr uint8_t PIC_EOI = 0x20;
 uint64_t now_us = 0;
 bool interrupt_flag = true;
 int handler_depth = 0;
+uint64_t deliveries = 0;
 
 // The 8259's view of IRQ 0: one request bit, one in-service bit.
 bool irq0_requested = false;
@@ -51,9 +52,11 @@ bool advancing = false;
 volatile std::sig_atomic_t signal_close = 0;
 
 uint32_t far_heap_limit_bytes = 0;
-uint32_t far_heap_used_bytes = 0;
+uint32_t far_heap_asked_bytes = 0;
+uint32_t far_heap_offset = 0;
 constexpr uint32_t FAR_HEAP_MAX_BYTES = 0xA0000;
-alignas(16) uint8_t far_heap[FAR_HEAP_MAX_BYTES];
+constexpr uint32_t FAR_HEAP_SLACK_BYTES = 0x1000;  // room for the rounding of small blocks
+alignas(16) uint8_t far_heap[FAR_HEAP_MAX_BYTES + FAR_HEAP_SLACK_BYTES];
 
 bool test_mode = false;
 int test_close_requests = 0;
@@ -144,12 +147,15 @@ void deliver()
             mouse_driver_deliver();
         else
             return;
+        ++deliveries;
     }
 }
 
-// What every call does after the clock has run: signals, then interrupts.
+// What every call does once the clock has run: device events due now (a
+// script line due at the very start included), signals, then interrupts.
 void service()
 {
+    advance_to(now_us);
     if (signal_close) {
         signal_close = 0;
         close_requested = true;
@@ -258,14 +264,11 @@ StateWriter machine_state_writer_get()
 
 void machine_idle_until(uint64_t deadline_us)
 {
+    // Something delivered on the way in is something a poll may now find.
+    const uint64_t deliveries_before = deliveries;
     service();
-    if (interrupt_flag) {
-        uint64_t mouse_at_us = 0;
-        if ((irq0_requested && !irq0_in_service) || mouse_driver_deliverable(mouse_at_us)) {
-            deliver();
-            return;
-        }
-    }
+    if (deliveries != deliveries_before)
+        return;
     const uint64_t target_us = std::min(deadline_us, next_event());
     uint64_t reached_us = target_us;
     if (backend && backend->wait)
@@ -446,12 +449,13 @@ void pc_wait_until_us(uint64_t deadline_us)
 
 void* pc_far_alloc(uint32_t bytes)
 {
-    const uint32_t rounded = (bytes + 15u) & ~15u;
-    if (rounded < bytes || rounded > far_heap_limit_bytes - far_heap_used_bytes ||
-        far_heap_used_bytes > far_heap_limit_bytes)
+    // The limit counts what was asked; blocks start on 16-byte boundaries.
+    const uint64_t rounded = (static_cast<uint64_t>(bytes) + 15u) & ~uint64_t{15};
+    if (bytes > far_heap_limit_bytes - far_heap_asked_bytes || rounded > sizeof far_heap - far_heap_offset)
         return nullptr;
-    void* block = far_heap + far_heap_used_bytes;
-    far_heap_used_bytes += rounded;
+    void* block = far_heap + far_heap_offset;
+    far_heap_asked_bytes += bytes;
+    far_heap_offset += static_cast<uint32_t>(rounded);
     return block;
 }
 
@@ -497,7 +501,8 @@ void machine_power_on(const HostOptions& options)
     script_active = false;
     script_next_us = NEVER_US;
     far_heap_limit_bytes = std::min(options.far_heap_bytes, FAR_HEAP_MAX_BYTES);
-    far_heap_used_bytes = 0;
+    far_heap_asked_bytes = 0;
+    far_heap_offset = 0;
     test_mode = false;
     test_close_requests = 0;
     events_stale = true;
