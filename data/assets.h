@@ -45,3 +45,7 @@ extern const AssetBlob STONE_SET;
 
 // The play screen without stones: 64000 raw pixels.
 extern const AssetBlob BOARD_BACKGROUND;
+
+// POINTER_SPRITE and the four path-dot sprites, at the offsets of
+// gfx/sprite_block.h (372 bytes).
+extern const AssetBlob SPRITE_BLOCK;
