@@ -25,3 +25,6 @@ inline std::span<const uint8_t> asset_span(const AssetBlob& blob)
 //   SPRITE_BLOCK       POINTER_SPRITE and the four dot sprites
 //   FONT_BLOCK         7152 bytes
 //   MENU_SONG, STAGE_SONG
+
+// game_palette (768 bytes of 6-bit r, g, b) followed by shade_table (256).
+extern const AssetBlob PALETTE_BLOCK;
