@@ -3,11 +3,10 @@
 #include "flow/keyboard.h"
 
 #include "devices/joystick.h"
-#include "devices/mouse.h"
 #include "devices/pc.h"
 #include "devices/tick_scheduler.h"
+#include "flow/interim_screens.h"
 #include "flow/startup.h"
-#include "sound/effects.h"
 
 namespace {
 

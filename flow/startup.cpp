@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "devices/joystick.h"
-#include "devices/mouse.h"
 #include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/geometry.h"
@@ -15,10 +14,9 @@
 #include "flow/state_dump.h"
 #include "gfx/screen.h"
 #include "rules/game_state.h"
+#include "rules/board_dump.h"
 #include "rules/random.h"
 #include "scores/highscore_table.h"
-#include "sound/effects.h"
-#include "sound/opl_player.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // virtual PC's timer at 18.2 Hz.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "devices/pc.h"
@@ -11,12 +12,12 @@
 namespace {
 
 // What the callbacks did, as (callback id, scheduler tick) pairs.
-struct Run {
+struct TickRun {
     int id;
     uint32_t tick;
-    bool operator==(const Run&) const = default;
+    bool operator==(const TickRun&) const = default;
 };
-std::vector<Run> runs;
+std::vector<TickRun> runs;
 
 template <int Id>
 void record() { runs.push_back({Id, tick_count_now()}); }
@@ -32,7 +33,7 @@ void run_ticks(uint32_t n)
 int count_runs(int id)
 {
     int n = 0;
-    for (const Run& run : runs)
+    for (const TickRun& run : runs)
         n += run.id == id;
     return n;
 }
@@ -69,7 +70,8 @@ TEST_P(TickPeriodTest, MillisecondsBecomeTicksTruncated)
 INSTANTIATE_TEST_SUITE_P(DesignPeriods, TickPeriodTest,
                          ::testing::Values(PeriodCase{300, 5}, PeriodCase{1000, 18}, PeriodCase{1500, 27},
                                            PeriodCase{10000, 182}, PeriodCase{30000, 546},
-                                           PeriodCase{60000, 1092}, PeriodCase{54, 0}, PeriodCase{55, 1}));
+                                           PeriodCase{60000, 1092}, PeriodCase{54, 0}, PeriodCase{55, 1}),
+                         [](const auto& info) { return std::to_string(info.param.ms) + "ms"; });
 
 TEST_F(TickSchedulerTest, AnEntryFirstRunsOnePeriodAfterItWasAdded)
 {
@@ -143,9 +145,9 @@ TEST_F(TickSchedulerTest, SelfRemovalSkipsTheNextRowAndTheNewRowWaitsItsPeriod)
     ASSERT_EQ(tick_schedule(remove_self_and_add_c, 55), 0);
     ASSERT_EQ(tick_schedule(record<2>, 55), 0);
     run_ticks(1);
-    EXPECT_EQ(runs, (std::vector<Run>{{1, 1}}));
+    EXPECT_EQ(runs, (std::vector<TickRun>{{1, 1}}));
     run_ticks(1);
-    EXPECT_EQ(runs, (std::vector<Run>{{1, 1}, {2, 2}, {3, 2}}));
+    EXPECT_EQ(runs, (std::vector<TickRun>{{1, 1}, {2, 2}, {3, 2}}));
     EXPECT_EQ(tick_entry_count(), 2);
 }
 
@@ -164,7 +166,7 @@ TEST_F(TickSchedulerTest, ARowAddedDuringTheWalkWithZeroTicksRunsInTheSameWalk)
     d_added = false;
     ASSERT_EQ(tick_schedule(add_zero_tick_d, 55), 0);
     run_ticks(1);
-    EXPECT_EQ(runs, (std::vector<Run>{{1, 1}, {4, 1}}));
+    EXPECT_EQ(runs, (std::vector<TickRun>{{1, 1}, {4, 1}}));
 }
 
 TEST_F(TickSchedulerTest, APausedEntryResumesWithTheTimeItHadLeft)
