@@ -25,6 +25,7 @@ constexpr uint8_t PIC_EOI = 0x20;
 uint64_t now_us = 0;
 bool interrupt_flag = true;
 int handler_depth = 0;
+uint64_t deliveries = 0;
 
 // The 8259's view of IRQ 0: one request bit, one in-service bit.
 bool irq0_requested = false;
@@ -144,12 +145,15 @@ void deliver()
             mouse_driver_deliver();
         else
             return;
+        ++deliveries;
     }
 }
 
-// What every call does after the clock has run: signals, then interrupts.
+// What every call does once the clock has run: device events due now (a
+// script line due at the very start included), signals, then interrupts.
 void service()
 {
+    advance_to(now_us);
     if (signal_close) {
         signal_close = 0;
         close_requested = true;
@@ -258,14 +262,11 @@ StateWriter machine_state_writer_get()
 
 void machine_idle_until(uint64_t deadline_us)
 {
+    // Something delivered on the way in is something a poll may now find.
+    const uint64_t deliveries_before = deliveries;
     service();
-    if (interrupt_flag) {
-        uint64_t mouse_at_us = 0;
-        if ((irq0_requested && !irq0_in_service) || mouse_driver_deliverable(mouse_at_us)) {
-            deliver();
-            return;
-        }
-    }
+    if (deliveries != deliveries_before)
+        return;
     const uint64_t target_us = std::min(deadline_us, next_event());
     uint64_t reached_us = target_us;
     if (backend && backend->wait)
@@ -478,7 +479,9 @@ void host_set_state_writer(StateWriter writer)
     state_writer = writer;
 }
 
-bool host_start(const HostOptions& options)
+// ---- start-up (devices/host_start.cpp puts the machine together) -----------------------
+
+void machine_power_on(const HostOptions& options)
 {
     close_machine();
     now_us = 0;
@@ -498,56 +501,36 @@ bool host_start(const HostOptions& options)
     far_heap_used_bytes = 0;
     test_mode = false;
     test_close_requests = 0;
-
-    pit_reset();
-    vga_reset();
-    console_reset();
-    mouse_driver_reset(!options.no_mouse);
-    game_port_reset(options.headless && options.joystick);
-    speaker_reset();
-    if (!opl2_reset()) {
-        std::fprintf(stderr, "dorvane: the OPL2 emulation could not be started\n");
-        return false;
-    }
-    events_stale = true;
-
-    backend = options.headless ? headless_backend_open(options) : sdl_backend_open(options);
-    if (!backend)
-        return false;
-    if (!audio_reset(backend->audio != nullptr, options.audio_out_path)) {
-        close_machine();
-        return false;
-    }
-    if (options.script_path) {
-        if (!script_load(options.script_path)) {
-            close_machine();
-            return false;
-        }
-        script_active = true;
-        script_next_us = script_next_time_us();
-    }
     events_stale = true;
     install_signals();
-    return true;
+}
+
+void machine_attach_backend(const Backend* opened)
+{
+    backend = opened;
+    events_stale = true;
+}
+
+void machine_attach_script()
+{
+    script_active = true;
+    script_next_us = script_next_time_us();
+    events_stale = true;
+}
+
+void machine_close()
+{
+    close_machine();
 }
 
 // ---- in-process tests ------------------------------------------------------------------
 
-bool machine_start_for_test(HostOptions options)
+void machine_set_test_mode()
 {
-    options.headless = true;
-    if (!host_start(options))
-        return false;
     test_mode = true;
-    return true;
 }
 
 int machine_close_requests_for_test()
 {
     return test_close_requests;
-}
-
-void machine_shutdown_for_test()
-{
-    close_machine();
 }

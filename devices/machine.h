@@ -35,6 +35,14 @@ void machine_raise_irq0(uint64_t at_us);
 void machine_call_as_interrupt(void (*handler)());
 StateWriter machine_state_writer_get();
 
+// Start-up, in this order: power on (clock, flag, PIC, vectors, BIOS count,
+// far heap, signals), the devices' resets, the backend, the script.
+void machine_power_on(const HostOptions& options);
+void machine_attach_backend(const Backend* opened);
+void machine_attach_script();
+void machine_close();  // finishes the captures and closes the backend
+void machine_set_test_mode();
+
 // ---- devices: reset to power-on, ports, events -----------------------------------
 void pit_reset();
 void pit_write(uint16_t port, uint8_t value);
@@ -107,3 +115,7 @@ bool machine_start_for_test(HostOptions options = HostOptions{});
 int machine_close_requests_for_test();
 // Finishes captures and closes the backend without exiting.
 void machine_shutdown_for_test();
+// Puts a test's own backend (one that records what it is given) in place of
+// the headless one; audio goes to it when it has an audio function. A WAV
+// capture of the start is ended.
+void machine_set_backend_for_test(const Backend* test_backend);

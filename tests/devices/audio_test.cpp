@@ -188,3 +188,41 @@ TEST(AudioCapture, AnUnwritableFileFailsTheStart)
 }
 
 }  // namespace
+
+namespace {
+
+std::string exit_wav_path;
+
+TEST(PcExit, EndsTheProgramWithACompleteWavFile)
+{
+    exit_wav_path = temp_path("exit");
+    EXPECT_EXIT(
+        {
+            HostOptions o;
+            o.audio_out_path = exit_wav_path.c_str();
+            machine_start_for_test(o);
+            speaker_tone(1000, 200000);
+            pc_exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    const auto wav = read_file(exit_wav_path);
+    std::remove(exit_wav_path.c_str());
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(u32_at(wav, 40), wav.size() - 44);
+    EXPECT_NEAR(static_cast<double>(wav.size() - 44) / 2, 0.2 * AUDIO_RATE_HZ, 200.0);
+}
+
+TEST(PcExit, WithoutACloseHandlerTheCloseRequestExitsCleanly)
+{
+    EXPECT_EXIT(
+        {
+            HostOptions o;
+            o.headless = true;
+            host_start(o);  // not a test machine: the close request is obeyed
+            pc_idle();      // headless without a script: the end of input
+            std::exit(9);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
