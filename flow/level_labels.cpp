@@ -36,7 +36,8 @@ const char* roman_numeral(int16_t n)
     for (const Numeral& numeral : NUMERALS) {
         for (size_t k = 0; k < PREFIXES.size() && PREFIXES[k].value < numeral.value; ++k) {
             const int16_t step = static_cast<int16_t>(numeral.value - PREFIXES[k].value);
-            while (n >= step && length + 2 < numeral_text.size()) {
+            const size_t letters = k > 0 ? 2 : 1;
+            while (n >= step && length + letters < numeral_text.size()) {
                 if (k > 0)
                     numeral_text[length++] = PREFIXES[k].letter;
                 numeral_text[length++] = numeral.letter;

@@ -18,13 +18,14 @@ constexpr std::array<uint8_t, 3> FLASH_BLUE{0, 0, 63};
 constexpr std::array<uint8_t, 3> FLASH_BLACK{0, 0, 0};
 
 // A batch starts at the beginning of a retrace: wait out the one in
-// progress, then wait for the next. Idling lets time run to the edge.
+// progress, then wait for the next. The machine lets time run to the next
+// edge when a status read shows nothing new, so these polls cost nothing.
 void wait_retrace_start()
 {
-    while (pc_inb(INPUT_STATUS_PORT) & RETRACE_BIT)
-        pc_idle();
-    while (!(pc_inb(INPUT_STATUS_PORT) & RETRACE_BIT))
-        pc_idle();
+    while (pc_inb(INPUT_STATUS_PORT) & RETRACE_BIT) {
+    }
+    while (!(pc_inb(INPUT_STATUS_PORT) & RETRACE_BIT)) {
+    }
 }
 
 // The entries a call may touch: within the palette and within the buffer.
