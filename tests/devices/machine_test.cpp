@@ -234,9 +234,14 @@ protected:
     }
 };
 
-TEST_F(FarHeapTest, AllocationsSucceedWhileTheTotalFits)
+TEST_F(FarHeapTest, AllocationsSucceedWhileTheTotalAskedFits)
 {
-    EXPECT_NE(pc_far_alloc(16), nullptr);
+    void* a = pc_far_alloc(1);
+    void* b = pc_far_alloc(15);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+    EXPECT_NE(a, b);
     EXPECT_NE(pc_far_alloc(48), nullptr);
     EXPECT_EQ(pc_far_alloc(1), nullptr);
     EXPECT_EQ(pc_far_alloc(0xFFFFFFFFu), nullptr);
