@@ -1,6 +1,7 @@
 // `dorvane-assets gallery DIR [DATA_DIR]`: every picture, the game-over
 // screen, the stones in their three layer tints with the back (also three
 // times enlarged) and the board background as PNG files for review.
+#include <array>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -68,6 +69,67 @@ std::vector<uint8_t> stone_sheet(const std::vector<uint8_t>& set, int& w, int& h
     return sheet;
 }
 
+// A heap of stones on the board background for review: the bottom layer
+// full, a block of the middle layer and a smaller one on top, each stone in
+// its layer tint with its shadow on the floor (the shade table of the
+// palette). A preview only; the game draws the board itself.
+std::vector<uint8_t> board_preview(const std::vector<uint8_t>& background, const std::vector<uint8_t>& set,
+                                   const PaletteBlock& palette, bool face_down)
+{
+    constexpr int board_x = 32, board_y = 36, cell_w = 16, cell_h = 20;
+    std::vector<uint8_t> screen = background;
+    std::array<uint8_t, 288> board{};
+    uint32_t seed = 12345;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int layer = 0; layer < 3; ++layer)
+        for (int row = 0; row < 6; ++row)
+            for (int col = 0; col < 16; ++col) {
+                const bool place = layer == 0   ? (col > 0 && col < 15) || (row > 0 && row < 5)
+                                   : layer == 1 ? col >= 3 && col <= 12 && row >= 1 && row <= 4
+                                                : col >= 5 && col <= 10 && row >= 2 && row <= 3 && col != 7;
+                if (place)
+                    board[layer * 96 + row * 16 + col] = static_cast<uint8_t>(FIRST_BOARD_CODE + next() % BOARD_KINDS);
+            }
+    std::vector<bool> shaded(screen.size(), false);
+    auto is_floor = [](uint8_t c) { return c >= 1 && c <= 31; };
+    for (int cell = 0; cell < 288; ++cell) {
+        if (!board[cell])
+            continue;
+        const int layer = cell / 96, row = cell % 96 / 16, col = cell % 16;
+        const int x0 = board_x + col * cell_w - layer, y0 = board_y + row * cell_h - layer;
+        const uint8_t* img = face_down ? &set[BACK_IMAGE_OFFSET] : &set[(board[cell] - 1) * STONE_BYTES];
+        for (int y = 0; y < STONE_H; ++y)
+            for (int x = 0; x < STONE_W; ++x) {
+                uint8_t c = img[y * STONE_W + x];
+                if (c <= TINT_LIMIT)
+                    c = static_cast<uint8_t>(c + (2 - layer) * TINT_STEP);
+                screen[(y0 + y) * SCREEN_W + x0 + x] = c;
+            }
+    }
+    for (int cell = 0; cell < 288; ++cell) {
+        if (!board[cell])
+            continue;
+        const int layer = cell / 96, pos = cell % 96;
+        bool supported = false;
+        for (int below = 0; below < layer; ++below)
+            supported |= board[below * 96 + pos] != 0;
+        if (supported)
+            continue;
+        const int x0 = board_x + pos % 16 * cell_w, y0 = board_y + pos / 16 * cell_h;
+        const int width = layer + 1;
+        for (int y = y0 + 1; y <= y0 + 20; ++y)
+            for (int x = x0 + 1; x <= x0 + 16; ++x) {
+                const bool in_shadow = x > x0 + 16 - width || y > y0 + 20 - width;
+                const size_t i = static_cast<size_t>(y) * SCREEN_W + x;
+                if (in_shadow && !shaded[i] && is_floor(screen[i])) {
+                    screen[i] = palette[SHADE_TABLE_OFFSET + screen[i]];
+                    shaded[i] = true;
+                }
+            }
+    }
+    return screen;
+}
+
 int run_gallery(int argc, char** argv)
 {
     if (argc != 2 && argc != 3) {
@@ -118,7 +180,9 @@ int run_gallery(int argc, char** argv)
         std::vector<uint8_t> board;
         ok = build_board_background(art, board, g.error) &&
              g.save("board_background.png", SCREEN_W, SCREEN_H, board) &&
-             g.save("board_background_x2.png", SCREEN_W, SCREEN_H, board, 2);
+             g.save("board_background_x2.png", SCREEN_W, SCREEN_H, board, 2) &&
+             g.save("board_preview_x2.png", SCREEN_W, SCREEN_H, board_preview(board, set, palette, false), 2) &&
+             g.save("board_preview_face_down_x2.png", SCREEN_W, SCREEN_H, board_preview(board, set, palette, true), 2);
     }
     if (!ok) {
         std::fprintf(stderr, "gallery: %s\n", g.error.c_str());

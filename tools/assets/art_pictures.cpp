@@ -115,9 +115,7 @@ void paint_menu(Canvas& c, const Fonts& f)
     for (auto [x, y] : {std::pair{34, 14}, {285, 14}, {34, 185}, {285, 185}})
         paint_ball(c, x + 0.5, y + 0.5, 3.2, GOLD);
 
-    const Mask logo = big_text(f.display, "DORVANE", 1);
-    const Mask logo3 = scale_nearest(text_mask(f.display, "DORVANE"), 3);
-    const Mask& name = logo3.width <= 240 ? logo3 : logo;
+    const Mask name = scale3x(text_mask(f.display, "DORVANE"));
     BevelStyle s = gold_letters(3);
     s.shadow = WOOD_BLACK;
     draw_bevel_mask(c, name, centred(name.width), 18, s);
@@ -241,7 +239,7 @@ void paint_pause_ground(Canvas& c, const Fonts& f)
     for (auto [x, y] : {std::pair{p.outer.x0 + 3, p.outer.y0 + 3}, {p.outer.x1 - 3, p.outer.y0 + 3},
                         {p.outer.x0 + 3, p.outer.y1 - 3}, {p.outer.x1 - 3, p.outer.y1 - 3}})
         paint_ball(c, x + 0.5, y + 0.5, 4.0, CRIMSON);
-    const Mask game = scale_nearest(text_mask(f.display, "GAME"), 3);
+    const Mask game = scale3x(text_mask(f.display, "GAME"));
     BevelStyle s = gold_letters(3);
     s.outline = GREEN_MARBLE.at(0);
     s.shadow = GREEN_MARBLE.at(0);
@@ -254,7 +252,7 @@ void paint_second_word(Canvas& c, const Fonts& f, bool over)
     s.outline = GREEN_MARBLE.at(0);
     s.shadow = GREEN_MARBLE.at(0);
     if (over) {
-        const Mask word = scale_nearest(text_mask(f.display, "OVER"), 3);
+        const Mask word = scale3x(text_mask(f.display, "OVER"));
         s.face = CRIMSON;
         s.flat_top = 0.85;
         s.flat_bottom = 0.55;
