@@ -7,6 +7,7 @@
 
 #include "art_assets.h"
 #include "art_canvas.h"
+#include "art_letters.h"
 #include "art_palette.h"
 #include "asset_tool.h"
 #include "picture_codec.h"
@@ -130,6 +131,62 @@ std::vector<uint8_t> board_preview(const std::vector<uint8_t>& background, const
     return screen;
 }
 
+// The texts the game writes on a picture, at their places, in a stand-in
+// for the game's grey font (our small lettering, bold, in the text greys),
+// to check that every line has a plain ground to stand on.
+struct PlacedText {
+    int x, y;
+    const char* text;
+};
+
+std::vector<uint8_t> with_texts(const std::vector<uint8_t>& picture, const BitmapFont& font,
+                                std::initializer_list<PlacedText> texts)
+{
+    Canvas c;
+    c.pixels = picture;
+    TextStyle grey;
+    grey.ramp = Ramp{80, 8};
+    grey.top = 1.0;
+    grey.bottom = 0.6;
+    grey.shadow = 80;
+    grey.bold = true;
+    for (const PlacedText& t : texts)
+        draw_small_text(c, font, t.x, t.y, t.text, grey);
+    return c.pixels;
+}
+
+bool save_text_previews(Gallery& g, const std::string& art)
+{
+    BitmapFont font;
+    std::vector<uint8_t> scroll, instructions, highscore;
+    if (!load_bitmap_font(art + "/small_font.txt", font, g.error) || !build_picture("scroll", art, scroll, g.error) ||
+        !build_picture("instructions", art, instructions, g.error) ||
+        !build_picture("highscore", art, highscore, g.error))
+        return false;
+    const auto scroll_text = with_texts(
+        scroll, font,
+        {{80, 46, "Y"}, {90, 53, "ou are out of time !"}, {76, 77, "Your score is"}, {185, 77, ": 01234"},
+         {76, 89, "Stones turned"}, {185, 89, ": 62"}, {76, 101, "Your rank is"}, {185, 101, ":Apprentice"},
+         {76, 113, "Your new score"}, {185, 113, ": 01684"}, {76, 125, "Highscore rank"}, {76, 137, "Player rank"},
+         {185, 137, ":Grandmaster"}});
+    const auto instructions_text = with_texts(
+        instructions, font,
+        {{47, 35, "Welcome to DORVANE"}, {47, 46, "  Here are some instructions"}, {47, 57, "  which maybe useful"},
+         {47, 68, "    Game A  for professionals"}, {47, 79, "    Game B  for beginners"},
+         {47, 90, "    F5  Password"}, {47, 101, "    F6  activates Training Mode"},
+         {47, 112, "  Keys during the game"}, {47, 123, "    P  pause game"}, {47, 134, "    F10  surrender game"},
+         {47, 156, " Click to continue"}, {47, 167, "   or press Q to quit"}});
+    std::vector<PlacedText> rows;
+    const auto highscore_text = with_texts(
+        highscore, font,
+        {{32, 44, "GRANDMASTER JO"}, {168, 44, "09870"}, {224, 44, "Grandmaster"}, {32, 55, "ANN"}, {168, 55, "05400"},
+         {224, 55, "Master"}, {32, 143, "NEWCOMER"}, {168, 143, "00100"}, {224, 143, "Beginner"},
+         {69, 157, "Press S to save Highscores"}, {103, 167, "Click to continue"}});
+    return g.save("scroll_text_x2.png", SCREEN_W, SCREEN_H, scroll_text, 2) &&
+           g.save("instructions_text_x2.png", SCREEN_W, SCREEN_H, instructions_text, 2) &&
+           g.save("highscore_text_x2.png", SCREEN_W, SCREEN_H, highscore_text, 2);
+}
+
 int run_gallery(int argc, char** argv)
 {
     if (argc != 2 && argc != 3) {
@@ -184,6 +241,7 @@ int run_gallery(int argc, char** argv)
              g.save("board_preview_x2.png", SCREEN_W, SCREEN_H, board_preview(board, set, palette, false), 2) &&
              g.save("board_preview_face_down_x2.png", SCREEN_W, SCREEN_H, board_preview(board, set, palette, true), 2);
     }
+    ok = ok && save_text_previews(g, art);
     if (!ok) {
         std::fprintf(stderr, "gallery: %s\n", g.error.c_str());
         return 2;

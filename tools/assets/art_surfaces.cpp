@@ -73,8 +73,8 @@ void paint_parchment(Canvas& c, Rect r, Rect calm, uint32_t seed)
             const double fibre = fractal_noise(x / 12.0, y / 2.0, 2, seed + 5);
             // Distance to the sheet's edge: old parchment darkens there.
             const int edge = std::min({x - r.x0, r.x1 - x, y - r.y0, r.y1 - y});
-            const double burn = edge < 10 ? (10 - edge) / 10.0 : 0.0;
-            double t = 0.68 + (quiet ? 0.08 : 0.2) * (cloud - 0.5) + (quiet ? 0.03 : 0.08) * (fibre - 0.5);
+            const double burn = edge < 12 ? (12 - edge) / 12.0 : 0.0;
+            double t = 0.5 + (quiet ? 0.08 : 0.2) * (cloud - 0.5) + (quiet ? 0.03 : 0.08) * (fibre - 0.5);
             t -= 0.45 * burn * burn * (0.6 + 0.4 * cloud);
             c.set(x, y, PARCHMENT.grain(t, x, y));
         }
