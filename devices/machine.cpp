@@ -52,9 +52,11 @@ bool advancing = false;
 volatile std::sig_atomic_t signal_close = 0;
 
 uint32_t far_heap_limit_bytes = 0;
-uint32_t far_heap_used_bytes = 0;
+uint32_t far_heap_asked_bytes = 0;
+uint32_t far_heap_offset = 0;
 constexpr uint32_t FAR_HEAP_MAX_BYTES = 0xA0000;
-alignas(16) uint8_t far_heap[FAR_HEAP_MAX_BYTES];
+constexpr uint32_t FAR_HEAP_SLACK_BYTES = 0x1000;  // room for the rounding of small blocks
+alignas(16) uint8_t far_heap[FAR_HEAP_MAX_BYTES + FAR_HEAP_SLACK_BYTES];
 
 bool test_mode = false;
 int test_close_requests = 0;
@@ -447,12 +449,13 @@ void pc_wait_until_us(uint64_t deadline_us)
 
 void* pc_far_alloc(uint32_t bytes)
 {
-    const uint32_t rounded = (bytes + 15u) & ~15u;
-    if (rounded < bytes || rounded > far_heap_limit_bytes - far_heap_used_bytes ||
-        far_heap_used_bytes > far_heap_limit_bytes)
+    // The limit counts what was asked; blocks start on 16-byte boundaries.
+    const uint64_t rounded = (static_cast<uint64_t>(bytes) + 15u) & ~uint64_t{15};
+    if (bytes > far_heap_limit_bytes - far_heap_asked_bytes || rounded > sizeof far_heap - far_heap_offset)
         return nullptr;
-    void* block = far_heap + far_heap_used_bytes;
-    far_heap_used_bytes += rounded;
+    void* block = far_heap + far_heap_offset;
+    far_heap_asked_bytes += bytes;
+    far_heap_offset += static_cast<uint32_t>(rounded);
     return block;
 }
 
@@ -498,7 +501,8 @@ void machine_power_on(const HostOptions& options)
     script_active = false;
     script_next_us = NEVER_US;
     far_heap_limit_bytes = std::min(options.far_heap_bytes, FAR_HEAP_MAX_BYTES);
-    far_heap_used_bytes = 0;
+    far_heap_asked_bytes = 0;
+    far_heap_offset = 0;
     test_mode = false;
     test_close_requests = 0;
     events_stale = true;
