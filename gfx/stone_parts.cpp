@@ -161,9 +161,17 @@ struct FloorShadowRule {
     uint16_t pieces;
 };
 
-/* Floor shadows by E's layer. The design's cell offsets are given beside each
+/* Floor shadows by E's layer, with the cells as offsets from E beside each
  * rule (-1 is column - 1 in E's layer, +95 column - 1 one layer up, -97
  * column - 1 one layer down, and so on).
+ *
+ * For a top-layer hole, the left and upper neighbours in layers 1 and 2
+ * (E-97, E-112, E-1, E-16) darken only the strip their own shadow throws into
+ * the hole. Our first table also gave them pixels of the 3 x 3 corner at
+ * (0..2, 0..2) (E-97: 13, 14; E-112: 11, 14; E-1: 9-14; E-16: 7, 8, 10, 11,
+ * 13, 14); no shadow of theirs reaches there, only the diagonal's (E-17,
+ * E-113, E-209), so a hole beside a top stone over emptied cells showed a
+ * false dark corner. tests/gfx/stones_repair_test.cpp holds those boards.
  */
 constexpr std::array<FloorShadowRule, 18> FLOOR_SHADOWS = {{
     {0, {{{0, 0, -1}, {1, 0, -1}, {2, 0, -1}}}, 3, bits({0, 9, 12})},    // E-1, E+95, E+191
@@ -178,11 +186,11 @@ constexpr std::array<FloorShadowRule, 18> FLOOR_SHADOWS = {{
     {2, {{{-2, 0, -1}}}, 1, bits({2})},                                   // E-193
     {2, {{{-2, -1, 0}}}, 1, bits({5})},                                   // E-208
     {2, {{{-2, -1, -1}}}, 1, bits({8, 11, 12, 13, 14})},                  // E-209
-    {2, {{{-1, 0, -1}}}, 1, bits({1, 2, 13, 14})},                        // E-97
-    {2, {{{-1, -1, 0}}}, 1, bits({4, 5, 11, 14})},                        // E-112
+    {2, {{{-1, 0, -1}}}, 1, bits({1, 2})},                                // E-97
+    {2, {{{-1, -1, 0}}}, 1, bits({4, 5})},                                // E-112
     {2, {{{-1, -1, -1}}}, 1, bits({7, 8, 9, 10, 11, 12, 13, 14})},        // E-113
-    {2, {{{0, 0, -1}}}, 1, bits({0, 1, 2, 9, 10, 11, 12, 13, 14})},       // E-1
-    {2, {{{0, -1, 0}}}, 1, bits({3, 4, 5, 7, 8, 10, 11, 13, 14})},        // E-16
+    {2, {{{0, 0, -1}}}, 1, bits({0, 1, 2})},                              // E-1
+    {2, {{{0, -1, 0}}}, 1, bits({3, 4, 5})},                              // E-16
     {2, {{{0, -1, -1}}}, 1, bits({6, 7, 8, 9, 10, 11, 12, 13, 14})},      // E-17
 }};
 

@@ -112,6 +112,8 @@ struct MaskCase {
     ShadowMask shadow;
 };
 
+void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.what; }
+
 class StoneMasks : public StonesTest, public ::testing::WithParamInterface<MaskCase> {};
 
 TEST_P(StoneMasks, FollowFromTheNeighbours)

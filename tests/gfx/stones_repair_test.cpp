@@ -127,6 +127,8 @@ struct RemovalCase {
     CellIndex removed;
 };
 
+void PrintTo(const RemovalCase& c, std::ostream* out) { *out << c.what; }
+
 class RemovalKeepsBoardPicture : public StonesTest, public ::testing::WithParamInterface<RemovalCase> {};
 
 TEST_P(RemovalKeepsBoardPicture, ScreenEqualsFreshDrawing)
