@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data/assets.h"
+#include "flow/geometry.h"
 #include "gfx/stone_parts.h"
 
 Board* stone_board = nullptr;
@@ -14,8 +15,6 @@ TurnStrip turn_strip_b{};
 
 namespace {
 
-constexpr int16_t BASE_X = 32;  // the board's top-left pixel on the play screen
-constexpr int16_t BASE_Y = 36;
 constexpr int16_t MARKER_DX = 3;
 constexpr int16_t MARKER_DY = 5;
 constexpr uint32_t SHADE_TABLE_OFFSET = 768;  // in PALETTE_BLOCK, after game_palette
@@ -70,8 +69,8 @@ bool usable(CellIndex cell)
 StonePlace stone_place(CellIndex cell)
 {
     const int16_t layer = static_cast<int16_t>(cell_layer(cell));
-    const int16_t x0 = static_cast<int16_t>(cell_column(cell) * STONE_WIDTH + BASE_X);
-    const int16_t y0 = static_cast<int16_t>(cell_row(cell) * STONE_HEIGHT + BASE_Y);
+    const int16_t x0 = static_cast<int16_t>(cell_column(cell) * cell_w + board_x);
+    const int16_t y0 = static_cast<int16_t>(cell_row(cell) * cell_h + board_y);
     return {x0, y0, static_cast<int16_t>(x0 - layer), static_cast<int16_t>(y0 - layer),
             static_cast<int16_t>(x0 - layer + MARKER_DX), static_cast<int16_t>(y0 - layer + MARKER_DY)};
 }
@@ -89,13 +88,14 @@ bool stones_use_data(std::span<const uint8_t> stone_set, std::span<const uint8_t
     return true;
 }
 
+// A blob of the wrong size is not read from: the stand-in is used instead.
 void stones_use_embedded_data()
 {
-    set_bytes = no_stone_set.data();
-    background_bytes = no_background.data();
-    shade_bytes = identity_shade.data();
-    if (PALETTE_BLOCK.size >= SHADE_TABLE_OFFSET + SHADE_TABLE_BYTES)
-        shade_bytes = PALETTE_BLOCK.bytes + SHADE_TABLE_OFFSET;
+    set_bytes = STONE_SET.size >= STONE_SET_BYTES ? STONE_SET.bytes : no_stone_set.data();
+    background_bytes = BOARD_BACKGROUND.size >= BACKGROUND_BYTES ? BOARD_BACKGROUND.bytes : no_background.data();
+    shade_bytes = PALETTE_BLOCK.size >= SHADE_TABLE_OFFSET + SHADE_TABLE_BYTES
+                      ? PALETTE_BLOCK.bytes + SHADE_TABLE_OFFSET
+                      : identity_shade.data();
 }
 
 const uint8_t* stone_image(StoneCode code)
