@@ -28,3 +28,7 @@ inline std::span<const uint8_t> asset_span(const AssetBlob& blob)
 
 // game_palette (768 bytes of 6-bit r, g, b) followed by shade_table (256).
 extern const AssetBlob PALETTE_BLOCK;
+
+// POINTER_SPRITE and the four path-dot sprites, at the offsets of
+// gfx/sprite_block.h (372 bytes).
+extern const AssetBlob SPRITE_BLOCK;
