@@ -169,6 +169,7 @@ TEST(FillLayer, AFullLayerIsFilledCompletely)
 
 struct Reference {
     uint32_t state = 0;
+    std::vector<std::pair<int, int>> placed;  // (first, partner) cells in placement order
     int draw()
     {
         state = state * 22695477u + 1u;
@@ -243,6 +244,7 @@ struct Reference {
             places.erase(places.begin() + best_k);
             board[layer * 96 + first] = code;
             board[layer * 96 + partner] = code;
+            placed.push_back({layer * 96 + first, layer * 96 + partner});
             work[first] = work[partner] = 0;
             if (i < u)
                 code++;
@@ -322,6 +324,38 @@ TEST(GenerateBoard, MatchesAPlainBuilderForManySeeds)
                 ASSERT_EQ(random_state(), reference.state);
             }
     }
+}
+
+TEST(GenerateBoard, PairsComeOffTheirLayerInTheOrderTheyWerePlaced)
+{
+    // Each pair was joined on exactly what remained of its layer, so taking
+    // them off in that order always finds a route on the layer alone.
+    for (int seed = 0; seed < 30; ++seed)
+        for (int mode = 0; mode < 2; ++mode)
+            for (int16_t stage = 0; stage < STAGES; ++stage) {
+                Reference reference;
+                reference.state = static_cast<uint32_t>(seed * 1000 + mode);
+                seed_random(static_cast<uint16_t>(seed * 1000 + mode));
+                reference_board(reference, stage, mode);
+                Board board{};
+                generate_board(board, stage, static_cast<uint16_t>(mode));
+                for (int layer = 0; layer < LAYERS; ++layer) {
+                    RouteGrid grid;
+                    for (int p = 0; p < CELLS_PER_LAYER; ++p)
+                        grid[p] = board[layer * CELLS_PER_LAYER + p];
+                    for (auto [first, partner] : reference.placed) {
+                        if (cell_layer(static_cast<CellIndex>(first)) != layer)
+                            continue;
+                        const auto a = static_cast<int16_t>(cell_position(static_cast<CellIndex>(first)));
+                        const auto b = static_cast<int16_t>(cell_position(static_cast<CellIndex>(partner)));
+                        ASSERT_EQ(grid[a], grid[b]);
+                        PathList path{};
+                        ASSERT_GE(find_route(grid, a, b, path), 0)
+                            << "seed " << seed << " stage " << stage << " layer " << layer;
+                        grid[a] = grid[b] = 0;
+                    }
+                }
+            }
 }
 
 }  // namespace
