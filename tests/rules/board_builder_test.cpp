@@ -15,6 +15,7 @@
 #include "rules/layouts.h"
 #include "rules/random.h"
 #include "rules/route.h"
+#include "tests/flow/exe_runner.h"
 
 namespace {
 
@@ -400,6 +401,16 @@ TEST(DumpBoards, PrintsTenBoardsInOrderAsThePlainBuilderBuildsThem)
         EXPECT_EQ(text, reference_dump(seed)) << "seed " << seed;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10 * 19);
         EXPECT_EQ(text.rfind("stage 0 mode A\n", 0), 0u);
+    }
+}
+
+TEST(DumpBoards, TheProgramPrintsWhatThePlainBuilderBuilds)
+{
+    const auto dir = test_directory();
+    for (uint16_t seed : {0, 7, 40000}) {
+        const ExeResult r = run_dorvane(dir, "--dump-boards --seed " + std::to_string(seed));
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, reference_dump(seed)) << "seed " << seed;
     }
 }
 
