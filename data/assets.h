@@ -25,3 +25,7 @@ inline std::span<const uint8_t> asset_span(const AssetBlob& blob)
 //   SPRITE_BLOCK       POINTER_SPRITE and the four dot sprites
 //   FONT_BLOCK         7152 bytes
 //   MENU_SONG, STAGE_SONG
+
+// The two songs of the music player (data/music/*.txt).
+extern const AssetBlob MENU_SONG;
+extern const AssetBlob STAGE_SONG;
