@@ -26,6 +26,9 @@ inline std::span<const uint8_t> asset_span(const AssetBlob& blob)
 //   FONT_BLOCK         7152 bytes
 //   MENU_SONG, STAGE_SONG
 
+// game_palette (768 bytes of 6-bit r, g, b) followed by shade_table (256).
+extern const AssetBlob PALETTE_BLOCK;
+
 // The two songs of the music player (data/music/*.txt).
 extern const AssetBlob MENU_SONG;
 extern const AssetBlob STAGE_SONG;

@@ -1,0 +1,90 @@
+// The machine's audio: the OPL2 and the speaker mixed into mono 16-bit
+// samples at the chip's own rate, rendered up to the current virtual time
+// whenever something audible changes and at every retrace, and handed to the
+// backend's audio and to the --audio-out capture. With neither, nothing is
+// rendered at all (headless runs stay fast).
+#include "devices/machine.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace {
+
+constexpr size_t CHUNK_SAMPLES = 1024;
+// The emulated chip gives one voice at full level a peak of 8192 (-12 dBFS,
+// the speaker's level) and clamps its own sum; a five-voice song with the
+// usual carrier levels (8 to 16 steps down) peaks between -10 and -4 dBFS.
+// So its output is taken as it comes.
+constexpr float OPL_GAIN = 1.0f;
+
+bool backend_plays = false;
+bool capturing = false;
+uint64_t rendered_samples = 0;
+
+std::array<int16_t, CHUNK_SAMPLES> opl_chunk{};
+std::array<float, CHUNK_SAMPLES> mix_chunk{};
+std::array<int16_t, CHUNK_SAMPLES> out_chunk{};
+
+uint64_t samples_at(uint64_t t_us)
+{
+    return t_us * AUDIO_RATE_HZ / US_PER_SECOND;
+}
+
+void render_chunk(size_t count)
+{
+    opl2_render(opl_chunk.data(), count);
+    for (size_t i = 0; i < count; ++i)
+        mix_chunk[i] = OPL_GAIN * static_cast<float>(opl_chunk[i]);
+    speaker_mix(mix_chunk.data(), rendered_samples, count);
+    for (size_t i = 0; i < count; ++i)
+        out_chunk[i] = static_cast<int16_t>(std::clamp(mix_chunk[i], -32768.0f, 32767.0f));
+    rendered_samples += count;
+    const Backend* backend = machine_backend();
+    if (backend_plays && backend && backend->audio)
+        backend->audio(out_chunk.data(), count);
+    if (capturing)
+        wav_append(out_chunk.data(), count);
+}
+
+}  // namespace
+
+bool audio_reset(bool plays, const char* wav_path)
+{
+    backend_plays = plays;
+    capturing = false;
+    rendered_samples = samples_at(machine_now());
+    if (wav_path) {
+        if (!wav_open(wav_path)) {
+            std::fprintf(stderr, "dorvane: cannot write the audio file %s\n", wav_path);
+            return false;
+        }
+        capturing = true;
+    }
+    return true;
+}
+
+bool audio_has_sink()
+{
+    return backend_plays || capturing;
+}
+
+void audio_render_to(uint64_t t_us)
+{
+    if (!backend_plays && !capturing)
+        return;
+    const uint64_t target = samples_at(t_us);
+    while (rendered_samples < target)
+        render_chunk(static_cast<size_t>(std::min<uint64_t>(target - rendered_samples, CHUNK_SAMPLES)));
+}
+
+void audio_finish()
+{
+    if (capturing) {
+        audio_render_to(machine_now());
+        capturing = false;
+        if (!wav_finish())
+            std::fprintf(stderr, "dorvane: the audio file could not be completed\n");
+    }
+    backend_plays = false;
+}

@@ -1,0 +1,65 @@
+// The table of the ten best scores, its file and the player ranks.
+//
+// The file holds the table exactly, 200 bytes, no header:
+//
+//   offset      size  content
+//   20*r        16    row r name, NUL-terminated (row 0 = lowest score)
+//   20*r + 16   4     row r score, 32-bit signed, little-endian
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+constexpr int HIGHSCORE_ROWS = 10;
+constexpr int HIGHSCORE_NAME_BYTES = 16;
+constexpr int HIGHSCORE_NAME_MAX_CHARS = HIGHSCORE_NAME_BYTES - 1;
+constexpr int HIGHSCORE_RECORD_BYTES = 20;
+constexpr int HIGHSCORE_FILE_BYTES = HIGHSCORE_ROWS * HIGHSCORE_RECORD_BYTES;  // 200
+constexpr int32_t DISPLAY_SCORE_MAX = 99999;
+
+struct HighscoreEntry {
+    std::array<char, HIGHSCORE_NAME_BYTES> name;  // NUL-terminated, at most 15 characters
+    int32_t score;
+};
+
+// Row 0 holds the lowest score, row 9 the best.
+struct HighscoreTable {
+    std::array<HighscoreEntry, HIGHSCORE_ROWS> rows;
+};
+
+extern HighscoreTable highscores;
+
+// Reads host_options.hsc_path ("dorvane.hsc" unless --hsc names another):
+// the first 200 bytes as they are (a shorter file leaves the rest zero), or
+// the built-in table when the file cannot be opened. Every name ends at byte
+// 15 at the latest. Sets game.hud_highscore to row 9's score.
+void load_highscores();
+
+// Writes the 200 bytes to a new file beside the old one and renames it over
+// it, so a failure at any point leaves the old file as it was. A failure
+// prints one line on stderr and changes nothing; returns whether it saved.
+bool save_highscores();
+
+// The built-in table: ANONYMOUS with 6000 .. 20000.
+void builtin_highscores(HighscoreTable& table);
+
+// The 200 bytes of the file, and back. decode takes any length: bytes beyond
+// `size` read as zero, bytes beyond 200 are ignored.
+void encode_highscores(const HighscoreTable& table, std::array<uint8_t, HIGHSCORE_FILE_BYTES>& bytes);
+void decode_highscores(const uint8_t* bytes, int size, HighscoreTable& table);
+
+// The name of a row as text: at most 15 characters, never read past the row.
+// Row out of range: "".
+const char* entry_name(int row);
+// A score as the screens show it: five digits, clamped into 0..99999.
+int32_t display_score(int32_t score);
+
+// One of "STUPID" .. "WIZARD" by signed comparison of the score.
+const char* rank_name(int32_t score);
+// 1 if the score beats row 9, 10 if it beats only row 0, 0 if it beats no row.
+int16_t table_place(int32_t score);
+// The score beats row 0.
+bool qualifies(int32_t score);
+// Makes room for the score below any equal score and returns its row, with an
+// empty name; -1 (table unchanged) when the score does not qualify.
+int16_t insert_highscore(int32_t score);

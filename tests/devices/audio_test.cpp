@@ -1,0 +1,228 @@
+// Sound hardware: the OPL2's status and timers, the speaker's square wave as
+// captured in the WAV file, and byte-identical audio from identical runs.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/devices/machine_fixture.h"
+
+namespace {
+
+void opl(uint8_t reg, uint8_t value)
+{
+    pc_outb(0x388, reg);
+    for (int i = 0; i < 6; ++i)
+        pc_inb(0x388);
+    pc_outb(0x389, value);
+    for (int i = 0; i < 35; ++i)
+        pc_inb(0x388);
+}
+
+class OplTest : public MachineTest {};
+
+TEST_F(OplTest, TimerOneSetsTheStatusAfterAbout10Ms)
+{
+    opl(0x04, 0x80);
+    EXPECT_EQ(pc_inb(0x388) & 0xE0, 0x00);
+    opl(0x02, 0x80);
+    pc_outb(0x388, 0x04);
+    pc_outb(0x389, 0x01);
+    const uint64_t started = pc_now_us();
+    pc_cli();
+    int reads = 0;
+    while (!(pc_inb(0x388) & 0x40) && reads < 65536)
+        ++reads;
+    pc_sti();
+    // The emulated chip counts 80.4 µs steps (its 3.58 MHz clock / 288).
+    EXPECT_NEAR(static_cast<double>(pc_now_us() - started), 10240.0, 80.0);
+    EXPECT_EQ(pc_inb(0x388) & 0xE0, 0xC0);
+    opl(0x04, 0x80);
+    EXPECT_EQ(pc_inb(0x388) & 0xE0, 0x00);
+}
+
+TEST_F(OplTest, TimerRearmsWhileRunning)
+{
+    opl(0x02, 0xFF);  // 80 µs
+    opl(0x04, 0x01);
+    run_for_us(1000);
+    opl(0x04, 0x80);  // flags reset, timer still running
+    EXPECT_EQ(pc_inb(0x388) & 0x40, 0);
+    run_for_us(200);
+    EXPECT_EQ(pc_inb(0x388) & 0xC0, 0xC0);
+}
+
+std::string temp_path(const char* name)
+{
+    return std::string(::testing::TempDir()) + name + std::to_string(::getpid()) + ".wav";
+}
+
+std::vector<uint8_t> read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<int16_t> samples_of(const std::vector<uint8_t>& wav)
+{
+    std::vector<int16_t> samples;
+    for (size_t i = 44; i + 1 < wav.size(); i += 2)
+        samples.push_back(static_cast<int16_t>(wav[i] | (wav[i + 1] << 8)));
+    return samples;
+}
+
+uint32_t u32_at(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+void speaker_tone(uint32_t frequency_hz, uint64_t duration_us)
+{
+    out_word_divisor(0x42, 0xB6, 1193181 / frequency_hz);
+    pc_outb(0x61, pc_inb(0x61) | 0x03);
+    run_for_us(duration_us);
+    pc_outb(0x61, pc_inb(0x61) & ~0x03);
+}
+
+std::vector<uint8_t> capture(const std::string& path, void (*play)())
+{
+    HostOptions o;
+    o.audio_out_path = path.c_str();
+    EXPECT_TRUE(machine_start_for_test(o));
+    play();
+    machine_shutdown_for_test();
+    auto bytes = read_file(path);
+    std::remove(path.c_str());
+    return bytes;
+}
+
+struct ToneCase {
+    uint32_t frequency_hz;
+};
+class SpeakerToneTest : public ::testing::TestWithParam<ToneCase> {};
+
+uint32_t tone_hz = 0;
+TEST_P(SpeakerToneTest, WavHoldsTheSquareWaveAtItsFrequency)
+{
+    tone_hz = GetParam().frequency_hz;
+    const auto wav = capture(temp_path("tone"), [] {
+        run_for_us(100000);
+        speaker_tone(tone_hz, US_PER_SECOND);
+        run_for_us(100000);
+    });
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(u32_at(wav, 40), wav.size() - 44);
+    EXPECT_EQ(u32_at(wav, 4), wav.size() - 8);
+    EXPECT_EQ(u32_at(wav, 24), AUDIO_RATE_HZ);
+    const auto samples = samples_of(wav);
+    EXPECT_NEAR(static_cast<double>(samples.size()), 1.2 * AUDIO_RATE_HZ, 100.0);
+    int crossings = 0;
+    int peak = 0;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if ((samples[i - 1] < 0) != (samples[i] < 0))
+            ++crossings;
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    }
+    EXPECT_NEAR(crossings / 2.0, static_cast<double>(tone_hz), tone_hz * 0.01 + 2);
+    // About -12 dBFS, never clipping.
+    EXPECT_GT(peak, 6000);
+    EXPECT_LT(peak, 10000);
+    // Silence before and after the tone.
+    for (size_t i = 0; i < 4000; ++i)
+        ASSERT_EQ(samples[i], 0);
+    EXPECT_LT(std::abs(samples.back()), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Frequencies, SpeakerToneTest,
+                         ::testing::Values(ToneCase{100}, ToneCase{250}, ToneCase{2000}, ToneCase{4000}),
+                         [](const ::testing::TestParamInfo<ToneCase>& info) {
+                             return std::to_string(info.param.frequency_hz) + "Hz";
+                         });
+
+void fm_song()
+{
+    opl(0x01, 0x20);
+    for (int ch = 0; ch < 5; ++ch) {
+        static constexpr uint8_t FIRST_OPERATOR[] = {0, 1, 2, 8, 9};
+        const uint8_t op = FIRST_OPERATOR[ch];
+        opl(static_cast<uint8_t>(0x20 + op), 0x01);
+        opl(static_cast<uint8_t>(0x23 + op), 0x01);
+        opl(static_cast<uint8_t>(0x40 + op), 0x10);
+        opl(static_cast<uint8_t>(0x43 + op), 0x08);
+        opl(static_cast<uint8_t>(0x60 + op), 0xF3);
+        opl(static_cast<uint8_t>(0x63 + op), 0xF3);
+        opl(static_cast<uint8_t>(0x80 + op), 0x44);
+        opl(static_cast<uint8_t>(0x83 + op), 0x44);
+        opl(static_cast<uint8_t>(0xC0 + ch), 0x04);
+        opl(static_cast<uint8_t>(0xA0 + ch), static_cast<uint8_t>(0x41 + 40 * ch));
+        opl(static_cast<uint8_t>(0xB0 + ch), 0x32);
+    }
+    run_for_us(300000);
+    speaker_tone(440, 100000);
+    for (int ch = 0; ch < 5; ++ch)
+        opl(static_cast<uint8_t>(0xB0 + ch), 0x12);
+    run_for_us(300000);
+}
+
+TEST(AudioCapture, TwoIdenticalRunsGiveIdenticalBytes)
+{
+    const auto first = capture(temp_path("run_a"), fm_song);
+    const auto second = capture(temp_path("run_b"), fm_song);
+    ASSERT_GT(first.size(), 44u + 2 * 30000);
+    EXPECT_EQ(first, second);
+    int peak = 0;
+    for (int16_t s : samples_of(first))
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    // Five voices at a usual level: loud, not clipping.
+    EXPECT_GT(peak, 8000);
+    EXPECT_LT(peak, 32000);
+}
+
+TEST(AudioCapture, AnUnwritableFileFailsTheStart)
+{
+    HostOptions o;
+    o.audio_out_path = "/nonexistent-dir/x.wav";
+    EXPECT_FALSE(machine_start_for_test(o));
+}
+
+}  // namespace
+
+namespace {
+
+std::string exit_wav_path;
+
+TEST(PcExit, EndsTheProgramWithACompleteWavFile)
+{
+    exit_wav_path = temp_path("exit");
+    EXPECT_EXIT(
+        {
+            HostOptions o;
+            o.audio_out_path = exit_wav_path.c_str();
+            machine_start_for_test(o);
+            speaker_tone(1000, 200000);
+            pc_exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    const auto wav = read_file(exit_wav_path);
+    std::remove(exit_wav_path.c_str());
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(u32_at(wav, 40), wav.size() - 44);
+    EXPECT_NEAR(static_cast<double>(wav.size() - 44) / 2, 0.2 * AUDIO_RATE_HZ, 200.0);
+}
+
+TEST(PcExit, WithoutACloseHandlerTheCloseRequestExitsCleanly)
+{
+    EXPECT_EXIT(
+        {
+            HostOptions o;
+            o.headless = true;
+            host_start(o);  // not a test machine: the close request is obeyed
+            pc_idle();      // headless without a script: the end of input
+            std::exit(9);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

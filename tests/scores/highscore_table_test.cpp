@@ -1,0 +1,391 @@
+// The highscore table: placing and ranking scores, the 200-byte file, foreign
+// files read safely, and saves that fail without losing the old file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "devices/host.h"
+#include "rules/game_state.h"
+#include "scores/highscore_table.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> read_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> record(const char* name, int32_t score)
+{
+    std::vector<uint8_t> bytes(HIGHSCORE_RECORD_BYTES, 0);
+    std::memcpy(bytes.data(), name, std::min<size_t>(std::strlen(name), HIGHSCORE_NAME_BYTES));
+    const auto value = static_cast<uint32_t>(score);
+    for (int i = 0; i < 4; ++i)
+        bytes[HIGHSCORE_NAME_BYTES + i] = static_cast<uint8_t>(value >> (8 * i));
+    return bytes;
+}
+
+// Each test gets a directory of its own and points the game's file at it.
+class HighscoreFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/dorvane-hsc-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = (dir_ / "dorvane.hsc").string();
+        saved_path_ = host_options.hsc_path;
+        host_options.hsc_path = path_.c_str();
+    }
+    void TearDown() override
+    {
+        host_options.hsc_path = saved_path_;
+        std::error_code ignored;
+        fs::permissions(dir_, fs::perms::owner_all, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+    void use_builtin_table()
+    {
+        fs::remove(path_);
+        load_highscores();
+    }
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> out;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir_))
+            out.push_back(entry.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path dir_;
+    std::string path_;
+    const char* saved_path_ = nullptr;
+};
+
+TEST_F(HighscoreFile, NoFileGivesTheBuiltInTable)
+{
+    game.hud_highscore = 0;
+    use_builtin_table();
+    const int32_t scores[] = {6000, 7000, 8000, 9000, 10000, 12000, 14000, 16000, 18000, 20000};
+    for (int row = 0; row < HIGHSCORE_ROWS; ++row) {
+        EXPECT_STREQ(entry_name(row), "ANONYMOUS");
+        EXPECT_EQ(highscores.rows[row].score, scores[row]);
+    }
+    EXPECT_EQ(game.hud_highscore, 20000);
+}
+
+TEST_F(HighscoreFile, PlacesAgainstTheBuiltInTable)
+{
+    use_builtin_table();
+    struct Case {
+        int32_t score;
+        bool qualifies;
+        int16_t place;
+    };
+    const Case cases[] = {
+        {-5, false, 0}, {6000, false, 0}, {6001, true, 10}, {10000, true, 7},
+        {10001, true, 6}, {20000, true, 2}, {20001, true, 1}, {25000, true, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qualifies(c.score), c.qualifies) << c.score;
+        EXPECT_EQ(table_place(c.score), c.place) << c.score;
+    }
+}
+
+TEST_F(HighscoreFile, InsertingShiftsTheLowerRowsDown)
+{
+    struct Case {
+        int32_t score;
+        int16_t row;
+        std::vector<int32_t> scores_after;
+    };
+    const Case cases[] = {
+        {6001, 0, {6001, 7000, 8000, 9000, 10000, 12000, 14000, 16000, 18000, 20000}},
+        {25000, 9, {7000, 8000, 9000, 10000, 12000, 14000, 16000, 18000, 20000, 25000}},
+        // Equal to an existing score: goes below it, the older entry keeps its place.
+        {10000, 3, {7000, 8000, 9000, 10000, 10000, 12000, 14000, 16000, 18000, 20000}},
+    };
+    for (const Case& c : cases) {
+        use_builtin_table();
+        std::strcpy(highscores.rows[4].name.data(), "OLDER");
+        ASSERT_EQ(insert_highscore(c.score), c.row) << c.score;
+        for (int row = 0; row < HIGHSCORE_ROWS; ++row)
+            EXPECT_EQ(highscores.rows[row].score, c.scores_after[row]) << c.score << " row " << row;
+        EXPECT_STREQ(entry_name(c.row), "") << "the new row's name starts empty";
+    }
+    EXPECT_STREQ(entry_name(4), "OLDER");
+}
+
+TEST_F(HighscoreFile, ANonQualifyingInsertChangesNothing)
+{
+    use_builtin_table();
+    const HighscoreTable before = highscores;
+    EXPECT_EQ(insert_highscore(6000), -1);
+    EXPECT_EQ(std::memcmp(&before, &highscores, sizeof before), 0);
+}
+
+TEST(RankName, ByScore)
+{
+    struct Case {
+        int32_t score;
+        const char* rank;
+    };
+    const Case cases[] = {
+        {INT32_MIN, "STUPID"}, {-1, "STUPID"},      {0, "STUPID"},      {7499, "STUPID"},
+        {7500, "BEGINNER"},    {9999, "BEGINNER"},  {10000, "HOPEFUL"}, {12999, "HOPEFUL"},
+        {13000, "AVERAGE"},    {17499, "AVERAGE"},  {17500, "GOOD"},    {22499, "GOOD"},
+        {22500, "CLEVER"},     {29999, "CLEVER"},   {30000, "MASTER"},  {39999, "MASTER"},
+        {40000, "WIZARD"},     {INT32_MAX, "WIZARD"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(rank_name(c.score), c.rank) << c.score;
+}
+
+TEST_F(HighscoreFile, SaveWritesExactly200BytesThatLoadBack)
+{
+    use_builtin_table();
+    insert_highscore(31337);
+    std::strcpy(highscores.rows[9].name.data(), "ZOE O'NEIL-X!");
+    const HighscoreTable saved = highscores;
+    ASSERT_TRUE(save_highscores());
+
+    const std::vector<uint8_t> bytes = read_bytes(path_);
+    ASSERT_EQ(bytes.size(), 200u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 180, bytes.end()), record("ZOE O'NEIL-X!", 31337));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20), record("ANONYMOUS", 7000));
+    EXPECT_EQ(entries(), std::vector<std::string>{"dorvane.hsc"}) << "no temp file stays behind";
+
+    highscores = HighscoreTable{};
+    load_highscores();
+    EXPECT_EQ(std::memcmp(&saved, &highscores, sizeof saved), 0);
+    EXPECT_EQ(game.hud_highscore, 31337);
+}
+
+TEST_F(HighscoreFile, SavingTwiceReplacesTheFile)
+{
+    use_builtin_table();
+    ASSERT_TRUE(save_highscores());
+    insert_highscore(50000);
+    ASSERT_TRUE(save_highscores());
+    const std::vector<uint8_t> bytes = read_bytes(path_);
+    ASSERT_EQ(bytes.size(), 200u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 196, bytes.end()),
+              std::vector<uint8_t>({0x50, 0xC3, 0x00, 0x00}));
+}
+
+// ---- foreign files ---------------------------------------------------------------
+
+TEST_F(HighscoreFile, ShortAndEmptyFilesFillOnlyTheirBytes)
+{
+    struct Case {
+        const char* what;
+        size_t size;
+    };
+    for (Case c : {Case{"one record", 20}, Case{"half a score", 38}, Case{"one byte short", 199},
+                   Case{"empty", 0}}) {
+        std::vector<uint8_t> full;
+        for (int row = 0; row < HIGHSCORE_ROWS; ++row) {
+            const std::vector<uint8_t> r = record("PLAYER", 1000 * (row + 1) + 0x01020000);
+            full.insert(full.end(), r.begin(), r.end());
+        }
+        write_bytes(path_, std::vector<uint8_t>(full.begin(), full.begin() + static_cast<long>(c.size)));
+        builtin_highscores(highscores);
+        load_highscores();
+        std::array<uint8_t, HIGHSCORE_FILE_BYTES> seen{};
+        encode_highscores(highscores, seen);
+        for (size_t i = 0; i < seen.size(); ++i)
+            ASSERT_EQ(seen[i], i < c.size ? full[i] : 0) << c.what << " byte " << i;
+        EXPECT_EQ(game.hud_highscore, highscores.rows[9].score) << c.what;
+    }
+    // The empty file: ten empty names with score 0, so every positive score qualifies.
+    EXPECT_TRUE(qualifies(1));
+}
+
+TEST_F(HighscoreFile, LongFilesAreReadForTheirFirst200Bytes)
+{
+    for (size_t size : {201u, 10000u}) {
+        std::vector<uint8_t> bytes;
+        for (int row = 0; row < HIGHSCORE_ROWS; ++row) {
+            const std::vector<uint8_t> r = record("LONG", 100 * row);
+            bytes.insert(bytes.end(), r.begin(), r.end());
+        }
+        bytes.resize(size, 0xAB);
+        write_bytes(path_, bytes);
+        load_highscores();
+        for (int row = 0; row < HIGHSCORE_ROWS; ++row) {
+            EXPECT_STREQ(entry_name(row), "LONG");
+            EXPECT_EQ(highscores.rows[row].score, 100 * row);
+        }
+        EXPECT_EQ(game.hud_highscore, 900);
+    }
+}
+
+TEST_F(HighscoreFile, NamesWithoutANulEndAfterFifteenCharacters)
+{
+    std::vector<uint8_t> bytes(200, 'W');  // no NUL anywhere, scores 0x57575757
+    write_bytes(path_, bytes);
+    load_highscores();
+    for (int row = 0; row < HIGHSCORE_ROWS; ++row) {
+        EXPECT_EQ(std::string(entry_name(row)), std::string(15, 'W')) << "row " << row;
+        EXPECT_EQ(highscores.rows[row].name[15], '\0') << "the name is a string in the table too";
+    }
+    // A name filled to the last byte after loading still reads as 15 characters.
+    std::memset(highscores.rows[3].name.data(), 'Q', HIGHSCORE_NAME_BYTES);
+    EXPECT_EQ(std::string(entry_name(3)), std::string(15, 'Q'));
+    EXPECT_STREQ(entry_name(-1), "");
+    EXPECT_STREQ(entry_name(HIGHSCORE_ROWS), "");
+}
+
+TEST_F(HighscoreFile, ScoresOutsideFiveDigitsAreKeptButShownWithinThem)
+{
+    std::vector<uint8_t> bytes;
+    const int32_t scores[] = {INT32_MIN, -1, 0, 5, 99999, 100000, 1234567, INT32_MAX, 0x57575757, 42};
+    for (int32_t score : scores) {
+        const std::vector<uint8_t> r = record("ODD", score);
+        bytes.insert(bytes.end(), r.begin(), r.end());
+    }
+    write_bytes(path_, bytes);
+    load_highscores();
+    const int32_t shown[] = {0, 0, 0, 5, 99999, 99999, 99999, 99999, 99999, 42};
+    for (int row = 0; row < HIGHSCORE_ROWS; ++row) {
+        EXPECT_EQ(highscores.rows[row].score, scores[row]) << "the table keeps what the file holds";
+        EXPECT_EQ(display_score(highscores.rows[row].score), shown[row]) << "row " << row;
+    }
+    EXPECT_EQ(game.hud_highscore, 42);
+    // An unsorted foreign table does not break placing and inserting.
+    EXPECT_TRUE(qualifies(0));
+    const int16_t row = insert_highscore(50);
+    EXPECT_EQ(row, 9);
+    EXPECT_EQ(highscores.rows[9].score, 50);
+}
+
+TEST_F(HighscoreFile, ADirectoryInPlaceOfTheFileReadsAsEmpty)
+{
+    // It opens, and reading it gives no bytes: the design's empty file.
+    fs::create_directory(path_);
+    load_highscores();
+    for (int row = 0; row < HIGHSCORE_ROWS; ++row) {
+        EXPECT_STREQ(entry_name(row), "");
+        EXPECT_EQ(highscores.rows[row].score, 0);
+    }
+}
+
+// ---- failing saves ---------------------------------------------------------------
+
+// Exits 0 when the save failed and left no temp file behind.
+[[noreturn]] void save_with_little_disk_space(const std::string& path)
+{
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool saved = save_highscores();
+    std::exit(saved ? 3 : (fs::exists(path + ".tmp") ? 4 : 0));
+}
+
+class FailingSave : public HighscoreFile {
+protected:
+    // Writes a recognisable old file and a different table in memory.
+    void prepare()
+    {
+        use_builtin_table();
+        ASSERT_TRUE(save_highscores());
+        old_bytes_ = read_bytes(path_);
+        insert_highscore(44444);
+        std::strcpy(highscores.rows[9].name.data(), "NEW");
+        in_memory_ = highscores;
+    }
+    void expect_nothing_lost(const std::string& stderr_text)
+    {
+        EXPECT_EQ(read_bytes(path_), old_bytes_) << "the old file survives intact";
+        EXPECT_EQ(std::memcmp(&in_memory_, &highscores, sizeof in_memory_), 0) << "memory unchanged";
+        EXPECT_EQ(std::count(stderr_text.begin(), stderr_text.end(), '\n'), 1) << stderr_text;
+        EXPECT_NE(stderr_text.find(path_), std::string::npos) << stderr_text;
+    }
+    std::vector<uint8_t> old_bytes_;
+    HighscoreTable in_memory_{};
+};
+
+TEST_F(FailingSave, DestinationIsADirectory)
+{
+    use_builtin_table();
+    fs::create_directory(path_);
+    fs::create_directory(fs::path(path_) / "inside");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save_highscores());
+    const std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_TRUE(fs::is_directory(path_));
+    EXPECT_TRUE(fs::is_directory(fs::path(path_) / "inside"));
+    EXPECT_EQ(entries(), std::vector<std::string>{"dorvane.hsc"}) << "the temp file is removed";
+}
+
+TEST_F(FailingSave, TheNewFileCannotBeCreated)
+{
+    prepare();
+    // The temp name is taken by a directory that is not ours to remove.
+    fs::create_directory(path_ + ".tmp");
+    fs::create_directory(path_ + ".tmp/keep");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save_highscores());
+    expect_nothing_lost(testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(fs::is_directory(path_ + ".tmp/keep"));
+}
+
+TEST_F(FailingSave, TheDirectoryDoesNotExist)
+{
+    const std::string missing = (dir_ / "no-such-dir" / "dorvane.hsc").string();
+    host_options.hsc_path = missing.c_str();
+    use_builtin_table();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save_highscores());
+    const std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    host_options.hsc_path = path_.c_str();
+}
+
+TEST_F(FailingSave, AReadOnlyDirectory)
+{
+    prepare();
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only directories";
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save_highscores());
+    const std::string text = testing::internal::GetCapturedStderr();
+    fs::permissions(dir_, fs::perms::owner_all);
+    expect_nothing_lost(text);
+}
+
+TEST_F(FailingSave, TheDiskFillsUpHalfWay)
+{
+    prepare();
+    // In a child process, limit file writes to 100 bytes: the write of the
+    // new file stops half way, as on a full disk.
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(save_with_little_disk_space(path_), testing::ExitedWithCode(0), "cannot write");
+    expect_nothing_lost("\n" + path_);  // the stderr line was checked by the death test
+    EXPECT_EQ(entries(), std::vector<std::string>{"dorvane.hsc"});
+}
+
+}  // namespace
