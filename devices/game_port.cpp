@@ -18,7 +18,6 @@ namespace {
 constexpr uint64_t AXIS_SPAN_US = 556;
 constexpr uint64_t AXIS_BASE_US = 20;
 constexpr int STICK_RANGE = 1000;
-constexpr uint8_t UNCONNECTED = 0xFF;
 constexpr uint8_t AXIS_X = 0x01;
 constexpr uint8_t AXIS_Y = 0x02;
 constexpr uint8_t BUTTON_1 = 0x10;
@@ -56,7 +55,7 @@ void game_port_write()
 uint8_t game_port_read()
 {
     if (!connected)
-        return UNCONNECTED;
+        return OPEN_BUS;
     uint8_t value = STICK_B_BUTTONS;
     if (!button_down[0])
         value |= BUTTON_1;

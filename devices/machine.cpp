@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr uint8_t PIC_COMMAND_PORT = 0x20;
 constexpr uint8_t PIC_EOI = 0x20;
 
 uint64_t now_us = 0;
@@ -42,7 +41,6 @@ CloseHandler close_handler = nullptr;
 bool close_requested = false;
 StateWriter state_writer = nullptr;
 
-bool script_active = false;
 uint64_t script_next_us = NEVER_US;
 
 // The earliest device event, recomputed when a device marks it stale.
@@ -53,9 +51,11 @@ bool advancing = false;
 volatile std::sig_atomic_t signal_close = 0;
 
 uint32_t far_heap_limit_bytes = 0;
-uint32_t far_heap_used_bytes = 0;
+uint32_t far_heap_asked_bytes = 0;
+uint32_t far_heap_offset = 0;
 constexpr uint32_t FAR_HEAP_MAX_BYTES = 0xA0000;
-alignas(16) uint8_t far_heap[FAR_HEAP_MAX_BYTES];
+constexpr uint32_t FAR_HEAP_SLACK_BYTES = 0x1000;  // room for the rounding of small blocks
+alignas(16) uint8_t far_heap[FAR_HEAP_MAX_BYTES + FAR_HEAP_SLACK_BYTES];
 
 bool test_mode = false;
 int test_close_requests = 0;
@@ -67,7 +67,7 @@ void builtin_timer()
 {
     ++bios_tick_count;
     machine_call_as_interrupt(user_tick_vector);
-    pc_outb(PIC_COMMAND_PORT, PIC_EOI);
+    pc_outb(PORT_PIC_COMMAND, PIC_EOI);
 }
 
 void on_signal(int)
@@ -268,7 +268,7 @@ void machine_idle_until(uint64_t deadline_us)
     service();
     if (deliveries != deliveries_before)
         return;
-    const uint64_t target_us = std::min(deadline_us, next_event());
+    const uint64_t target_us = std::max(now_us, std::min(deadline_us, next_event()));
     uint64_t reached_us = target_us;
     if (backend && backend->wait)
         reached_us = backend->wait(now_us, target_us);
@@ -316,23 +316,23 @@ void pc_outb(uint16_t port, uint8_t value)
     bus_cycle();
     port_log_record(port, value);
     switch (port) {
-    case PIC_COMMAND_PORT:
+    case PORT_PIC_COMMAND:
         if (value & PIC_EOI)
             irq0_in_service = false;
         break;
-    case 0x40: case 0x41: case 0x42: case 0x43:
+    case PORT_PIT_CHANNEL0: case PORT_PIT_CHANNEL1: case PORT_PIT_CHANNEL2: case PORT_PIT_CONTROL:
         pit_write(port, value);
         break;
-    case 0x61:
+    case PORT_SYSTEM_CONTROL:
         speaker_write_port61(value);
         break;
-    case 0x201:
+    case PORT_GAME:
         game_port_write();
         break;
-    case 0x388: case 0x389:
+    case PORT_OPL_ADDRESS: case PORT_OPL_DATA:
         opl2_write(port, value);
         break;
-    case 0x3C7: case 0x3C8: case 0x3C9:
+    case PORT_DAC_READ_INDEX: case PORT_DAC_WRITE_INDEX: case PORT_DAC_DATA:
         vga_write(port, value);
         break;
     default:
@@ -344,21 +344,21 @@ void pc_outb(uint16_t port, uint8_t value)
 uint8_t pc_inb(uint16_t port)
 {
     bus_cycle();
-    uint8_t value = 0xFF;
+    uint8_t value = OPEN_BUS;
     switch (port) {
-    case 0x40: case 0x41: case 0x42: case 0x43:
+    case PORT_PIT_CHANNEL0: case PORT_PIT_CHANNEL1: case PORT_PIT_CHANNEL2: case PORT_PIT_CONTROL:
         value = pit_read(port);
         break;
-    case 0x61:
+    case PORT_SYSTEM_CONTROL:
         value = speaker_read_port61();
         break;
-    case 0x201:
+    case PORT_GAME:
         value = game_port_read();
         break;
-    case 0x388: case 0x389:
+    case PORT_OPL_ADDRESS: case PORT_OPL_DATA:
         value = opl2_read(port);
         break;
-    case 0x3C7: case 0x3C8: case 0x3C9: case 0x3DA:
+    case PORT_DAC_READ_INDEX: case PORT_DAC_WRITE_INDEX: case PORT_DAC_DATA: case PORT_INPUT_STATUS_1:
         value = vga_read(port);
         break;
     default:
@@ -449,12 +449,13 @@ void pc_wait_until_us(uint64_t deadline_us)
 
 void* pc_far_alloc(uint32_t bytes)
 {
-    const uint32_t rounded = (bytes + 15u) & ~15u;
-    if (rounded < bytes || rounded > far_heap_limit_bytes - far_heap_used_bytes ||
-        far_heap_used_bytes > far_heap_limit_bytes)
+    // The limit counts what was asked; blocks start on 16-byte boundaries.
+    const uint64_t rounded = (static_cast<uint64_t>(bytes) + 15u) & ~uint64_t{15};
+    if (bytes > far_heap_limit_bytes - far_heap_asked_bytes || rounded > sizeof far_heap - far_heap_offset)
         return nullptr;
-    void* block = far_heap + far_heap_used_bytes;
-    far_heap_used_bytes += rounded;
+    void* block = far_heap + far_heap_offset;
+    far_heap_asked_bytes += bytes;
+    far_heap_offset += static_cast<uint32_t>(rounded);
     return block;
 }
 
@@ -497,10 +498,10 @@ void machine_power_on(const HostOptions& options)
     close_handler = nullptr;
     close_requested = false;
     signal_close = 0;
-    script_active = false;
     script_next_us = NEVER_US;
     far_heap_limit_bytes = std::min(options.far_heap_bytes, FAR_HEAP_MAX_BYTES);
-    far_heap_used_bytes = 0;
+    far_heap_asked_bytes = 0;
+    far_heap_offset = 0;
     test_mode = false;
     test_close_requests = 0;
     events_stale = true;
@@ -515,7 +516,6 @@ void machine_attach_backend(const Backend* opened)
 
 void machine_attach_script()
 {
-    script_active = true;
     script_next_us = script_next_time_us();
     events_stale = true;
 }

@@ -18,6 +18,22 @@
 constexpr uint64_t NEVER_US = UINT64_MAX;
 constexpr uint32_t PIT_INPUT_HZ = 1193182;
 constexpr uint64_t US_PER_SECOND = 1000000;
+constexpr uint8_t OPEN_BUS = 0xFF;  // what an unconnected port reads
+
+// The ports of the machine.
+constexpr uint16_t PORT_PIC_COMMAND = 0x20;
+constexpr uint16_t PORT_PIT_CHANNEL0 = 0x40;
+constexpr uint16_t PORT_PIT_CHANNEL1 = 0x41;
+constexpr uint16_t PORT_PIT_CHANNEL2 = 0x42;
+constexpr uint16_t PORT_PIT_CONTROL = 0x43;
+constexpr uint16_t PORT_SYSTEM_CONTROL = 0x61;  // speaker gate and data enable
+constexpr uint16_t PORT_GAME = 0x201;
+constexpr uint16_t PORT_OPL_ADDRESS = 0x388;    // write: register select; read: status
+constexpr uint16_t PORT_OPL_DATA = 0x389;
+constexpr uint16_t PORT_DAC_READ_INDEX = 0x3C7;
+constexpr uint16_t PORT_DAC_WRITE_INDEX = 0x3C8;
+constexpr uint16_t PORT_DAC_DATA = 0x3C9;
+constexpr uint16_t PORT_INPUT_STATUS_1 = 0x3DA;
 
 // ---- the core (machine.cpp) -------------------------------------------------------
 uint64_t machine_now();

@@ -17,7 +17,6 @@ extern "C" {
 namespace {
 
 constexpr int OPL_CLOCK_HZ = 3579545;
-constexpr uint16_t ADDRESS_PORT = 0x388;
 
 FM_OPL* chip = nullptr;
 std::array<uint64_t, 2> timer_due_us{NEVER_US, NEVER_US};
@@ -61,7 +60,7 @@ void opl2_write(uint16_t port, uint8_t value)
 {
     if (!chip)
         return;
-    if (port == ADDRESS_PORT) {
+    if (port == PORT_OPL_ADDRESS) {
         OPLWrite(chip, 0, value);
         return;
     }
@@ -71,8 +70,8 @@ void opl2_write(uint16_t port, uint8_t value)
 
 uint8_t opl2_read(uint16_t port)
 {
-    if (!chip || port != ADDRESS_PORT)
-        return 0xFF;
+    if (!chip || port != PORT_OPL_ADDRESS)
+        return OPEN_BUS;
     return OPLRead(chip, 0);
 }
 

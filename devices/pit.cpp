@@ -156,17 +156,17 @@ void pit_reset()
 
 void pit_write(uint16_t port, uint8_t value)
 {
-    if (port == 0x43)
+    if (port == PORT_PIT_CONTROL)
         write_control(value);
     else
-        write_data(port - 0x40, value);
+        write_data(port - PORT_PIT_CHANNEL0, value);
 }
 
 uint8_t pit_read(uint16_t port)
 {
-    if (port == 0x43)
-        return 0xFF;
-    return read_data(port - 0x40);
+    if (port == PORT_PIT_CONTROL)
+        return OPEN_BUS;
+    return read_data(port - PORT_PIT_CHANNEL0);
 }
 
 uint64_t pit_next_irq_us()

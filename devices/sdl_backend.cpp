@@ -1,10 +1,687 @@
-// Temporary: the window backend is not built yet; its own file replaces this.
+// The window backend: SDL2 shows the frame, plays the mix and turns the
+// player's keyboard, mouse and game controller into host input. Virtual time
+// follows the wall clock here; while the game idles this backend sleeps in
+// SDL's event wait, so a waiting game costs next to no processor time.
+//
+// Host input is translated the moment SDL reports it (also while waiting)
+// into a small queue of pending host calls, and handed to the core only in
+// pump(). wait() returns early only when such a call is pending, so window
+// traffic (exposes, resizes, focus) never changes the virtual timeline.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "devices/backend.h"
+#include "devices/keymap.h"
+
+namespace {
+
+constexpr const char* WINDOW_TITLE = "DORVANE";
+constexpr int WINDOW_W = 960;
+constexpr int WINDOW_H = 720;
+constexpr int FRAME_W = 320;
+constexpr int FRAME_H = 200;
+constexpr int FRAME_PIXELS = FRAME_W * FRAME_H;
+constexpr int DAC_BYTES = 256 * 3;
+// The frame is shown at the 4:3 of the monitor it was drawn for.
+constexpr int ASPECT_W = 4;
+constexpr int ASPECT_H = 3;
+
+constexpr uint64_t US_PER_SECOND = 1000000;
+constexpr uint64_t US_PER_MS = 1000;
+// Behind the wall clock by more than this (a stall: the window dragged, the
+// process stopped), the lost time is dropped instead of run through at speed.
+constexpr uint64_t MAX_LAG_US = 250000;
+// The longest single sleep, so that the core sees signals promptly.
+constexpr uint64_t MAX_SLEEP_US = 100000;
+
+// Audio: the queue is primed with a little silence whenever it runs dry, so
+// the device does not starve between two chunks, and a chunk that finds the
+// queue already this deep is dropped (the device clock running slower than ours).
+constexpr uint32_t AUDIO_PRIMING_MS = 20;
+constexpr uint32_t AUDIO_MAX_QUEUE_MS = 40;
+constexpr uint16_t AUDIO_DEVICE_SAMPLES = 512;
+constexpr uint32_t AUDIO_BYTES_PER_SAMPLE = 2;
+constexpr uint32_t AUDIO_PRIMING_SAMPLES = AUDIO_RATE_HZ * AUDIO_PRIMING_MS / 1000;
+constexpr uint32_t AUDIO_MAX_QUEUE_BYTES = AUDIO_RATE_HZ * AUDIO_MAX_QUEUE_MS / 1000 * AUDIO_BYTES_PER_SAMPLE;
+
+// Game controller: SDL's axis range and the host's.
+constexpr int SDL_AXIS_MAX = 32767;
+constexpr int STICK_LIMIT = 1000;
+
+constexpr int MOUSE_BUTTON_LEFT = 0;
+constexpr int MOUSE_BUTTON_RIGHT = 1;
+constexpr int MOUSE_BUTTON_MIDDLE = 2;
+
+// ---- host calls waiting for pump() ----------------------------------------------
+enum class InputKind : uint8_t { key_down, key_up, motion, button, stick, joy_button, joy_connect, close };
+
+struct PendingInput {
+    InputKind kind;
+    KeyStroke stroke;
+    int32_t a;
+    int32_t b;
+};
+
+constexpr size_t PENDING_CAPACITY = 256;
+std::array<PendingInput, PENDING_CAPACITY> pending;
+size_t pending_count = 0;
+
+// ---- window and presentation ----------------------------------------------------
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+bool fullscreen = false;
+std::array<uint8_t, FRAME_PIXELS> shown_frame{};
+std::array<uint8_t, DAC_BYTES> shown_dac{};
+bool redraw_needed = true;
+SDL_Rect frame_rect{0, 0, WINDOW_W, WINDOW_H};  // in drawable pixels
+
+// ---- virtual time against the wall clock ----------------------------------------
+uint64_t counter_frequency = 1;
+bool clock_anchored = false;
+uint64_t anchor_virtual_us = 0;
+uint64_t anchor_wall_us = 0;
+
+// ---- audio ----------------------------------------------------------------------
+SDL_AudioDeviceID audio_device = 0;
+std::array<int16_t, AUDIO_PRIMING_SAMPLES> audio_silence{};
+
+// ---- mouse ----------------------------------------------------------------------
+// The mouse is captured (relative mode) only while the window has the focus
+// and the pointer is over it. capture_allowed is the switch for limiting the
+// capture to some screens.
+bool capture_allowed = true;
+bool window_focused = false;
+bool mouse_inside = false;
+int64_t motion_rest_x = 0;  // parts of a game pixel, see mouse_motion
+int64_t motion_rest_y = 0;
+
+// ---- keyboard -------------------------------------------------------------------
+// Keys whose press reached the core, so each release pairs with a press.
+std::array<bool, SDL_NUM_SCANCODES> key_held{};
+
+// ---- game controller ------------------------------------------------------------
+SDL_GameController* controller = nullptr;
+SDL_Joystick* joystick = nullptr;  // a stick SDL cannot map as a controller
+SDL_JoystickID joystick_instance = -1;
+int stick_x_permille = 0;
+int stick_y_permille = 0;
+int dpad_x = 0;  // -1, 0, 1
+int dpad_y = 0;
+
+uint64_t wall_us()
+{
+    const uint64_t counter = SDL_GetPerformanceCounter();
+    return counter / counter_frequency * US_PER_SECOND + counter % counter_frequency * US_PER_SECOND / counter_frequency;
+}
+
+bool push(const PendingInput& input)
+{
+    if (pending_count >= PENDING_CAPACITY)
+        return false;
+    pending[pending_count++] = input;
+    return true;
+}
+
+void deliver_pending()
+{
+    for (size_t i = 0; i < pending_count; ++i) {
+        const PendingInput& input = pending[i];
+        switch (input.kind) {
+        case InputKind::key_down:
+            host_key_down(input.stroke.key_id, input.stroke.ascii, input.stroke.scan);
+            break;
+        case InputKind::key_up:
+            host_key_up(input.stroke.key_id);
+            break;
+        case InputKind::motion:
+            host_mouse_motion(input.a, input.b);
+            break;
+        case InputKind::button:
+            host_mouse_button(input.a, input.b != 0);
+            break;
+        case InputKind::stick:
+            host_joystick_stick(input.a, input.b);
+            break;
+        case InputKind::joy_button:
+            host_joystick_button(input.a, input.b != 0);
+            break;
+        case InputKind::joy_connect:
+            host_joystick_connect(input.a != 0);
+            break;
+        case InputKind::close:
+            host_request_close();
+            break;
+        }
+    }
+    pending_count = 0;
+}
+
+// ---- the picture ----------------------------------------------------------------
+
+// The largest 4:3 rectangle in the drawable area, centred; the rest stays black.
+void update_frame_rect()
+{
+    int out_w = WINDOW_W, out_h = WINDOW_H;
+    if (SDL_GetRendererOutputSize(renderer, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0)
+        return;
+    int w = out_w, h = out_w * ASPECT_H / ASPECT_W;
+    if (h > out_h) {
+        h = out_h;
+        w = out_h * ASPECT_W / ASPECT_H;
+    }
+    frame_rect = {(out_w - w) / 2, (out_h - h) / 2, std::max(w, 1), std::max(h, 1)};
+}
+
+void draw()
+{
+    std::array<uint32_t, 256> colours;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const auto widen = [](uint8_t v) -> uint32_t { return ((v & 0x3Fu) << 2) | ((v & 0x3Fu) >> 4); };
+        colours[i] = 0xFF000000u | widen(shown_dac[i * 3]) << 16 | widen(shown_dac[i * 3 + 1]) << 8 |
+                     widen(shown_dac[i * 3 + 2]);
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+        for (int y = 0; y < FRAME_H; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+            const uint8_t* source = shown_frame.data() + y * FRAME_W;
+            for (int x = 0; x < FRAME_W; ++x)
+                row[x] = colours[source[x]];
+        }
+        SDL_UnlockTexture(texture);
+    }
+    update_frame_rect();
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, &frame_rect);
+    SDL_RenderPresent(renderer);
+    redraw_needed = false;
+}
+
+void present(const uint8_t* frame, const uint8_t* dac_rgb6)
+{
+    // An unchanged picture is not sent again: a waiting menu then costs a
+    // comparison per retrace instead of an upload and a present.
+    const bool same = std::memcmp(frame, shown_frame.data(), FRAME_PIXELS) == 0 &&
+                      std::memcmp(dac_rgb6, shown_dac.data(), DAC_BYTES) == 0;
+    if (same && !redraw_needed)
+        return;
+    std::memcpy(shown_frame.data(), frame, FRAME_PIXELS);
+    std::memcpy(shown_dac.data(), dac_rgb6, DAC_BYTES);
+    draw();
+}
+
+void toggle_fullscreen()
+{
+    fullscreen = !fullscreen;
+    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    redraw_needed = true;
+}
+
+// ---- mouse ----------------------------------------------------------------------
+
+void update_capture()
+{
+    const bool want = capture_allowed && window_focused && mouse_inside;
+    if ((SDL_GetRelativeMouseMode() == SDL_TRUE) != want)
+        SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
+}
+
+// Hand motion in window points becomes motion in game pixels: one game pixel
+// per screen pixel of the shown frame. The rest carries over to the next
+// event, kept exactly as a numerator over the scale's denominator.
+void mouse_motion(int xrel, int yrel)
+{
+    int window_w = WINDOW_W, window_h = WINDOW_H, out_w = WINDOW_W, out_h = WINDOW_H;
+    SDL_GetWindowSize(window, &window_w, &window_h);
+    if (SDL_GetRendererOutputSize(renderer, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0)
+        return;
+    // game pixels = points * (drawable / points) * (frame pixels / drawable pixels of the frame)
+    const int64_t denominator_x = static_cast<int64_t>(window_w) * frame_rect.w;
+    const int64_t denominator_y = static_cast<int64_t>(window_h) * frame_rect.h;
+    if (denominator_x <= 0 || denominator_y <= 0)
+        return;
+    motion_rest_x += static_cast<int64_t>(xrel) * out_w * FRAME_W;
+    motion_rest_y += static_cast<int64_t>(yrel) * out_h * FRAME_H;
+    const int dx = static_cast<int>(motion_rest_x / denominator_x);
+    const int dy = static_cast<int>(motion_rest_y / denominator_y);
+    motion_rest_x -= dx * denominator_x;
+    motion_rest_y -= dy * denominator_y;
+    if (dx == 0 && dy == 0)
+        return;
+    // Consecutive motions merge, so a fast hand does not fill the queue.
+    if (pending_count > 0 && pending[pending_count - 1].kind == InputKind::motion) {
+        pending[pending_count - 1].a += dx;
+        pending[pending_count - 1].b += dy;
+        return;
+    }
+    push({InputKind::motion, {}, dx, dy});
+}
+
+int mouse_button_index(uint8_t sdl_button)
+{
+    switch (sdl_button) {
+    case SDL_BUTTON_LEFT:
+        return MOUSE_BUTTON_LEFT;
+    case SDL_BUTTON_RIGHT:
+        return MOUSE_BUTTON_RIGHT;
+    case SDL_BUTTON_MIDDLE:
+        return MOUSE_BUTTON_MIDDLE;
+    default:
+        return -1;
+    }
+}
+
+// ---- keyboard -------------------------------------------------------------------
+
+void key_event(const SDL_KeyboardEvent& key)
+{
+    const SDL_Scancode scancode = key.keysym.scancode;
+    if (scancode < 0 || scancode >= SDL_NUM_SCANCODES)
+        return;
+    if (key.type == SDL_KEYUP) {
+        if (key_held[scancode]) {
+            key_held[scancode] = false;
+            push({InputKind::key_up, {static_cast<uint16_t>(scancode), 0, 0}, 0, 0});
+        }
+        return;
+    }
+    // The machine repeats held keys at the BIOS typematic rate itself.
+    if (key.repeat != 0)
+        return;
+    if (key.keysym.sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT) != 0) {
+        toggle_fullscreen();
+        return;
+    }
+    KeyStroke stroke;
+    if (!keymap_translate(key.keysym.sym, scancode, key.keysym.mod, stroke))
+        return;
+    if (key_held[scancode])
+        return;
+    key_held[scancode] = true;
+    push({InputKind::key_down, stroke, 0, 0});
+}
+
+// Keys and buttons held when the focus goes would otherwise stay down (and
+// repeat) in the machine: they are let go.
+void release_everything()
+{
+    for (size_t scancode = 0; scancode < key_held.size(); ++scancode) {
+        if (key_held[scancode]) {
+            key_held[scancode] = false;
+            push({InputKind::key_up, {static_cast<uint16_t>(scancode), 0, 0}, 0, 0});
+        }
+    }
+    const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+    for (uint8_t b : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE})
+        if (buttons & SDL_BUTTON(b))
+            push({InputKind::button, {}, mouse_button_index(b), 0});
+}
+
+// ---- game controller ------------------------------------------------------------
+
+int axis_permille(int16_t value)
+{
+    return std::clamp(static_cast<int>(value) * STICK_LIMIT / SDL_AXIS_MAX, -STICK_LIMIT, STICK_LIMIT);
+}
+
+void push_stick()
+{
+    const int x = dpad_x != 0 ? dpad_x * STICK_LIMIT : stick_x_permille;
+    const int y = dpad_y != 0 ? dpad_y * STICK_LIMIT : stick_y_permille;
+    push({InputKind::stick, {}, x, y});
+}
+
+void open_joystick(int device_index)
+{
+    if (controller || joystick)
+        return;
+    if (SDL_IsGameController(device_index)) {
+        controller = SDL_GameControllerOpen(device_index);
+        if (!controller)
+            return;
+        joystick_instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    } else {
+        joystick = SDL_JoystickOpen(device_index);
+        if (!joystick)
+            return;
+        joystick_instance = SDL_JoystickInstanceID(joystick);
+    }
+    stick_x_permille = stick_y_permille = dpad_x = dpad_y = 0;
+    push({InputKind::joy_connect, {}, 1, 0});
+}
+
+void close_joystick(SDL_JoystickID instance)
+{
+    if (instance != joystick_instance)
+        return;
+    if (controller)
+        SDL_GameControllerClose(controller);
+    if (joystick)
+        SDL_JoystickClose(joystick);
+    controller = nullptr;
+    joystick = nullptr;
+    joystick_instance = -1;
+    push({InputKind::joy_connect, {}, 0, 0});
+}
+
+void controller_button(uint8_t button, bool down)
+{
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+        push({InputKind::joy_button, {}, 1, down});
+        break;
+    case SDL_CONTROLLER_BUTTON_B:
+        push({InputKind::joy_button, {}, 2, down});
+        break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: {
+        const int direction = button == SDL_CONTROLLER_BUTTON_DPAD_LEFT ? -1 : 1;
+        if (down)
+            dpad_x = direction;
+        else if (dpad_x == direction)
+            dpad_x = 0;
+        push_stick();
+        break;
+    }
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: {
+        const int direction = button == SDL_CONTROLLER_BUTTON_DPAD_UP ? -1 : 1;
+        if (down)
+            dpad_y = direction;
+        else if (dpad_y == direction)
+            dpad_y = 0;
+        push_stick();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void joystick_hat(uint8_t value)
+{
+    dpad_x = (value & SDL_HAT_LEFT) ? -1 : (value & SDL_HAT_RIGHT) ? 1 : 0;
+    dpad_y = (value & SDL_HAT_UP) ? -1 : (value & SDL_HAT_DOWN) ? 1 : 0;
+    push_stick();
+}
+
+// ---- events ---------------------------------------------------------------------
+
+void window_event(const SDL_WindowEvent& event)
+{
+    switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        window_focused = true;
+        mouse_inside = SDL_GetMouseFocus() == window;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        window_focused = false;
+        release_everything();
+        break;
+    case SDL_WINDOWEVENT_ENTER:
+        mouse_inside = true;
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        mouse_inside = false;
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        // The rest of a pixel was measured at the old scale.
+        motion_rest_x = motion_rest_y = 0;
+        redraw_needed = true;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+        redraw_needed = true;
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        push({InputKind::close, {}, 0, 0});
+        break;
+    default:
+        break;
+    }
+    update_capture();
+    if (redraw_needed && texture)
+        draw();
+}
+
+// Turns one SDL event into pending host calls (or into the window's own business).
+void translate(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        push({InputKind::close, {}, 0, 0});
+        break;
+    case SDL_WINDOWEVENT:
+        window_event(event.window);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        key_event(event.key);
+        break;
+    case SDL_MOUSEMOTION:
+        mouse_motion(event.motion.xrel, event.motion.yrel);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const int button = mouse_button_index(event.button.button);
+        if (button >= 0)
+            push({InputKind::button, {}, button, event.type == SDL_MOUSEBUTTONDOWN});
+        if (event.type == SDL_MOUSEBUTTONDOWN && !mouse_inside) {
+            mouse_inside = true;
+            update_capture();
+        }
+        break;
+    }
+    case SDL_JOYDEVICEADDED:
+        open_joystick(event.jdevice.which);
+        break;
+    case SDL_JOYDEVICEREMOVED:
+        close_joystick(event.jdevice.which);
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+        if (event.caxis.which != joystick_instance || !controller)
+            break;
+        if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+            stick_x_permille = axis_permille(event.caxis.value);
+        else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+            stick_y_permille = axis_permille(event.caxis.value);
+        else
+            break;
+        push_stick();
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        if (event.cbutton.which == joystick_instance && controller)
+            controller_button(event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN);
+        break;
+    case SDL_JOYAXISMOTION:
+        if (event.jaxis.which != joystick_instance || !joystick || event.jaxis.axis > 1)
+            break;
+        (event.jaxis.axis == 0 ? stick_x_permille : stick_y_permille) = axis_permille(event.jaxis.value);
+        push_stick();
+        break;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        if (event.jbutton.which == joystick_instance && joystick && event.jbutton.button < 2)
+            push({InputKind::joy_button, {}, event.jbutton.button + 1, event.type == SDL_JOYBUTTONDOWN});
+        break;
+    case SDL_JOYHATMOTION:
+        if (event.jhat.which == joystick_instance && joystick && event.jhat.hat == 0)
+            joystick_hat(event.jhat.value);
+        break;
+    default:
+        break;
+    }
+}
+
+// Room for what one SDL event may add (releasing every held key at most).
+bool room_for_an_event()
+{
+    return pending_count + SDL_NUM_SCANCODES / 8 < PENDING_CAPACITY;
+}
+
+// ---- the Backend ----------------------------------------------------------------
+
+uint64_t wait(uint64_t now_us, uint64_t deadline_us)
+{
+    if (!clock_anchored || now_us < anchor_virtual_us) {
+        anchor_virtual_us = now_us;
+        anchor_wall_us = wall_us();
+        clock_anchored = true;
+    }
+    for (;;) {
+        const uint64_t wall = wall_us();
+        const uint64_t reached_us = anchor_virtual_us + (wall - anchor_wall_us);
+        if (pending_count > 0)
+            return std::clamp(reached_us, now_us, deadline_us);
+        if (reached_us >= deadline_us) {
+            if (reached_us - deadline_us > MAX_LAG_US) {
+                anchor_virtual_us = deadline_us;
+                anchor_wall_us = wall;
+            }
+            return deadline_us;
+        }
+        const uint64_t sleep_us = std::min(deadline_us - reached_us, MAX_SLEEP_US);
+        // Rounded up: waking a little late costs nothing (the next deadline
+        // is measured from the anchor), waking early would spin.
+        const int timeout_ms = static_cast<int>((sleep_us + US_PER_MS - 1) / US_PER_MS);
+        SDL_Event event;
+        if (room_for_an_event() && SDL_WaitEventTimeout(&event, timeout_ms) == 1)
+            translate(event);
+        else if (!room_for_an_event())
+            return std::clamp(reached_us, now_us, deadline_us);
+    }
+}
+
+void pump()
+{
+    SDL_Event event;
+    while (room_for_an_event() && SDL_PollEvent(&event) == 1)
+        translate(event);
+    deliver_pending();
+}
+
+void audio(const int16_t* samples, size_t count)
+{
+    if (!audio_device || count == 0)
+        return;
+    const uint32_t queued_bytes = SDL_GetQueuedAudioSize(audio_device);
+    if (queued_bytes == 0)
+        SDL_QueueAudio(audio_device, audio_silence.data(), AUDIO_PRIMING_SAMPLES * AUDIO_BYTES_PER_SAMPLE);
+    else if (queued_bytes > AUDIO_MAX_QUEUE_BYTES)
+        return;
+    SDL_QueueAudio(audio_device, samples, static_cast<uint32_t>(count * AUDIO_BYTES_PER_SAMPLE));
+}
+
+void close()
+{
+    if (audio_device)
+        SDL_CloseAudioDevice(audio_device);
+    audio_device = 0;
+    if (controller)
+        SDL_GameControllerClose(controller);
+    if (joystick)
+        SDL_JoystickClose(joystick);
+    controller = nullptr;
+    joystick = nullptr;
+    joystick_instance = -1;
+    if (texture)
+        SDL_DestroyTexture(texture);
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (window)
+        SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    SDL_Quit();
+}
+
+void open_audio()
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return;
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(AUDIO_RATE_HZ);
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = AUDIO_DEVICE_SAMPLES;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts our rate and format to the device's.
+    audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio_device)
+        SDL_PauseAudioDevice(audio_device, 0);
+}
+
+const Backend SDL_BACKEND_WITH_AUDIO{wait, pump, present, audio, close};
+const Backend SDL_BACKEND_SILENT{wait, pump, present, nullptr, close};
+
+bool fail(const char* what)
+{
+    std::fprintf(stderr, "dorvane: %s: %s\n", what, SDL_GetError());
+    close();
+    return false;
+}
+
+bool open_window()
+{
+    // The core owns SIGINT and SIGTERM; presentation follows the machine's
+    // own retrace, not the monitor's; scaling keeps the pixels square-edged.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return fail("cannot start the video");
+    window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_W, WINDOW_H,
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window)
+        return fail("cannot open the window");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer)
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer)
+        return fail("cannot draw into the window");
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, FRAME_W, FRAME_H);
+    if (!texture)
+        return fail("cannot make the frame texture");
+    SDL_SetWindowMinimumSize(window, FRAME_W, FRAME_W * ASPECT_H / ASPECT_W);
+    SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
+
+void reset_state()
+{
+    pending_count = 0;
+    fullscreen = false;
+    shown_frame.fill(0);
+    shown_dac.fill(0);
+    redraw_needed = true;
+    counter_frequency = std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1);
+    clock_anchored = false;
+    window_focused = false;
+    mouse_inside = false;
+    motion_rest_x = motion_rest_y = 0;
+    key_held.fill(false);
+    stick_x_permille = stick_y_permille = dpad_x = dpad_y = 0;
+}
+
+}  // namespace
 
 const Backend* sdl_backend_open(const HostOptions&)
 {
-    std::fprintf(stderr, "dorvane: the window backend is not built yet\n");
-    return nullptr;
+    if (!open_window())
+        return nullptr;
+    reset_state();
+    // A controller is a welcome extra: without the subsystem the game runs on.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    open_audio();
+    draw();
+    return audio_device ? &SDL_BACKEND_WITH_AUDIO : &SDL_BACKEND_SILENT;
 }

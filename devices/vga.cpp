@@ -24,6 +24,8 @@ constexpr uint64_t RETRACE_US = 1000;
 constexpr uint8_t STATUS_RETRACE = 0x08;
 constexpr uint8_t STATUS_BLANKING = 0x01;
 constexpr uint8_t MODE_GRAPHICS = 0x13;
+constexpr uint8_t MODE_TEXT = 0x03;
+constexpr uint8_t DAC_STATE_READING = 0x03;  // 0x3C7 read: the DAC's last index was a read index
 constexpr size_t FRAME_BYTES = 64000;
 constexpr size_t DAC_BYTES = 768;
 constexpr uint8_t DAC_MASK = 0x3F;
@@ -31,7 +33,7 @@ constexpr uint8_t DAC_MASK = 0x3F;
 std::array<uint8_t, FRAME_BYTES> frame{};
 std::array<uint8_t, FRAME_BYTES> black_frame{};
 std::array<uint8_t, DAC_BYTES> dac{};
-uint8_t video_mode = 0x03;
+uint8_t video_mode = MODE_TEXT;
 
 uint8_t write_index = 0;
 uint8_t write_component = 0;
@@ -82,7 +84,7 @@ void vga_reset()
 {
     frame.fill(0);
     dac.fill(0);
-    video_mode = 0x03;
+    video_mode = MODE_TEXT;
     write_index = write_component = 0;
     read_index = read_component = 0;
     dac_reading = false;
@@ -107,17 +109,17 @@ uint64_t vga_next_edge_after(uint64_t t_us)
 void vga_write(uint16_t port, uint8_t value)
 {
     switch (port) {
-    case 0x3C7:
+    case PORT_DAC_READ_INDEX:
         read_index = value;
         read_component = 0;
         dac_reading = true;
         break;
-    case 0x3C8:
+    case PORT_DAC_WRITE_INDEX:
         write_index = value;
         write_component = 0;
         dac_reading = false;
         break;
-    case 0x3C9:
+    case PORT_DAC_DATA:
         dac[write_index * 3u + write_component] = value & DAC_MASK;
         if (++write_component == 3) {
             write_component = 0;
@@ -132,11 +134,11 @@ void vga_write(uint16_t port, uint8_t value)
 uint8_t vga_read(uint16_t port)
 {
     switch (port) {
-    case 0x3C7:
-        return dac_reading ? 0x03 : 0x00;
-    case 0x3C8:
+    case PORT_DAC_READ_INDEX:
+        return dac_reading ? DAC_STATE_READING : 0;
+    case PORT_DAC_WRITE_INDEX:
         return write_index;
-    case 0x3C9: {
+    case PORT_DAC_DATA: {
         const uint8_t value = dac[read_index * 3u + read_component];
         if (++read_component == 3) {
             read_component = 0;
@@ -144,10 +146,10 @@ uint8_t vga_read(uint16_t port)
         }
         return value;
     }
-    case 0x3DA:
+    case PORT_INPUT_STATUS_1:
         return status_read();
     default:
-        return 0xFF;
+        return OPEN_BUS;
     }
 }
 

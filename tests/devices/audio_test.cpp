@@ -226,3 +226,46 @@ TEST(PcExit, WithoutACloseHandlerTheCloseRequestExitsCleanly)
 }
 
 }  // namespace
+
+namespace {
+
+size_t first_sound(const std::vector<int16_t>& samples)
+{
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (samples[i] != 0)
+            return i;
+    return samples.size();
+}
+
+void fm_note_at_100_ms()
+{
+    opl(0x20, 0x01);
+    opl(0x23, 0x01);
+    opl(0x43, 0x00);
+    opl(0x60, 0xF0);
+    opl(0x63, 0xF0);
+    opl(0xA0, 0x41);
+    pc_wait_until_us(100000);
+    pc_outb(0x388, 0xB0);
+    pc_outb(0x389, 0x32);  // key on, applied at this moment
+    run_for_us(50000);
+}
+
+void speaker_at_100_ms()
+{
+    out_word_divisor(0x42, 0xB6, 1193181 / 440);
+    pc_wait_until_us(100000);
+    pc_outb(0x61, 0x03);
+    run_for_us(50000);
+}
+
+TEST(AudioCapture, WritesTakeEffectAtTheirVirtualMoment)
+{
+    const double expected = 0.1 * AUDIO_RATE_HZ;
+    const auto fm = samples_of(capture(temp_path("fm_at"), fm_note_at_100_ms));
+    EXPECT_NEAR(static_cast<double>(first_sound(fm)), expected, 3.0);
+    const auto speaker = samples_of(capture(temp_path("spk_at"), speaker_at_100_ms));
+    EXPECT_NEAR(static_cast<double>(first_sound(speaker)), expected, 3.0);
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // The core of the virtual PC: IRQ 0 from the PIT, the PIC's one request bit,
 // the vectors and the BIOS timer handler, cooperative delivery under the
 // interrupt flag, the close request and the far heap.
+#include <vector>
+
 #include "tests/devices/machine_fixture.h"
 
 namespace {
@@ -232,9 +234,14 @@ protected:
     }
 };
 
-TEST_F(FarHeapTest, AllocationsSucceedWhileTheTotalFits)
+TEST_F(FarHeapTest, AllocationsSucceedWhileTheTotalAskedFits)
 {
-    EXPECT_NE(pc_far_alloc(16), nullptr);
+    void* a = pc_far_alloc(1);
+    void* b = pc_far_alloc(15);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+    EXPECT_NE(a, b);
     EXPECT_NE(pc_far_alloc(48), nullptr);
     EXPECT_EQ(pc_far_alloc(1), nullptr);
     EXPECT_EQ(pc_far_alloc(0xFFFFFFFFu), nullptr);
@@ -247,6 +254,78 @@ TEST(FarHeapLimit, ZeroBytesMakesTheReservationFail)
     ASSERT_TRUE(machine_start_for_test(o));
     EXPECT_EQ(pc_far_alloc(16), nullptr);
     machine_shutdown_for_test();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<char> order;
+void ordered_timer()
+{
+    order.push_back('T');
+    pc_outb(0x20, 0x20);
+}
+void ordered_mouse(uint16_t, uint16_t, int16_t, int16_t) { order.push_back('M'); }
+
+class DeliveryOrderTest : public MachineTest {
+protected:
+    void SetUp() override
+    {
+        MachineTest::SetUp();
+        order.clear();
+    }
+};
+
+TEST_F(DeliveryOrderTest, WaitingInterruptsAreDeliveredOldestFirst)
+{
+    pc_set_vector(INT_TIMER, ordered_timer);
+    MouseRegs regs{0x0C, 0, 0x1F, 0};
+    pc_int33(regs, ordered_mouse);
+    pc_cli();
+    host_mouse_button(0, true);  // at t = 0
+    run_for_us(60000);           // the tick at 54925 µs waits behind it
+    host_mouse_button(0, false);
+    pc_sti();
+    EXPECT_EQ(order, (std::vector<char>{'M', 'T', 'M'}));
+}
+
+int depth_timer_calls = 0;
+int mouse_inside_timer = 0;
+bool in_timer = false;
+void sti_timer_without_eoi_until_later()
+{
+    if (++depth_timer_calls > 1) {
+        pc_outb(0x20, 0x20);
+        return;
+    }
+    in_timer = true;
+    pc_sti();            // as the tick scheduler does
+    run_for_us(120000);  // two more ticks fall due: neither nests
+    in_timer = false;
+    pc_cli();
+    pc_outb(0x20, 0x20);
+}
+void counting_mouse(uint16_t, uint16_t, int16_t, int16_t)
+{
+    if (in_timer)
+        ++mouse_inside_timer;
+}
+
+TEST_F(DeliveryOrderTest, AHandlerThatEnablesInterruptsLetsMouseEventsNestButNotTheTimer)
+{
+    depth_timer_calls = 0;
+    mouse_inside_timer = 0;
+    pc_set_vector(INT_TIMER, sti_timer_without_eoi_until_later);
+    MouseRegs regs{0x0C, 0, 0x1F, 0};
+    pc_int33(regs, counting_mouse);
+    pc_cli();
+    run_for_us(60000);
+    host_mouse_motion(3, 0);  // queued behind the tick
+    pc_sti();
+    EXPECT_EQ(depth_timer_calls, 2);  // the first, then the one pending request after its EOI
+    EXPECT_EQ(mouse_inside_timer, 1);
+    pc_set_vector(INT_TIMER, ordered_timer);
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+// Screenshots: the frame buffer as it is now, through the DAC, as a 320 x 200
+// PNG. The same bytes come out of either backend, so tests compare shots.
+#include <png.h>
+
+#include <array>
+#include <cstdint>
+
+#include "devices/backend.h"
+#include "devices/pc.h"
+
+namespace {
+
+constexpr uint32_t SCREEN_W = 320;
+constexpr uint32_t SCREEN_H = 200;
+
+std::array<uint8_t, SCREEN_W * SCREEN_H * 3> rgb_pixels;
+
+// The DAC's 6-bit components widened to 8 bits so that 0 stays 0 and 63
+// becomes 255: the top bits repeat into the low ones.
+uint8_t widen_6_to_8(uint8_t v)
+{
+    const uint8_t six = v & 0x3F;
+    return static_cast<uint8_t>((six << 2) | (six >> 4));
+}
+
+}  // namespace
+
+bool host_save_screenshot(const char* path)
+{
+    const uint8_t* frame = pc_frame_buffer();
+    const uint8_t* dac = machine_dac_rgb6();
+    if (!path || !frame || !dac)
+        return false;
+    for (uint32_t i = 0; i < SCREEN_W * SCREEN_H; ++i) {
+        const uint8_t* entry = dac + frame[i] * 3;
+        rgb_pixels[i * 3 + 0] = widen_6_to_8(entry[0]);
+        rgb_pixels[i * 3 + 1] = widen_6_to_8(entry[1]);
+        rgb_pixels[i * 3 + 2] = widen_6_to_8(entry[2]);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = SCREEN_W;
+    image.height = SCREEN_H;
+    image.format = PNG_FORMAT_RGB;
+    const int written = png_image_write_to_file(&image, path, 0, rgb_pixels.data(), SCREEN_W * 3, nullptr);
+    png_image_free(&image);
+    return written != 0;
+}

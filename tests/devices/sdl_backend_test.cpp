@@ -1,0 +1,230 @@
+// The window backend in the real machine, on SDL's offscreen video driver:
+// SDL's keyboard, mouse and window events reach the console, the mouse
+// driver and the close request as a player's input would; waiting keeps to
+// its contract.
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "devices/machine.h"
+#include "devices/pc.h"
+#include "tests/devices/machine_fixture.h"
+
+namespace {
+
+constexpr uint64_t MS = 1000;
+int close_requests = 0;
+
+class SdlBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        HostOptions options;
+        options.headless = false;
+        ASSERT_TRUE(host_start(options));
+        close_requests = 0;
+        pc_set_close_handler([] { ++close_requests; });
+        // Let the window's own start-up traffic pass.
+        pc_wait_until_us(pc_now_us() + 5 * MS);
+        drain();
+    }
+    void TearDown() override { machine_shutdown_for_test(); }
+
+    static std::vector<uint8_t> drain()
+    {
+        std::vector<uint8_t> bytes;
+        while (pc_kbhit())
+            bytes.push_back(pc_getch());
+        return bytes;
+    }
+    // Hands SDL events to the machine: the next idle pumps them.
+    static void settle() { pc_wait_until_us(pc_now_us() + 2 * MS); }
+};
+
+void push_key(SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod, bool down, bool repeat = false)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.sym = sym;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+TEST_F(SdlBackendTest, KeysReachTheConsoleAsThePcDeliversThem)
+{
+    push_key(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE, true);
+    push_key(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE, false);
+    push_key(SDLK_s, SDL_SCANCODE_S, KMOD_LSHIFT, true);
+    push_key(SDLK_s, SDL_SCANCODE_S, KMOD_NONE, false);
+    push_key(SDLK_x, SDL_SCANCODE_X, KMOD_LALT, true);
+    push_key(SDLK_x, SDL_SCANCODE_X, KMOD_LALT, false);
+    settle();
+    EXPECT_EQ(drain(), (std::vector<uint8_t>{0, 59, 'S', 0, 45}));
+}
+
+TEST_F(SdlBackendTest, SdlsOwnKeyRepeatIsIgnored)
+{
+    push_key(SDLK_a, SDL_SCANCODE_A, KMOD_NONE, true);
+    push_key(SDLK_a, SDL_SCANCODE_A, KMOD_NONE, true, true);
+    push_key(SDLK_a, SDL_SCANCODE_A, KMOD_NONE, true, true);
+    push_key(SDLK_a, SDL_SCANCODE_A, KMOD_NONE, false);
+    settle();
+    EXPECT_EQ(drain(), (std::vector<uint8_t>{'a'}));
+}
+
+TEST_F(SdlBackendTest, AHeldKeyRepeatsAtTheTypematicRateUntilReleased)
+{
+    pc_set_typematic(0, 0);  // 250 ms, then 30 a second
+    push_key(SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_NONE, true);
+    settle();
+    pc_wait_until_us(pc_now_us() + 400 * MS);
+    const auto held = drain();
+    EXPECT_GT(held.size(), 2u * 2) << "the press and at least one repeat, two bytes each";
+    push_key(SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_NONE, false);
+    settle();
+    drain();
+    pc_wait_until_us(pc_now_us() + 300 * MS);
+    EXPECT_TRUE(drain().empty()) << "the release stopped the repeat";
+}
+
+TEST_F(SdlBackendTest, AltEnterIsTheWindowsAndNotTheGames)
+{
+    push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, true);
+    push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, false);
+    push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, true);
+    push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, false);
+    push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, true);
+    push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, false);
+    settle();
+    EXPECT_EQ(drain(), (std::vector<uint8_t>{13}));
+}
+
+TEST_F(SdlBackendTest, LosingTheFocusLetsGoOfHeldKeys)
+{
+    pc_set_typematic(0, 0);
+    push_key(SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_NONE, true);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    focus.window.windowID = 1;
+    ASSERT_EQ(SDL_PushEvent(&focus), 1);
+    settle();
+    EXPECT_EQ(drain(), (std::vector<uint8_t>{0, 75}));
+    pc_wait_until_us(pc_now_us() + 500 * MS);
+    EXPECT_TRUE(drain().empty()) << "a key held when the focus went must not repeat";
+}
+
+TEST_F(SdlBackendTest, MouseMotionMovesOneGamePixelPerShownPixel)
+{
+    MouseRegs reset{0, 0, 0, 0};
+    pc_int33(reset);
+    ASSERT_EQ(reset.ax, 0xFFFF);
+    MouseRegs place{4, 0, 100, 50};
+    pc_int33(place);
+    // The default window shows the 320 x 200 frame at 960 x 720: three
+    // window pixels a game pixel across, 3.6 down. Fractions carry over.
+    for (int i = 0; i < 7; ++i) {
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.xrel = 3;
+        motion.motion.yrel = 18;
+        ASSERT_EQ(SDL_PushEvent(&motion), 1);
+        if (i == 3)
+            settle();
+    }
+    SDL_Event part{};
+    part.type = SDL_MOUSEMOTION;
+    part.motion.xrel = 2;
+    ASSERT_EQ(SDL_PushEvent(&part), 1);
+    settle();
+    MouseRegs where{3, 0, 0, 0};
+    pc_int33(where);
+    EXPECT_EQ(where.cx, 100u + 2 * 7) << "seven game pixels, two driver units each";
+    EXPECT_EQ(where.dx, 50u + 35);
+    part.motion.xrel = 1;
+    ASSERT_EQ(SDL_PushEvent(&part), 1);
+    settle();
+    pc_int33(where);
+    EXPECT_EQ(where.cx, 100u + 2 * 8) << "the two thirds left over and one more make a pixel";
+}
+
+TEST_F(SdlBackendTest, MouseButtonsReachTheDriver)
+{
+    MouseRegs reset{0, 0, 0, 0};
+    pc_int33(reset);
+    SDL_Event button{};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = SDL_BUTTON_RIGHT;
+    button.button.state = SDL_PRESSED;
+    ASSERT_EQ(SDL_PushEvent(&button), 1);
+    settle();
+    MouseRegs where{3, 0, 0, 0};
+    pc_int33(where);
+    EXPECT_EQ(where.bx, 2u);
+    button.type = SDL_MOUSEBUTTONUP;
+    button.button.state = SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&button), 1);
+    settle();
+    pc_int33(where);
+    EXPECT_EQ(where.bx, 0u);
+}
+
+TEST_F(SdlBackendTest, ClosingTheWindowRequestsTheOrderlyShutdown)
+{
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    settle();
+    EXPECT_EQ(close_requests, 1);
+}
+
+TEST_F(SdlBackendTest, WaitingReachesTheDeadlineAndNeverPassesIt)
+{
+    const Backend* backend = machine_backend();
+    ASSERT_NE(backend, nullptr);
+    const uint64_t now = pc_now_us();
+    for (const uint64_t step_us : {0ull, 1ull, 999ull, 3000ull, 14270ull}) {
+        const uint64_t reached = backend->wait(now, now + step_us);
+        EXPECT_LE(reached, now + step_us);
+        EXPECT_GE(reached, now);
+    }
+    // With nothing happening the wait ends at the deadline itself.
+    EXPECT_EQ(backend->wait(now + 20 * MS, now + 25 * MS), now + 25 * MS);
+}
+
+TEST_F(SdlBackendTest, InputEndsAWaitEarlyAndPumpDeliversIt)
+{
+    const Backend* backend = machine_backend();
+    const uint64_t now = pc_now_us();
+    push_key(SDLK_q, SDL_SCANCODE_Q, KMOD_NONE, true);
+    const uint64_t reached = backend->wait(now, now + 10000 * MS);
+    EXPECT_LT(reached, now + 10000 * MS) << "a key must not wait ten seconds";
+    EXPECT_GE(reached, now);
+    backend->pump();
+    EXPECT_EQ(drain(), (std::vector<uint8_t>{'q'}));
+}
+
+TEST_F(SdlBackendTest, PresentingAFrameThroughTheDacWorks)
+{
+    // The offscreen window cannot be looked at; this guards the upload path
+    // (and, under the sanitizers, its bounds) for changed and unchanged frames.
+    const Backend* backend = machine_backend();
+    std::vector<uint8_t> frame(64000), dac(768);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < dac.size(); ++i)
+        dac[i] = static_cast<uint8_t>(i % 64);
+    backend->present(frame.data(), dac.data());
+    backend->present(frame.data(), dac.data());
+    dac[5] = 0;
+    backend->present(frame.data(), dac.data());
+    SUCCEED();
+}
+
+}  // namespace
