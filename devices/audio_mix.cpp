@@ -18,7 +18,10 @@ constexpr size_t CHUNK_SAMPLES = 1024;
 // So its output is taken as it comes.
 constexpr float OPL_GAIN = 1.0f;
 
+constexpr size_t PATH_CHARS = 512;
+
 bool backend_plays = false;
+std::array<char, PATH_CHARS> capture_path{};  // for the message should the file fail
 bool capturing = false;
 uint64_t rendered_samples = 0;
 
@@ -60,6 +63,7 @@ bool audio_reset(bool plays, const char* wav_path)
             return false;
         }
         capturing = true;
+        std::snprintf(capture_path.data(), capture_path.size(), "%s", wav_path);
     }
     return true;
 }
@@ -84,7 +88,7 @@ void audio_finish()
         audio_render_to(machine_now());
         capturing = false;
         if (!wav_finish())
-            std::fprintf(stderr, "dorvane: the audio file could not be completed\n");
+            std::fprintf(stderr, "dorvane: cannot write the audio file %s\n", capture_path.data());
     }
     backend_plays = false;
 }

@@ -53,6 +53,7 @@ bool in_handler = false;
 std::array<Event, QUEUE_EVENTS> queue{};
 size_t queue_head = 0;
 size_t queue_count = 0;
+Event delivering{};  // the event the handler is being called with
 
 int16_t clamp16(int value, int16_t low, int16_t high)
 {
@@ -113,6 +114,12 @@ void set_range(int16_t& low, int16_t& high, uint16_t a, uint16_t b)
     const int16_t second = static_cast<int16_t>(b);
     low = std::min(first, second);
     high = std::max(first, second);
+}
+
+void call_handler()
+{
+    if (event_handler)
+        event_handler(delivering.conditions, delivering.buttons, delivering.x, delivering.y);
 }
 
 void reset_driver_state()
@@ -185,15 +192,6 @@ bool mouse_driver_deliverable(uint64_t& queued_at_us)
     queued_at_us = queue_at(0).at_us;
     return true;
 }
-
-namespace {
-Event delivering{};
-void call_handler()
-{
-    if (event_handler)
-        event_handler(delivering.conditions, delivering.buttons, delivering.x, delivering.y);
-}
-}  // namespace
 
 void mouse_driver_deliver()
 {

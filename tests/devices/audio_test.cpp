@@ -269,3 +269,18 @@ TEST(AudioCapture, WritesTakeEffectAtTheirVirtualMoment)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AudioCapture, AFailedWriteIsReportedNotPassedOverInSilence)
+{
+    HostOptions o;
+    o.audio_out_path = "/dev/full";
+    ASSERT_TRUE(machine_start_for_test(o));
+    speaker_tone(500, 500000);
+    ::testing::internal::CaptureStderr();
+    machine_shutdown_for_test();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "dorvane: cannot write the audio file /dev/full\n");
+}
+
+}  // namespace

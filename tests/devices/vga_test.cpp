@@ -104,3 +104,24 @@ TEST_F(VgaTest, APollingLoopSeesEveryRetraceStartOnce)
 }
 
 }  // namespace
+
+namespace {
+
+uint64_t tick_seen_at_us = 0;
+void recording_timer()
+{
+    tick_seen_at_us = pc_now_us();
+    pc_outb(0x20, 0x20);
+}
+
+TEST_F(VgaTest, ARetraceWaitWakesForTheTimerAtItsMoment)
+{
+    pc_set_vector(INT_TIMER, recording_timer);
+    while (pc_now_us() < 60000)
+        pc_inb(0x3DA);
+    // The first tick is due at 65536 / 1193182 s = 54925.4 µs.
+    EXPECT_GE(tick_seen_at_us, 54926u);
+    EXPECT_LE(tick_seen_at_us, 54927u);
+}
+
+}  // namespace

@@ -283,27 +283,39 @@ std::vector<uint8_t> round_trip(const std::vector<uint8_t>& pixels)
     return stream;
 }
 
-TEST(PictureEncoder, RoundTripsImagesOfEveryKind)
+struct ImageKind {
+    const char* name;
+    uint8_t (*pixel)(uint32_t x, uint32_t y, std::mt19937& rng);
+    size_t max_stream_bytes;  // what a working match search achieves
+};
+
+const ImageKind IMAGE_KINDS[] = {
+    {"noise", [](uint32_t, uint32_t, std::mt19937& rng) { return static_cast<uint8_t>(rng()); },
+     PICTURE_BYTES * 9 / 8 + 32},
+    {"flat", [](uint32_t, uint32_t, std::mt19937&) { return uint8_t{0}; }, 900},
+    {"gradient", [](uint32_t x, uint32_t y, std::mt19937&) {
+         return static_cast<uint8_t>(96 + (x + y) * 160 / 520); }, 12000},
+    {"stripes", [](uint32_t x, uint32_t y, std::mt19937&) {
+         return static_cast<uint8_t>((x / 3 + y) % 7 + 1); }, 2000},
+    {"sparse", [](uint32_t, uint32_t, std::mt19937& rng) {
+         return static_cast<uint8_t>(rng() % 50 == 0 ? rng() : 96); }, 12000},
+    {"tiles", [](uint32_t x, uint32_t y, std::mt19937&) {
+         return static_cast<uint8_t>(((x % 37) * 5 + (y % 23) * 3) & 0xFF); }, 4000},
+};
+
+class PictureRoundTrip : public ::testing::TestWithParam<ImageKind> {};
+
+TEST_P(PictureRoundTrip, DecodesToTheSamePixelsAndCompresses)
 {
     std::mt19937 rng(99);
-    std::vector<uint8_t> noise(PICTURE_BYTES), gradient(PICTURE_BYTES), flat(PICTURE_BYTES, 0),
-        stripes(PICTURE_BYTES), sparse(PICTURE_BYTES, 96), tiles(PICTURE_BYTES);
-    for (uint32_t i = 0; i < PICTURE_BYTES; ++i) {
-        const uint32_t x = i % 320, y = i / 320;
-        noise[i] = static_cast<uint8_t>(rng());
-        gradient[i] = static_cast<uint8_t>(96 + (x + y) * 160 / 520);
-        stripes[i] = static_cast<uint8_t>((x / 3 + y) % 7 + 1);
-        if (rng() % 50 == 0)
-            sparse[i] = static_cast<uint8_t>(rng());
-        tiles[i] = static_cast<uint8_t>(((x % 37) * 5 + (y % 23) * 3) & 0xFF);
-    }
-    round_trip(noise);
-    EXPECT_LT(round_trip(flat).size(), 900u);
-    EXPECT_LT(round_trip(gradient).size(), 12000u);
-    EXPECT_LT(round_trip(stripes).size(), 2000u);
-    round_trip(sparse);
-    round_trip(tiles);
+    std::vector<uint8_t> pixels(PICTURE_BYTES);
+    for (uint32_t i = 0; i < PICTURE_BYTES; ++i)
+        pixels[i] = GetParam().pixel(i % 320, i / 320, rng);
+    EXPECT_LE(round_trip(pixels).size(), GetParam().max_stream_bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PictureRoundTrip, ::testing::ValuesIn(IMAGE_KINDS),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PictureEncoder, NoiseCostsAtMostTheLiteralBound)
 {

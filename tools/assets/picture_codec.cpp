@@ -6,6 +6,7 @@
 
 #include "asset_tool.h"
 #include "png_io.h"
+#include "sprite_text.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ constexpr uint32_t MAX_SHORT_LENGTH = 5;
 constexpr uint32_t MAX_LONG_LENGTH = 9;    // fits the three length bits of w
 constexpr uint32_t MAX_MATCH = 256;        // the extended form's n + 1
 constexpr uint32_t CHAIN_DEPTH = 256;      // candidates looked at per position
+constexpr uint32_t EXTENDED_TRIES = 8;     // extended lengths tried one by one
 
 // Item costs in stream bits (flag bits plus data bytes).
 constexpr uint32_t LITERAL_BITS = 1 + 8;
@@ -93,6 +95,11 @@ std::vector<MatchInfo> find_matches(std::span<const uint8_t> px)
                 break;
             if (m.long_length >= limit && distance > SHORT_MATCH_WINDOW)
                 break;
+            // A candidate must at least pass the best length of its window;
+            // one byte tells whether it can.
+            const size_t to_beat = distance <= SHORT_MATCH_WINDOW ? m.short_length : m.long_length;
+            if (to_beat > 0 && to_beat < limit && px[j + to_beat] != px[i + to_beat])
+                continue;
             size_t len = 0;
             while (len < limit && px[j + len] == px[i + len])
                 ++len;
@@ -174,7 +181,10 @@ std::vector<uint8_t> encode_picture(std::span<const uint8_t> px)
         choice[i] = {1, 0};
         const MatchInfo& m = info[i];
         const uint32_t longest = std::max(m.long_length, m.short_length);
-        for (uint32_t len = MIN_MATCH; len <= longest; ++len) {
+        // Extended lengths all cost the same; past a few of them only the
+        // longest is worth trying (long runs would otherwise cost 256 steps).
+        const uint32_t last_tried = std::min(longest, MAX_LONG_LENGTH + EXTENDED_TRIES);
+        for (uint32_t len = MIN_MATCH; len <= longest; len = (len == last_tried && len < longest) ? longest : len + 1) {
             if (len == MIN_MATCH && m.short_length < MIN_MATCH)
                 continue;  // length 2 exists only in the short window
             uint16_t distance = 0;
@@ -214,30 +224,6 @@ PictureDecodeResult decode_picture(std::span<const uint8_t> stream, std::vector<
 
 namespace {
 
-bool read_file(const char* path, std::vector<uint8_t>& bytes)
-{
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
-        return false;
-    bytes.clear();
-    uint8_t buf[65536];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.insert(bytes.end(), buf, buf + got);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-bool write_file(const char* path, std::span<const uint8_t> bytes)
-{
-    FILE* f = std::fopen(path, "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 int run_encode(int argc, char** argv)
 {
     if (argc != 3) {
@@ -254,7 +240,7 @@ int run_encode(int argc, char** argv)
         std::fprintf(stderr, "encode-picture: %s: need a 320 x 200 indexed PNG\n", argv[1]);
         return 2;
     }
-    if (!write_file(argv[2], encode_picture(image.pixels))) {
+    if (!write_whole_file(argv[2], encode_picture(image.pixels))) {
         std::fprintf(stderr, "encode-picture: cannot write %s\n", argv[2]);
         return 2;
     }
@@ -268,7 +254,7 @@ int run_decode(int argc, char** argv)
         return 2;
     }
     std::vector<uint8_t> stream;
-    if (!read_file(argv[1], stream)) {
+    if (!read_whole_file(argv[1], stream)) {
         std::fprintf(stderr, "decode-picture: cannot read %s\n", argv[1]);
         return 2;
     }
@@ -279,7 +265,7 @@ int run_decode(int argc, char** argv)
                      argv[1], r.stream_bytes, r.output_bytes, picture_status_text(r.status));
         return 2;
     }
-    if (!write_file(argv[2], pixels)) {
+    if (!write_whole_file(argv[2], pixels)) {
         std::fprintf(stderr, "decode-picture: cannot write %s\n", argv[2]);
         return 2;
     }

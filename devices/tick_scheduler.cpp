@@ -1,0 +1,162 @@
+// The tick scheduler's table and its walk. Everything is static; nothing is
+// allocated. The main program and tick_interrupt meet here, so every write
+// of the table happens with interrupts disabled.
+#include "devices/tick_scheduler.h"
+
+#include <array>
+
+#include "devices/pc.h"
+
+namespace {
+
+struct TickEntry {
+    TickCallback func;
+    uint16_t period_ticks;
+    uint32_t last_run;
+    uint8_t hold;
+};
+
+std::array<TickEntry, TICK_SLOTS> entries{};
+// Read afresh on every step of the walk: callbacks add and remove rows.
+volatile int16_t entry_count = 0;
+volatile uint32_t tick_count = 0;
+int16_t saved_count = 0;
+uint32_t saved_tick = 0;
+InterruptHandler previous_tick_handler = nullptr;
+
+// An indivisible section with respect to the tick: interrupts off, and the
+// caller's flag restored at the end so sections nest.
+class IrqSection {
+public:
+    IrqSection() : enabled_(pc_irq_save()) {}
+    ~IrqSection() { pc_irq_restore(enabled_); }
+    IrqSection(const IrqSection&) = delete;
+    IrqSection& operator=(const IrqSection&) = delete;
+
+private:
+    bool enabled_;
+};
+
+}  // namespace
+
+uint16_t tick_period_ticks(int32_t period_ms)
+{
+    // The product is formed in 64 bits so that no period, however long, can
+    // overflow; for every period up to 11.8 million ms this is the 32-bit
+    // result of the design.
+    const int64_t ticks = static_cast<int64_t>(period_ms) * TICK_MS_FACTOR / TICK_MS_DIVISOR;
+    return static_cast<uint16_t>(ticks);
+}
+
+void tick_install()
+{
+    IrqSection section;
+    // Only the first install records the previous handler, so a second one
+    // never stores tick_interrupt itself.
+    if (previous_tick_handler == nullptr)
+        previous_tick_handler = pc_get_vector(INT_USER_TICK);
+    tick_count = 0;
+    entry_count = 0;
+    pc_set_vector(INT_USER_TICK, tick_interrupt);
+}
+
+void tick_uninstall()
+{
+    IrqSection section;
+    if (previous_tick_handler != nullptr)
+        pc_set_vector(INT_USER_TICK, previous_tick_handler);
+}
+
+void tick_clear()
+{
+    IrqSection section;
+    tick_count = 0;
+    entry_count = 0;
+}
+
+int16_t tick_schedule(TickCallback callback, int32_t period_ms)
+{
+    IrqSection section;
+    if (period_ms != 0) {
+        if (entry_count >= TICK_SLOTS)
+            return -1;
+        entries[entry_count] = TickEntry{callback, tick_period_ticks(period_ms), tick_count, 0};
+        entry_count = static_cast<int16_t>(entry_count + 1);
+        return 0;
+    }
+    // The search for the row and the compaction form one indivisible step:
+    // a callback running in between could itself compact the table, and the
+    // row found would then be the wrong one (or past the end).
+    int16_t row = 0;
+    while (row < entry_count && entries[row].func != callback)
+        ++row;
+    if (row >= entry_count)
+        return -1;
+    entry_count = static_cast<int16_t>(entry_count - 1);
+    for (int16_t i = row; i < entry_count; ++i)
+        entries[i] = entries[i + 1];
+    return 0;
+}
+
+void tick_hold(TickCallback callback, uint8_t hold)
+{
+    IrqSection section;
+    for (int16_t i = 0; i < entry_count; ++i) {
+        if (entries[i].func == callback) {
+            entries[i].hold = hold;
+            return;
+        }
+    }
+}
+
+void tick_pause_all()
+{
+    IrqSection section;
+    saved_count = entry_count;
+    entry_count = 0;
+    saved_tick = tick_count;
+}
+
+void tick_resume_all()
+{
+    IrqSection section;
+    entry_count = saved_count;
+    tick_count = saved_tick;
+}
+
+void tick_interrupt()
+{
+    if (previous_tick_handler != nullptr)
+        previous_tick_handler();
+    pc_sti();
+    tick_count = tick_count + 1;
+    for (int16_t i = 0; i < entry_count; ++i) {
+        TickEntry& entry = entries[i];
+        // Unsigned and modulo 2^32: the count passing 0 changes nothing.
+        const uint32_t elapsed = tick_count - entry.last_run;
+        if (elapsed < entry.period_ticks || entry.hold != 0)
+            continue;
+        const TickCallback func = entry.func;
+        entry.last_run = tick_count;
+        entry.hold = 1;
+        func();
+        // The callback may have removed rows at or before i, so its entry
+        // can only have moved down; if it removed itself there is nothing
+        // left to clear.
+        IrqSection section;
+        int16_t row = i < entry_count ? i : static_cast<int16_t>(entry_count - 1);
+        while (row >= 0 && !(entries[row].func == func && entries[row].hold != 0))
+            --row;
+        if (row >= 0)
+            entries[row].hold = 0;
+    }
+}
+
+uint32_t tick_count_now() { return tick_count; }
+int16_t tick_entry_count() { return entry_count; }
+
+void tick_set_count(uint32_t count)
+{
+    IrqSection section;
+    tick_count = count;
+}

@@ -1,0 +1,75 @@
+// TEMPORARY stand-ins for operations that are not built yet: a black screen
+// (labelled where text drawing exists) and a wait for input. They fake
+// nothing of the finished screens. Delete each when the real one lands.
+#include "flow/interim_screens.h"
+
+#include <cstring>
+
+#include "devices/pc.h"
+#include "flow/keyboard.h"
+#include "gfx/screen.h"
+#include "rules/game_state.h"
+
+namespace {
+
+void black_screen_and_wait(Screen screen)
+{
+    game.screen = screen;
+    std::memset(pc_frame_buffer(), 0, 64000);
+    fade_in();
+    wait_any_input();
+    fade_out();
+}
+
+}  // namespace
+
+void show_title_picture()
+{
+    std::memset(pc_frame_buffer(), 0, 64000);
+    fade_in();
+}
+
+void show_menu_picture()
+{
+    std::memset(pc_frame_buffer(), 0, 64000);
+    fade_in();
+}
+
+void show_instructions() { black_screen_and_wait(Screen::instructions); }
+void show_highscores() { black_screen_and_wait(Screen::highscores); }
+void show_out_of_time() { black_screen_and_wait(Screen::out_of_time); }
+void show_stage_completed() { black_screen_and_wait(Screen::stage_completed); }
+void show_end_of_game() { black_screen_and_wait(Screen::game_over); }
+
+// Not built yet: the stage ends at once as lost on time.
+void play_stage()
+{
+    game.memory_stage = 0;
+    game.remaining_stones = 1;
+    game.time_left = 0;
+    black_screen_and_wait(Screen::play);
+}
+
+// No mouse driver yet.
+uint16_t mouse_reset()
+{
+    game.mouse_present = 0;
+    game.event_buttons = 0;
+    return 0;
+}
+void mouse_set_range(int16_t, int16_t, int16_t, int16_t) {}
+void mouse_set_position(int16_t, int16_t) {}
+int16_t mouse_x() { return 0; }
+int16_t mouse_y() { return 0; }
+void mouse_set_handler(uint16_t, MouseCallback) {}
+uint16_t mouse_click_pending() { return 0; }
+uint16_t mouse_take_click() { return 0; }
+
+// No music yet: silence, but Alt-S still switches the flag.
+const Song menu_song{};
+const Song stage_song{};
+void music_init() {}
+void music_shutdown() {}
+void music_play(Song) {}
+void music_stop() {}
+void music_toggle() { game.music_on = game.music_on ? 0 : 1; }

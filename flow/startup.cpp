@@ -1,0 +1,267 @@
+// Start-up, the main menu, a game and the way out.
+#include "flow/startup.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "devices/joystick.h"
+#include "devices/pc.h"
+#include "devices/tick_scheduler.h"
+#include "flow/geometry.h"
+#include "flow/interim_screens.h"
+#include "flow/keyboard.h"
+#include "flow/state_dump.h"
+#include "gfx/screen.h"
+#include "rules/game_state.h"
+#include "rules/board_dump.h"
+#include "rules/random.h"
+#include "scores/highscore_table.h"
+
+namespace {
+
+constexpr const char* VERSION_TEXT = "dorvane 1.0.0\n";
+constexpr const char* FM_ARGUMENT = "ADLIB";
+constexpr int16_t TITLE_WAIT_MS = 30000;
+constexpr int16_t STAGES_PER_GAME = 5;
+constexpr int16_t JOKERS_PER_GAME = 2;
+constexpr uint16_t GAME_MODE_A = 0;
+constexpr uint16_t GAME_MODE_B = 1;
+constexpr uint16_t SEED_MASK = 0xFFFF;
+
+constexpr const char* HELP_TEXT =
+    "Usage: dorvane [OPTIONS] [ADLIB]\n"
+    "A tile-matching puzzle: pair equal stones joined by a route of at most three\n"
+    "straight segments, five stages against the clock. ADLIB (the only argument\n"
+    "left after the options, any letter case) turns on FM music and effects.\n"
+    "\n"
+    "Options:\n"
+    "  --help             print this text and exit\n"
+    "  --version          print the version and exit\n"
+    "  --seed N           seed the random generator with N (0..65535)\n"
+    "  --headless         no window and no audio; virtual time runs at full speed\n"
+    "  --script FILE      read input from FILE (keys, mouse, joystick, waits, shots)\n"
+    "  --audio-out FILE   write the OPL2 and speaker output as a 16-bit mono WAV\n"
+    "  --hsc FILE         the highscore file (default: dorvane.hsc in the current\n"
+    "                     directory)\n"
+    "  --no-mouse         behave as if no mouse driver answered\n"
+    "  --joystick         headless: a joystick is connected\n"
+    "  --dump-boards      print the boards of stages 0 to 4, Game A then Game B\n"
+    "  --far-heap BYTES   the far heap's size (0 makes start-up fail)\n"
+    "\n"
+    "Menu:  F1 Game A (professionals)  F2 Game B (beginners)  F3 highscores\n"
+    "       F4 instructions  F5 training mode  F10 quit\n"
+    "Play:  arrow keys move, Space or Enter marks, Backspace calls a joker,\n"
+    "       mouse left button marks, right button calls a joker, P pause,\n"
+    "       F10 surrender\n"
+    "Anywhere: Alt-S music on/off, Alt-X quit\n";
+
+// Chooses the geometry by the screen width. Only the 320 x 200 screen exists,
+// so the constants of flow/geometry.h are all there is to choose.
+void set_geometry() {}
+
+[[noreturn]] void abort_insufficient_memory()
+{
+    mouse_reset();
+    tick_uninstall();
+    enter_text_mode();
+    std::fputs("insufficient memory\n", stdout);
+    std::fputs("program aborted.\n", stdout);
+    std::fflush(stdout);
+    pc_exit(1);
+}
+
+void show_menu()
+{
+    game.screen = Screen::menu;
+    show_menu_picture();
+}
+
+}  // namespace
+
+bool fm_requested(int argc, char** argv)
+{
+    if (argc != 2 || argv == nullptr || argv[1] == nullptr)
+        return false;
+    const char* arg = argv[1];
+    const size_t length = std::strlen(FM_ARGUMENT);
+    if (std::strlen(arg) != length)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (std::toupper(static_cast<unsigned char>(arg[i])) != FM_ARGUMENT[i])
+            return false;
+    }
+    return true;
+}
+
+int dorvane_main(const HostOptions& options)
+{
+    if (options.help) {
+        std::fputs(HELP_TEXT, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(VERSION_TEXT, stdout);
+        return 0;
+    }
+    if (options.dump_boards) {
+        uint16_t seed = options.seed;
+        if (!options.seed_given) {
+            // The seed the game itself would take: the machine's BIOS tick
+            // count, read from a headless machine with no script.
+            HostOptions machine = options;
+            machine.headless = true;
+            machine.script_path = nullptr;
+            machine.audio_out_path = nullptr;
+            if (!host_start(machine))
+                return 2;
+            seed = static_cast<uint16_t>(pc_bios_tick_count() & SEED_MASK);
+        }
+        seed_random(seed);
+        dump_boards(stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    if (!host_start(options))
+        return 2;
+    host_set_state_writer(write_state_json);
+    pc_set_close_handler(shutdown);
+    program_entry(options.game_argc, options.game_argv);
+}
+
+void init_screen()
+{
+    enter_graphics_mode();
+    palette_black();
+    delay_calibrate();
+    set_geometry();
+    mouse_reset();
+    mouse_set_range(mouse_range_x_min(screen_max_x()), mouse_range_y_min(screen_max_y()),
+                    mouse_range_x_max(screen_max_x()), mouse_range_y_max(screen_max_y()));
+    mouse_set_handler(BUTTON_EVENTS, nullptr);
+    key_repeat_fast();
+}
+
+void program_entry(int argc, char** argv)
+{
+    game.fm_available = fm_requested(argc, argv) ? 1 : 0;
+    tick_install();
+    // Ctrl-Break and critical-error prompts: the machine's console ends
+    // nothing on Ctrl-C or Ctrl-Break, and a failed file access simply
+    // returns an error to the highscore code. Nothing to switch off.
+    init_screen();
+    game.work_buffer = static_cast<uint8_t*>(pc_far_alloc(work_buffer_size));
+    if (game.work_buffer == nullptr)
+        abort_insufficient_memory();
+
+    game.screen = Screen::title;
+    show_title_picture();
+    wait_input_timed(TITLE_WAIT_MS);
+    fade_out();
+
+    game.music_on = 1;
+    if (game.fm_available) {
+        music_init();
+        music_play(menu_song);
+    }
+    const uint16_t seed = host_options.seed_given
+                              ? host_options.seed
+                              : static_cast<uint16_t>(pc_bios_tick_count() & SEED_MASK);
+    seed_random(seed);
+    game.quit_requested = 0;
+    game.stage_running = 0;
+    joy_calibrate();
+    load_highscores();
+    main_menu();
+}
+
+void main_menu()
+{
+    for (;;) {
+        game.training_mode = 0;
+        show_menu();
+        game.start_requested = 0;
+        while (!game.start_requested) {
+            switch (read_key()) {
+            case KEY_ALT_S:
+                music_toggle();
+                break;
+            case KEY_ALT_X:
+                shutdown();
+            case KEY_F1:
+                game.game_mode = GAME_MODE_A;
+                game.start_requested = 1;
+                break;
+            case KEY_F2:
+                game.game_mode = GAME_MODE_B;
+                game.start_requested = 1;
+                break;
+            case KEY_F3:
+                show_highscores();
+                show_menu();
+                break;
+            case KEY_F4:
+                show_instructions();
+                show_menu();
+                break;
+            case KEY_F5:
+                // The flash is the only confirmation; a second F5 does nothing.
+                if (!game.training_mode) {
+                    game.training_mode = 1;
+                    flash_background();
+                }
+                break;
+            case KEY_F10:
+                game.start_requested = 1;
+                game.quit_requested = 1;
+                break;
+            default:
+                break;
+            }
+        }
+        fade_out();
+        if (game.quit_requested)
+            shutdown();
+        run_game();
+    }
+}
+
+void run_game()
+{
+    game.score = 0;
+    game.jokers_left = JOKERS_PER_GAME;
+    game.stage = 0;
+    while (game.stage < STAGES_PER_GAME) {
+        if (game.fm_available && game.music_on)
+            music_play(stage_song);
+        game.stage_running = 1;
+        play_stage();
+        game.stage_running = 0;
+        if (game.fm_available && game.music_on)
+            music_play(menu_song);
+        if (game.time_left == 0 && game.remaining_stones != 0 && !game.memory_stage) {
+            show_out_of_time();
+            break;
+        }
+        if (game.training_mode)
+            game.time_left = 0;
+        show_stage_completed();
+        game.stage = static_cast<int16_t>(game.stage + 1);
+    }
+    // However the fifth stage ended (also the memory stage running out of
+    // time with stones left) the game is over: its score must reach the name
+    // entry, or a good game would vanish from the table unrecorded.
+    if (game.stage == STAGES_PER_GAME)
+        show_end_of_game();
+}
+
+void shutdown()
+{
+    if (game.fm_available)
+        music_shutdown();
+    mouse_reset();
+    tick_uninstall();
+    enter_text_mode();
+    key_repeat_normal();
+    pc_exit(0);
+}

@@ -1,0 +1,61 @@
+#include "gfx/pointer.h"
+
+#include "devices/pc.h"
+#include "gfx/sprite_block.h"
+
+uint8_t pointer_visible = 0;
+int16_t pointer_x = 0;
+int16_t pointer_y = 0;
+std::array<uint8_t, POINTER_UNDER_BYTES> pointer_under{};
+
+namespace {
+
+// Interrupts off for the lifetime of the guard, the caller's state restored
+// after, so that a pointer operation may call another.
+class IrqGuard {
+public:
+    IrqGuard() : enabled_(pc_irq_save()) {}
+    ~IrqGuard() { pc_irq_restore(enabled_); }
+    IrqGuard(const IrqGuard&) = delete;
+    IrqGuard& operator=(const IrqGuard&) = delete;
+private:
+    bool enabled_;
+};
+
+}  // namespace
+
+void pointer_show_at(int16_t x, int16_t y)
+{
+    const IrqGuard guard;
+    pointer_x = x;
+    pointer_y = y;
+    save_block(x, y, static_cast<int16_t>(x + POINTER_WIDTH - 1),
+               static_cast<int16_t>(y + POINTER_HEIGHT - 1), pointer_under);
+    draw_sprite(x, y, pointer_sprite());
+    pointer_visible = 1;
+}
+
+void pointer_hide()
+{
+    const IrqGuard guard;
+    if (pointer_visible != 1)
+        return;
+    pointer_visible = 0;
+    put_block(pointer_x, pointer_y, pointer_under);
+}
+
+void pointer_show()
+{
+    const IrqGuard guard;
+    if (pointer_visible != 1)
+        pointer_show_at(pointer_x, pointer_y);
+}
+
+void pointer_move(int16_t x, int16_t y)
+{
+    const IrqGuard guard;
+    if (pointer_visible != 1 || (x == pointer_x && y == pointer_y))
+        return;
+    pointer_hide();
+    pointer_show_at(x, y);
+}
