@@ -64,12 +64,3 @@ int16_t mouse_y() { return 0; }
 void mouse_set_handler(uint16_t, MouseCallback) {}
 uint16_t mouse_click_pending() { return 0; }
 uint16_t mouse_take_click() { return 0; }
-
-// No music yet: silence, but Alt-S still switches the flag.
-const Song menu_song{};
-const Song stage_song{};
-void music_init() {}
-void music_shutdown() {}
-void music_play(Song) {}
-void music_stop() {}
-void music_toggle() { game.music_on = game.music_on ? 0 : 1; }

@@ -31,13 +31,3 @@ void mouse_set_handler(uint16_t event_mask, MouseCallback callback);
 uint16_t mouse_click_pending();
 uint16_t mouse_take_click();
 
-// TEMPORARY until the music player and the effects land (sound/): same names
-// and signatures; the stand-ins are silent.
-using Song = std::span<const uint8_t>;
-extern const Song menu_song;
-extern const Song stage_song;
-void music_init();
-void music_shutdown();
-void music_play(Song song);
-void music_stop();
-void music_toggle();

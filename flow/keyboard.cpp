@@ -7,6 +7,7 @@
 #include "devices/tick_scheduler.h"
 #include "flow/interim_screens.h"
 #include "flow/startup.h"
+#include "sound/effects.h"
 
 namespace {
 
