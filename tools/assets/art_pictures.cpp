@@ -14,15 +14,50 @@
 
 namespace {
 
+// What the pictures are drawn with: our two alphabets and the stones.
 struct Fonts {
     BitmapFont display;
     BitmapFont small;
+    std::vector<uint8_t> stones;
 };
 
 bool load_fonts(const std::string& art_dir, Fonts& fonts, std::string& error)
 {
     return load_bitmap_font(art_dir + "/display_font.txt", fonts.display, error) &&
-           load_bitmap_font(art_dir + "/small_font.txt", fonts.small, error);
+           load_bitmap_font(art_dir + "/small_font.txt", fonts.small, error) &&
+           build_stone_set(art_dir, fonts.stones, error);
+}
+
+// The layer tint of the board, used to show stones on the pictures.
+constexpr uint8_t TINT_LIMIT = 55;
+constexpr int TINT_STEP = 8;
+
+// A stone of `code` at (x, y) in the tint of `layer`, with a soft shadow
+// to its lower right in `shadow` (-1 none).
+void paint_stone(Canvas& c, const Fonts& f, int code, int x, int y, int layer, int shadow)
+{
+    if (shadow >= 0)
+        for (int j = 2; j < STONE_H + 2; ++j)
+            for (int i = 2; i < STONE_W + 2; ++i)
+                c.set(x + i, y + j, static_cast<uint8_t>(shadow));
+    const uint8_t* img = &f.stones[(code - 1) * STONE_BYTES];
+    for (int j = 0; j < STONE_H; ++j)
+        for (int i = 0; i < STONE_W; ++i) {
+            uint8_t col = img[j * STONE_W + i];
+            if (col <= TINT_LIMIT)
+                col = static_cast<uint8_t>(col + (2 - layer) * TINT_STEP);
+            c.set(x + i, y + j, col);
+        }
+}
+
+// A little pyramid of stones: three on the ground, two on them, one on top,
+// each row half a stone in and standing on the row below.
+void paint_stone_pyramid(Canvas& c, const Fonts& f, int x, int y, const int (&codes)[6], int shadow)
+{
+    int k = 0;
+    for (int layer = 0; layer < 3; ++layer)
+        for (int i = 0; i < 3 - layer; ++i)
+            paint_stone(c, f, codes[k++], x + layer * 8 + i * STONE_W, y - layer * (STONE_H - 1), 2 - layer, shadow);
 }
 
 // Display lettering doubled `doublings` times (2, 4, 8 times the grid).
@@ -92,6 +127,9 @@ void paint_title(Canvas& c, const Fonts& f)
         c.set(x, rule_y + 1, GOLD.pick(0.1 + 0.4 * fade, x, rule_y + 1));
     }
     paint_ball(c, 160, rule_y + 0.5, 3.5, GLOW);
+    // Two small heaps of stones on the hills.
+    paint_stone_pyramid(c, f, 18, 160, {30, 40, 52, 32, 48, 60}, NIGHT_DEEP);
+    paint_stone_pyramid(c, f, 254, 160, {44, 36, 54, 58, 66, 50}, NIGHT_DEEP);
     TextStyle hint;
     hint.ramp = GLOW;
     hint.top = 0.95;
@@ -115,9 +153,7 @@ void paint_menu(Canvas& c, const Fonts& f)
     for (auto [x, y] : {std::pair{34, 14}, {285, 14}, {34, 185}, {285, 185}})
         paint_ball(c, x + 0.5, y + 0.5, 3.2, GOLD);
 
-    const Mask logo = big_text(f.display, "DORVANE", 1);
-    const Mask logo3 = scale_nearest(text_mask(f.display, "DORVANE"), 3);
-    const Mask& name = logo3.width <= 240 ? logo3 : logo;
+    const Mask name = scale3x(text_mask(f.display, "DORVANE"));
     BevelStyle s = gold_letters(3);
     s.shadow = WOOD_BLACK;
     draw_bevel_mask(c, name, centred(name.width), 18, s);
@@ -241,7 +277,7 @@ void paint_pause_ground(Canvas& c, const Fonts& f)
     for (auto [x, y] : {std::pair{p.outer.x0 + 3, p.outer.y0 + 3}, {p.outer.x1 - 3, p.outer.y0 + 3},
                         {p.outer.x0 + 3, p.outer.y1 - 3}, {p.outer.x1 - 3, p.outer.y1 - 3}})
         paint_ball(c, x + 0.5, y + 0.5, 4.0, CRIMSON);
-    const Mask game = scale_nearest(text_mask(f.display, "GAME"), 3);
+    const Mask game = scale3x(text_mask(f.display, "GAME"));
     BevelStyle s = gold_letters(3);
     s.outline = GREEN_MARBLE.at(0);
     s.shadow = GREEN_MARBLE.at(0);
@@ -254,7 +290,7 @@ void paint_second_word(Canvas& c, const Fonts& f, bool over)
     s.outline = GREEN_MARBLE.at(0);
     s.shadow = GREEN_MARBLE.at(0);
     if (over) {
-        const Mask word = scale_nearest(text_mask(f.display, "OVER"), 3);
+        const Mask word = scale3x(text_mask(f.display, "OVER"));
         s.face = CRIMSON;
         s.flat_top = 0.85;
         s.flat_bottom = 0.55;
@@ -271,44 +307,58 @@ void paint_second_word(Canvas& c, const Fonts& f, bool over)
 
 // ---- instructions -----------------------------------------------------------
 
+// The flowers stay right of the text lines (which end near x 255) until
+// below the last long line (y 145); there they may reach further left.
 void paint_bouquet(Canvas& c)
 {
     // Stems first, then leaves, then the blossoms over them.
-    paint_stem(c, 268, 186, 252, 140, -4);
-    paint_stem(c, 276, 188, 282, 128, 3);
-    paint_stem(c, 290, 188, 304, 150, 4);
-    paint_stem(c, 282, 190, 268, 160, -2);
-    paint_leaf(c, 266, 178, 244, 160, 4.5);
-    paint_leaf(c, 280, 176, 300, 160, 4.0);
-    paint_leaf(c, 285, 188, 306, 178, 3.5);
-    paint_leaf(c, 272, 160, 262, 144, 3.0);
-    paint_tulip(c, 282, 124, 8, SUNFLOWER);
-    paint_daisy(c, 304, 146, 9, MARBLE);
-    paint_rose(c, 252, 140, 9);
-    paint_rose(c, 268, 160, 8);
-    paint_daisy(c, 298, 174, 7, ROSE);
-    paint_tulip(c, 238, 170, 6, ROSE);
-    paint_stem(c, 238, 176, 246, 190, 1);
+    paint_stem(c, 284, 186, 272, 132, -4);
+    paint_stem(c, 288, 188, 292, 120, 3);
+    paint_stem(c, 294, 188, 303, 146, 3);
+    paint_stem(c, 280, 188, 262, 164, -3);
+    paint_stem(c, 286, 188, 244, 178, -2);
+    paint_leaf(c, 282, 176, 258, 172, 4.5);
+    paint_leaf(c, 290, 172, 306, 160, 4.0);
+    paint_leaf(c, 287, 186, 306, 182, 3.5);
+    paint_leaf(c, 276, 152, 266, 140, 3.0);
+    paint_leaf(c, 291, 140, 300, 128, 2.5);
+    paint_tulip(c, 292, 114, 8, SUNFLOWER);
+    paint_daisy(c, 303, 142, 9, MARBLE);
+    paint_rose(c, 271, 130, 9);
+    paint_rose(c, 261, 162, 8);
+    paint_daisy(c, 284, 158, 7, ROSE);
+    paint_tulip(c, 242, 174, 6, ROSE);
+    paint_daisy(c, 302, 172, 5, SUNFLOWER);
 }
 
 void paint_instructions(Canvas& c, const Fonts& f)
 {
-    paint_parchment(c, {0, 0, 319, 199}, {40, 30, 250, 180}, 61);
-    paint_moulding(c, {2, 2, 317, 197}, 5, WOOD);
-    // An inner line frames the page.
-    c.frame_rect(9, 31, 310, 190, CRIMSON.at(3));
-    c.frame_rect(10, 32, 309, 189, PARCHMENT.at(12));
+    // Dark green marble: the light grey text stands out on it, and so do
+    // the flowers.
+    paint_marble(c, {0, 0, 319, 199}, GREEN_MARBLE, 61, 0.3, 0.45);
+    vignette(c, {0, 0, 319, 199}, GREEN_MARBLE, 40, 0.5);
+    paint_moulding(c, {2, 2, 317, 197}, 5, GOLD);
+    // An inner line frames the open area.
+    c.frame_rect(9, 31, 310, 190, GOLD.at(4));
+    c.frame_rect(10, 32, 309, 189, GREEN_MARBLE.at(0));
     const Mask heading = big_text(f.display, "INSTRUCTIONS", 1);
     BevelStyle s;
     s.face = CRIMSON;
     s.bevel_px = 2;
-    s.flat_top = 0.8;
-    s.flat_bottom = 0.45;
-    s.outline = PARCHMENT.at(0);
-    s.shadow = PARCHMENT.at(3);
+    s.flat_top = 0.85;
+    s.flat_bottom = 0.5;
+    s.outline = GOLD.at(10);
+    s.shadow = GREEN_MARBLE.at(0);
     s.shadow_dx = 2;
     s.shadow_dy = 2;
-    draw_bevel_mask(c, heading, 12, 9, s);
+    draw_bevel_mask(c, heading, 13, 9, s);
+    // A gold tendril runs on from the heading to the right.
+    for (int x = 13 + heading.width + 6; x <= 300; ++x) {
+        const int y = 18 + static_cast<int>(std::lround(2.5 * std::sin(x * 0.21)));
+        c.set(x, y, GOLD.at(12));
+        c.set(x, y + 1, GOLD.at(5));
+    }
+    paint_ball(c, 303.5, 18.5, 3.0, GOLD);
     paint_bouquet(c);
 }
 
