@@ -113,7 +113,8 @@ protected:
     {
         if (!exists(DORVANE_EXE))
             GTEST_SKIP() << "the game executable is not built";
-        dir_ = testing::TempDir() + "dorvane_window_" +
+        // The process id keeps runs from other build trees out of this one's files.
+        dir_ = testing::TempDir() + "dorvane_window_" + std::to_string(getpid()) + "_" +
                testing::UnitTest::GetInstance()->current_test_info()->name();
         mkdir(dir_.c_str(), 0755);
         mkdir((dir_ + "/window").c_str(), 0755);
