@@ -49,3 +49,7 @@ extern const AssetBlob BOARD_BACKGROUND;
 // POINTER_SPRITE and the four path-dot sprites, at the offsets of
 // gfx/sprite_block.h (372 bytes).
 extern const AssetBlob SPRITE_BLOCK;
+
+// menu_font, play_font, big_initial_Y and the six initials, in the layout of
+// gfx/font_block.h (7152 bytes).
+extern const AssetBlob FONT_BLOCK;
