@@ -50,11 +50,3 @@ void play_stage()
     black_screen_and_wait(Screen::play);
 }
 
-// No music yet: silence, but Alt-S still switches the flag.
-const Song menu_song{};
-const Song stage_song{};
-void music_init() {}
-void music_shutdown() {}
-void music_play(Song) {}
-void music_stop() {}
-void music_toggle() { game.music_on = game.music_on ? 0 : 1; }

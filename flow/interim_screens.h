@@ -18,13 +18,3 @@ void play_stage();
 #include <cstdint>
 #include <span>
 
-// TEMPORARY until the music player and the effects land (sound/): same names
-// and signatures; the stand-ins are silent.
-using Song = std::span<const uint8_t>;
-extern const Song menu_song;
-extern const Song stage_song;
-void music_init();
-void music_shutdown();
-void music_play(Song song);
-void music_stop();
-void music_toggle();

@@ -8,6 +8,7 @@
 #include "devices/mouse.h"
 #include "flow/interim_screens.h"
 #include "flow/startup.h"
+#include "sound/effects.h"
 
 namespace {
 

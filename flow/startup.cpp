@@ -18,6 +18,8 @@
 #include "rules/board_dump.h"
 #include "rules/random.h"
 #include "scores/highscore_table.h"
+#include "sound/effects.h"
+#include "sound/opl_player.h"
 
 namespace {
 

@@ -143,12 +143,14 @@ protected:
 };
 
 // Past the title, a key into the menu, F1 into the first stage, then quit.
+// With ADLIB the music driver's start (its reset runs with the slow waits)
+// comes between the title and the menu.
 constexpr const char* PLAY_SCRIPT =
     "wait 1500\n"
     "shot title.png\n"
     "state title.json\n"
     "key Space\n"
-    "wait 1500\n"
+    "wait 2500\n"
     "shot menu.png\n"
     "state menu.json\n"
     "key F1\n"

@@ -126,6 +126,80 @@ TEST_F(StonesTest, RemovingPairsFromAnyBoardLeavesWhatDrawBoardDraws)
     }
 }
 
+// Plays stages as the game does: mark a stone, pick a partner that
+// try_connect accepts, flash the bonus stone and take the look away, draw
+// the route's dots, remove the pair, erase the dots; with no pair left, a
+// joker removes every stone of one kind. The screen must equal a fresh
+// drawing after every pick.
+std::string play_like_the_game(Board& board, Dice& dice, uint16_t mode, int& routed_pairs)
+{
+    draw_board(board, 0, nullptr);
+    pointer_show_at(159, 99);
+    PathList path{};
+    while (count_stones(board) > 0) {
+        const Board before = board;
+        std::string step;
+        CellIndex a = NO_CELL, b = NO_CELL;
+        int16_t cost = -1;
+        std::vector<CellIndex> cells = uncovered_stones(board);
+        for (size_t tries = 0; tries < 4 * cells.size() && cost < 0; ++tries) {
+            a = cells[dice.below(static_cast<uint32_t>(cells.size()))];
+            b = cells[dice.below(static_cast<uint32_t>(cells.size()))];
+            cost = try_connect(board, a, b, path, mode);
+        }
+        const CellIndex flashing = cells[dice.below(static_cast<uint32_t>(cells.size()))];
+        pointer_hide();
+        draw_stone_flash(flashing);
+        redraw_column(flashing);
+        pointer_show();
+        if (cost >= 0) {
+            pointer_hide();
+            mark_stone(a);
+            for (int i = 0; i < cost; ++i)
+                draw_path_dot(path[i]);
+            pointer_show();
+            remove_pair(a, b);
+            pointer_hide();
+            for (int i = 0; i < cost; ++i)
+                erase_path_dot(path[i]);
+            pointer_show();
+            routed_pairs += cost > 0;
+            step = "pair " + std::to_string(a) + ", " + std::to_string(b) + " over " + std::to_string(cost) + " cells";
+        } else {
+            const StoneCode kind = board[cells[dice.below(static_cast<uint32_t>(cells.size()))]];
+            pointer_hide();
+            for (CellIndex cell = 0; cell < CELLS; ++cell)
+                if (board[cell] == kind)
+                    remove_stone(cell);
+            pointer_show();
+            step = "joker on kind " + std::to_string(kind);
+        }
+        pointer_hide();
+        const std::string diff = describe_differences(grab_screen(), reference_screen(board));
+        if (!diff.empty())
+            return "after " + step + ":" + diff + "\nboard before:\n" + board_text(before);
+        pointer_show();
+    }
+    pointer_hide();
+    return {};
+}
+
+TEST_F(StonesTest, PlayingStagesWithRoutesMarksAndJokersLeavesWhatDrawBoardDraws)
+{
+    int routed_pairs = 0;
+    for (uint16_t seed = 1; seed <= 3; ++seed)
+        for (uint16_t mode : {GAME_A, GAME_B})
+            for (int16_t stage = 0; stage < 4; ++stage) {
+                seed_random(seed);
+                Board board{};
+                generate_board(board, stage, mode);
+                Dice dice{seed * 313u + stage * 17u + mode};
+                EXPECT_EQ(play_like_the_game(board, dice, mode, routed_pairs), "")
+                    << "seed " << seed << " stage " << stage << " mode " << mode;
+            }
+    EXPECT_GT(routed_pairs, 100);
+}
+
 struct PairCase {
     const char* what;
     std::array<const char*, 18> rows;

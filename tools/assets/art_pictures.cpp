@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr double PI_VALUE = 3.14159265358979;
+
 // What the pictures are drawn with: our two alphabets and the stones.
 struct Fonts {
     BitmapFont display;
@@ -114,8 +116,9 @@ void paint_title(Canvas& c, const Fonts& f)
     BevelStyle s = gold_letters(5);
     s.outline = NIGHT_DEEP;
     s.shadow = NIGHT_DEEP;
-    s.shadow_dx = 4;
-    s.shadow_dy = 5;
+    s.shadow_dx = 6;
+    s.shadow_dy = 7;
+    s.extrude_px = 3;
     s.glow = GLOW;
     s.glow_px = 12;
     draw_bevel_mask(c, logo, lx, ly, s);
@@ -156,6 +159,9 @@ void paint_menu(Canvas& c, const Fonts& f)
     const Mask name = scale3x(text_mask(f.display, "DORVANE"));
     BevelStyle s = gold_letters(3);
     s.shadow = WOOD_BLACK;
+    s.shadow_dx = 4;
+    s.shadow_dy = 4;
+    s.extrude_px = 2;
     draw_bevel_mask(c, name, centred(name.width), 18, s);
 
     // A carved groove under the name.
@@ -221,26 +227,55 @@ void paint_scroll(Canvas& c, const Fonts&)
 
 // ---- highscore ------------------------------------------------------------
 
+// A gold curl: a spiral of shrinking radius, drawn two pixels thick with a
+// light upper edge.
+void paint_curl(Canvas& c, double cx, double cy, double radius, double start, int turn_dir)
+{
+    for (double t = 0; t < 1.6 * PI_VALUE; t += 0.02) {
+        const double r = radius * (1.0 - t / (2.2 * PI_VALUE));
+        const double a = start + turn_dir * t;
+        const int x = static_cast<int>(std::lround(cx + r * std::cos(a)));
+        const int y = static_cast<int>(std::lround(cy + r * std::sin(a)));
+        c.set(x, y, GOLD.at(13));
+        c.set(x + 1, y + 1, GOLD.at(4));
+    }
+}
+
 void paint_ornament_corner(Canvas& c, int x, int y, int dx, int dy)
 {
-    // A gold rosette with two tendrils along the frame.
-    paint_ball(c, x + 0.5, y + 0.5, 5.0, GOLD);
-    paint_ball(c, x + 0.5, y + 0.5, 2.0, CRIMSON);
-    for (int i = 6; i < 22; ++i) {
-        const int wave = static_cast<int>(std::lround(2 * std::sin(i * 0.6)));
-        c.set(x + dx * i, y + wave * dy, GOLD.at(12));
-        c.set(x + wave * dx, y + dy * i, GOLD.at(12));
-        c.set(x + dx * i, y + wave * dy + dy, GOLD.at(5));
-        c.set(x + wave * dx + dx, y + dy * i, GOLD.at(5));
+    // A rosette in the corner with a curl running off along each side.
+    paint_curl(c, x + dx * 14, y + dy * 3, 5, dy > 0 ? PI_VALUE / 2 : -PI_VALUE / 2, dx * dy);
+    paint_curl(c, x + dx * 3, y + dy * 14, 5, dx > 0 ? 0 : PI_VALUE, -dx * dy);
+    for (int i = 6; i < 10; ++i) {
+        c.set(x + dx * i, y, GOLD.at(12));
+        c.set(x, y + dy * i, GOLD.at(12));
     }
+    paint_ball(c, x + 0.5, y + 0.5, 5.0, GOLD);
+    paint_ball(c, x + 0.5, y + 0.5, 2.2, CRIMSON);
+}
+
+// A gold lozenge with a red stone, for the middle of the frame's sides.
+void paint_stud(Canvas& c, int x, int y)
+{
+    for (int j = -5; j <= 5; ++j)
+        for (int i = -5; i <= 5; ++i) {
+            const int d = std::abs(i) + std::abs(j);
+            if (d <= 5)
+                c.set(x + i, y + j, GOLD.pick(d == 5 ? 0.2 : 0.85 - 0.08 * (i + j), x + i, y + j));
+        }
+    paint_ball(c, x + 0.5, y + 0.5, 2.2, CRIMSON);
 }
 
 void paint_highscore(Canvas& c, const Fonts& f)
 {
     paint_marble(c, {0, 0, 319, 199}, MARBLE, 41, 0.78, 0.8);
     paint_moulding(c, {3, 3, 316, 196}, 6, GOLD);
+    c.frame_rect(11, 11, 308, 188, GOLD.at(9));
+    c.frame_rect(12, 12, 307, 187, GOLD.at(2));
     for (auto [x, y, dx, dy] : {std::array{14, 14, 1, 1}, {305, 14, -1, 1}, {14, 185, 1, -1}, {305, 185, -1, -1}})
         paint_ornament_corner(c, x, y, dx, dy);
+    for (auto [x, y] : {std::pair{6, 100}, {313, 100}, {160, 193}})
+        paint_stud(c, x, y);
 
     const Mask heading = big_text(f.display, "HIGHSCORES", 1);
     BevelStyle s = gold_letters(2);
@@ -249,6 +284,16 @@ void paint_highscore(Canvas& c, const Fonts& f)
     s.shadow_dx = 2;
     s.shadow_dy = 2;
     draw_bevel_mask(c, heading, centred(heading.width), 13, s);
+    // Gold rules lead from the corners to the heading.
+    for (int side : {-1, 1}) {
+        const int from = side < 0 ? 40 : centred(heading.width) + heading.width + 12;
+        const int to = side < 0 ? centred(heading.width) - 12 : 279;
+        for (int x = from; x <= to; ++x) {
+            c.set(x, 21, GOLD.at(13));
+            c.set(x, 22, GOLD.at(4));
+        }
+        paint_stud(c, side < 0 ? to + 2 : from - 2, 22);
+    }
 
     // The dark green marble table the names are written on.
     const Rect table{24, 38, 295, 179};
@@ -311,24 +356,27 @@ void paint_second_word(Canvas& c, const Fonts& f, bool over)
 // below the last long line (y 145); there they may reach further left.
 void paint_bouquet(Canvas& c)
 {
-    // Stems first, then leaves, then the blossoms over them.
-    paint_stem(c, 284, 186, 272, 132, -4);
-    paint_stem(c, 288, 188, 292, 120, 3);
-    paint_stem(c, 294, 188, 303, 146, 3);
-    paint_stem(c, 280, 188, 262, 164, -3);
-    paint_stem(c, 286, 188, 244, 178, -2);
-    paint_leaf(c, 282, 176, 258, 172, 4.5);
-    paint_leaf(c, 290, 172, 306, 160, 4.0);
-    paint_leaf(c, 287, 186, 306, 182, 3.5);
-    paint_leaf(c, 276, 152, 266, 140, 3.0);
-    paint_leaf(c, 291, 140, 300, 128, 2.5);
-    paint_tulip(c, 292, 114, 8, SUNFLOWER);
-    paint_daisy(c, 303, 142, 9, MARBLE);
-    paint_rose(c, 271, 130, 9);
-    paint_rose(c, 261, 162, 8);
-    paint_daisy(c, 284, 158, 7, ROSE);
-    paint_tulip(c, 242, 174, 6, ROSE);
-    paint_daisy(c, 302, 172, 5, SUNFLOWER);
+    // Stems first, then leaves, then the blossoms over them, back to front.
+    paint_stem(c, 286, 188, 270, 128, -5);
+    paint_stem(c, 289, 188, 293, 104, 3);
+    paint_stem(c, 292, 188, 305, 136, 4);
+    paint_stem(c, 284, 188, 258, 160, -3);
+    paint_stem(c, 287, 188, 240, 176, -2);
+    paint_stem(c, 290, 188, 284, 150, 2);
+    paint_leaf(c, 283, 178, 254, 170, 5.0);
+    paint_leaf(c, 291, 174, 312, 158, 4.5);
+    paint_leaf(c, 288, 186, 310, 184, 4.0);
+    paint_leaf(c, 278, 154, 264, 140, 3.5);
+    paint_leaf(c, 292, 142, 303, 124, 3.0);
+    paint_leaf(c, 286, 184, 268, 188, 3.0);
+    paint_tulip(c, 293, 100, 10, SUNFLOWER);
+    paint_daisy(c, 305, 134, 11, MARBLE);
+    paint_rose(c, 270, 126, 12);
+    paint_tulip(c, 240, 170, 8, ROSE);
+    paint_rose(c, 258, 158, 10);
+    paint_daisy(c, 285, 148, 9, ROSE);
+    paint_rose(c, 282, 172, 8);
+    paint_daisy(c, 306, 168, 7, SUNFLOWER);
 }
 
 void paint_instructions(Canvas& c, const Fonts& f)

@@ -196,20 +196,33 @@ void paint_stem(Canvas& c, double x0, double y0, double x1, double y1, double be
 
 void paint_rose(Canvas& c, double cx, double cy, double radius)
 {
-    for (int y = static_cast<int>(cy - radius - 1); y <= cy + radius + 1; ++y)
-        for (int x = static_cast<int>(cx - radius - 1); x <= cx + radius + 1; ++x) {
-            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
-            const double d = std::hypot(dx, dy) / radius;
-            if (d > 1)
-                continue;
-            const double a = std::atan2(dy, dx);
-            // Petals wound in a spiral, each darker at its base.
-            const double spiral = std::fmod(d * 3.2 + a / (2 * PI) + 10.0, 1.0);
-            double t = 0.35 + 0.55 * spiral - 0.25 * d - 0.15 * (dx + dy) / radius;
-            if (d > 0.85)
-                t -= 0.2;
-            c.set(x, y, CRIMSON.pick(t, x, y));
-        }
+    // Rings of cupped petals, each a small lit dome, darker outside; then a
+    // tight bud whose spiral edge is drawn dark.
+    auto petal = [&](double px, double py, double pr, double light) {
+        for (int y = static_cast<int>(py - pr - 1); y <= py + pr + 1; ++y)
+            for (int x = static_cast<int>(px - pr - 1); x <= px + pr + 1; ++x) {
+                const double dx = (x + 0.5 - px) / pr, dy = (y + 0.5 - py) / pr;
+                const double d2 = dx * dx + dy * dy;
+                if (d2 > 1)
+                    continue;
+                const double t = light * (0.45 + 0.5 * std::sqrt(1 - d2) - 0.3 * (dx + dy) * 0.5) -
+                                 (d2 > 0.75 ? 0.18 : 0.0);
+                c.set(x, y, CRIMSON.pick(t, x, y));
+            }
+    };
+    for (int k = 0; k < 6; ++k) {
+        const double a = k * PI / 3 + 0.3;
+        petal(cx + 0.55 * radius * std::cos(a), cy + 0.55 * radius * std::sin(a), 0.48 * radius, 0.8);
+    }
+    for (int k = 0; k < 4; ++k) {
+        const double a = k * PI / 2 + 1.0;
+        petal(cx + 0.3 * radius * std::cos(a), cy + 0.3 * radius * std::sin(a), 0.36 * radius, 0.95);
+    }
+    petal(cx, cy, 0.3 * radius, 1.1);
+    for (double t = 0; t < 2.6 * PI; t += 0.05) {
+        const double rr = 0.05 * radius + 0.1 * radius * t / PI;
+        c.set(static_cast<int>(cx + rr * std::cos(t)), static_cast<int>(cy + rr * std::sin(t)), CRIMSON.at(1));
+    }
 }
 
 void paint_daisy(Canvas& c, double cx, double cy, double radius, const Ramp& petals)
