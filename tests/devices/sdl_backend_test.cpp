@@ -258,27 +258,32 @@ TEST_F(SdlBackendTest, WaitingReachesTheDeadlineAndNeverPassesIt)
     EXPECT_EQ(backend->wait(now + 20 * MS, now + 25 * MS), now + 25 * MS);
 }
 
-// Lower bounds only, with room: a loaded machine may sleep longer, never
-// much shorter. Each timed wait follows a wait that brought virtual time
-// level with the wall clock.
+// Ten waits of 20 ms of virtual time in a row, timed on the wall clock. A
+// single wait may be shorter (the one before it woke late: the schedule is
+// kept from the anchor), so only the sum is judged, with room for load.
+std::chrono::steady_clock::duration time_ten_waits(const Backend* backend, uint64_t& now)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(backend->wait(now, now + 20 * MS), now + 20 * MS);
+        now += 20 * MS;
+    }
+    return std::chrono::steady_clock::now() - start;
+}
+
 TEST_F(SdlBackendTest, VirtualTimeFollowsTheWallClockAndAStallIsNotRunThroughAtSpeed)
 {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto AT_LEAST = std::chrono::milliseconds(20);  // of 30
+    constexpr auto AT_LEAST = std::chrono::milliseconds(100);  // of 200
     const Backend* backend = machine_backend();
     uint64_t now = backend->wait(pc_now_us(), pc_now_us() + 5 * MS);
-    auto start = Clock::now();
-    now = backend->wait(now, now + 30 * MS);
-    EXPECT_GE(Clock::now() - start, AT_LEAST);
+    EXPECT_GE(time_ten_waits(backend, now), AT_LEAST);
 
     // The process stalls for a second: the game is late and gets its
     // deadline at once, but the lost second is dropped, not raced through.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(backend->wait(now, now + 10 * MS), now + 10 * MS);
     now += 10 * MS;
-    start = Clock::now();
-    EXPECT_EQ(backend->wait(now, now + 30 * MS), now + 30 * MS);
-    EXPECT_GE(Clock::now() - start, AT_LEAST);
+    EXPECT_GE(time_ten_waits(backend, now), AT_LEAST);
 }
 
 TEST_F(SdlBackendTest, InputEndsAWaitEarlyAndPumpDeliversIt)
