@@ -49,3 +49,7 @@ extern const AssetBlob BOARD_BACKGROUND;
 // POINTER_SPRITE and the four path-dot sprites, at the offsets of
 // gfx/sprite_block.h (372 bytes).
 extern const AssetBlob SPRITE_BLOCK;
+
+// The two songs of the music player (data/music/*.txt).
+extern const AssetBlob MENU_SONG;
+extern const AssetBlob STAGE_SONG;

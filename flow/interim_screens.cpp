@@ -50,26 +50,3 @@ void play_stage()
     black_screen_and_wait(Screen::play);
 }
 
-// No mouse driver yet.
-uint16_t mouse_reset()
-{
-    game.mouse_present = 0;
-    game.event_buttons = 0;
-    return 0;
-}
-void mouse_set_range(int16_t, int16_t, int16_t, int16_t) {}
-void mouse_set_position(int16_t, int16_t) {}
-int16_t mouse_x() { return 0; }
-int16_t mouse_y() { return 0; }
-void mouse_set_handler(uint16_t, MouseCallback) {}
-uint16_t mouse_click_pending() { return 0; }
-uint16_t mouse_take_click() { return 0; }
-
-// No music yet: silence, but Alt-S still switches the flag.
-const Song menu_song{};
-const Song stage_song{};
-void music_init() {}
-void music_shutdown() {}
-void music_play(Song) {}
-void music_stop() {}
-void music_toggle() { game.music_on = game.music_on ? 0 : 1; }

@@ -5,8 +5,10 @@
 #include "devices/joystick.h"
 #include "devices/pc.h"
 #include "devices/tick_scheduler.h"
+#include "devices/mouse.h"
 #include "flow/interim_screens.h"
 #include "flow/startup.h"
+#include "sound/effects.h"
 
 namespace {
 

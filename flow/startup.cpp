@@ -9,6 +9,7 @@
 #include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/geometry.h"
+#include "devices/mouse.h"
 #include "flow/interim_screens.h"
 #include "flow/keyboard.h"
 #include "flow/state_dump.h"
@@ -17,6 +18,8 @@
 #include "rules/board_dump.h"
 #include "rules/random.h"
 #include "scores/highscore_table.h"
+#include "sound/effects.h"
+#include "sound/opl_player.h"
 
 namespace {
 

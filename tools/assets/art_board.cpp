@@ -20,7 +20,7 @@ constexpr int BOARD_BOTTOM = BOARD_Y + ROWS * CELL_H;    // 156
 
 // The floor reaches past the stones of the higher layers (up to 2 pixels up
 // and left) and past the shadows (to x 288, y 156).
-constexpr Rect FLOOR{24, 28, 295, 163};
+constexpr Rect FLOOR{24, 30, 295, 163};
 // The number fields and the message line: plain FIELD colour only.
 constexpr Rect TIME_FIELD{265, 6, 288, 14};
 constexpr Rect SCORE_FIELD{1, 193, 40, 199};
@@ -83,10 +83,10 @@ bool build_board_background(const std::string& art_dir, std::vector<uint8_t>& pi
         !load_bitmap_font(art_dir + "/display_font.txt", display, error))
         return false;
     Canvas c;
-    paint_frame_wood(c, {0, 20, 319, 175}, 71);
+    paint_frame_wood(c, {0, 22, 319, 175}, 71);
     // The frame's inner edge falls away to the floor.
     c.bevel_rect(FLOOR.x0 - 3, FLOOR.y0 - 3, FLOOR.x1 + 3, FLOOR.y1 + 3, 3, FRAME_WOOD.at(7), FRAME_WOOD.at(1), true);
-    c.bevel_rect(0, 20, 319, 175, 1, FRAME_WOOD.at(7), FRAME_WOOD.at(0));
+    c.bevel_rect(0, 22, 319, 175, 1, FRAME_WOOD.at(7), FRAME_WOOD.at(0));
 
     // The floor: green baize with a little nap, darker at its rim.
     for (int y = FLOOR.y0; y <= FLOOR.y1; ++y)
@@ -108,14 +108,14 @@ bool build_board_background(const std::string& art_dir, std::vector<uint8_t>& pi
             c.set(x, BOARD_Y + row * CELL_H, FLOOR_LINE);
 
     // Brass corner plates on the frame.
-    for (auto [x, y] : {std::pair{6, 26}, {308, 26}, {6, 164}, {308, 164}}) {
+    for (auto [x, y] : {std::pair{6, 28}, {308, 28}, {6, 164}, {308, 164}}) {
         c.fill_rect(x - 3, y - 3, x + 3, y + 3, BRASS.at(2));
         c.bevel_rect(x - 3, y - 3, x + 3, y + 3, 1, BRASS.at(3), BRASS.at(0));
         c.set(x, y, BRASS.at(0));
     }
 
     // The status bars.
-    paint_bar(c, {0, 0, 319, 19}, 74);
+    paint_bar(c, {0, 0, 319, 21}, 74);
     paint_bar(c, {0, 176, 319, 199}, 75);
     paint_field(c, TIME_FIELD, 2);
     paint_field(c, MESSAGE_LINE, 2);
@@ -136,7 +136,7 @@ bool build_board_background(const std::string& art_dir, std::vector<uint8_t>& pi
     label.top = 1.0;
     label.bottom = 0.5;
     label.shadow = FIELD_RIM_DARK;
-    draw_small_text(c, small, 236, 6, "TIME", label);
+    draw_small_text(c, small, 236, 7, "TIME", label);
     draw_small_text(c, small, 2, 181, "SCORE", label);
     draw_small_text(c, small, 282, 181, "BEST", label);
 
@@ -147,7 +147,7 @@ bool build_board_background(const std::string& art_dir, std::vector<uint8_t>& pi
     s.flat_top = 0.9;
     s.flat_bottom = 0.35;
     s.outline = FIELD_RIM_DARK;
-    draw_bevel_mask(c, name, 8, 1, s);
+    draw_bevel_mask(c, name, 8, 2, s);
     (void)TIME_FIELD;
     (void)SCORE_FIELD;
     (void)HIGHSCORE_FIELD;

@@ -69,6 +69,16 @@ uint8_t Ramp::pick(double t, int x, int y) const
     return at(base);
 }
 
+uint8_t Ramp::grain(double t, int x, int y) const
+{
+    t = std::clamp(t, 0.0, 1.0);
+    const double pos = t * (count - 1);
+    int base = static_cast<int>(std::floor(pos));
+    if (pos - base > pixel_hash(x, y, 4242))
+        ++base;
+    return at(base);
+}
+
 uint8_t Ramp::at(int step) const
 {
     return static_cast<uint8_t>(first + std::clamp(step, 0, count - 1));
@@ -123,6 +133,32 @@ Mask scale2x(const Mask& in)
             out.set(2 * x + 1, 2 * y, e1);
             out.set(2 * x, 2 * y + 1, e2);
             out.set(2 * x + 1, 2 * y + 1, e3);
+        }
+    return out;
+}
+
+Mask scale3x(const Mask& in)
+{
+    Mask out(in.width * 3, in.height * 3);
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            // Neighbours:  a b c / d e f / g h i
+            const bool a = in.get(x - 1, y - 1), b = in.get(x, y - 1), c = in.get(x + 1, y - 1);
+            const bool d = in.get(x - 1, y), e = in.get(x, y), f = in.get(x + 1, y);
+            const bool g = in.get(x - 1, y + 1), h = in.get(x, y + 1), i = in.get(x + 1, y + 1);
+            bool o[9] = {e, e, e, e, e, e, e, e, e};
+            if (b != h && d != f) {
+                o[0] = d == b ? d : e;
+                o[1] = (d == b && e != c) || (b == f && e != a) ? b : e;
+                o[2] = b == f ? f : e;
+                o[3] = (d == b && e != g) || (d == h && e != a) ? d : e;
+                o[5] = (b == f && e != i) || (h == f && e != c) ? f : e;
+                o[6] = d == h ? d : e;
+                o[7] = (d == h && e != i) || (h == f && e != g) ? h : e;
+                o[8] = h == f ? f : e;
+            }
+            for (int k = 0; k < 9; ++k)
+                out.set(3 * x + k % 3, 3 * y + k / 3, o[k]);
         }
     return out;
 }

@@ -40,6 +40,9 @@ struct Ramp {
     // t in 0..1 (clamped) picked with a 4 × 4 ordered dither at (x, y), so
     // that a smooth ramp of light shows no bands.
     uint8_t pick(double t, int x, int y) const;
+    // The same with a random threshold: a natural grain for stone, wood and
+    // paper, where the ordered pattern would show as a grid.
+    uint8_t grain(double t, int x, int y) const;
     uint8_t at(int step) const;  // clamped to the ramp
 };
 
@@ -71,6 +74,8 @@ struct Mask {
 
 // Doubles a mask, rounding the 45-degree steps of pixel lettering (EPX).
 Mask scale2x(const Mask& in);
+// Triples a mask the same way (AdvMAME3x).
+Mask scale3x(const Mask& in);
 Mask scale_nearest(const Mask& in, int factor);
 // A border of `pad` empty pixels on every side.
 Mask pad_mask(const Mask& in, int pad);

@@ -148,12 +148,30 @@ void draw_bevel_mask(Canvas& canvas, const Mask& mask, int x, int y, const Bevel
             for (int i = 0; i < w; ++i)
                 if (mask.get(i, j))
                     canvas.set(x + i + style.shadow_dx, y + j + style.shadow_dy, static_cast<uint8_t>(style.shadow));
+    // The letters with their extrusion, as one shape for the outline.
+    const int depth = std::max(0, style.extrude_px);
+    Mask solid(w + depth, h + depth);
+    for (int k = 0; k <= depth; ++k)
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                if (mask.get(i, j))
+                    solid.set(i + k, j + k);
     if (style.outline >= 0)
-        for (int j = -1; j <= h; ++j)
-            for (int i = -1; i <= w; ++i)
-                if (!mask.get(i, j) && (mask.get(i - 1, j) || mask.get(i + 1, j) || mask.get(i, j - 1) ||
-                                        mask.get(i, j + 1) || mask.get(i + 1, j + 1) || mask.get(i - 1, j - 1)))
+        for (int j = -1; j <= solid.height; ++j)
+            for (int i = -1; i <= solid.width; ++i)
+                if (!solid.get(i, j) && (solid.get(i - 1, j) || solid.get(i + 1, j) || solid.get(i, j - 1) ||
+                                         solid.get(i, j + 1) || solid.get(i + 1, j + 1) || solid.get(i - 1, j - 1)))
                     canvas.set(x + i, y + j, static_cast<uint8_t>(style.outline));
+    for (int k = depth; k >= 1; --k) {
+        const double t = style.extrude_light * (0.6 + 0.4 * (depth - k + 1) / depth);
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                if (mask.get(i, j)) {
+                    // The side facing down is darker than the one facing right.
+                    const bool bottom_face = !mask.get(i, j + 1);
+                    canvas.set(x + i + k, y + j + k, style.face.pick(bottom_face ? t * 0.7 : t, x + i + k, y + j + k));
+                }
+    }
 
     const std::vector<int> in = inside_distance(mask);
     const int bevel = std::max(1, style.bevel_px) * 10;

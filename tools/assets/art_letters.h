@@ -50,6 +50,8 @@ struct BevelStyle {
     int outline = -1;          // 1-pixel outline colour, -1 none
     int shadow = -1;           // drop shadow colour, -1 none
     int shadow_dx = 3, shadow_dy = 3;
+    int extrude_px = 0;        // depth of the block the letters stand on (down-right)
+    double extrude_light = 0.3;
     Ramp glow{0, 0};           // glow ramp (count 0: no glow), lit near the letters
     int glow_px = 0;
 };

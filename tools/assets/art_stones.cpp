@@ -250,24 +250,33 @@ Image back_image()
     for (uint8_t& c : img)
         if (c == BODY_DARK)
             c = BODY_SIDE_BOTTOM;
-    for (int y = 2; y <= 17; ++y)
-        for (int x = 2; x <= 13; ++x) {
+    for (int y = 2; y <= 16; ++y)
+        for (int x = 2; x <= 12; ++x) {
             uint8_t c = BACK_GREEN;
-            if (x == 2 || y == 2 || x == 13 || y == 17)
+            if (x == 2 || y == 2 || x == 12 || y == 16)
                 c = BACK_DARK;
             else if ((x + y) % 4 == 0 || (x - y + 40) % 4 == 0)
                 c = BACK_DARK;
             put(img, x, y, c);
         }
-    // A gold lozenge in the middle, outlined in dark green.
-    const int cx = 7, cy = 9;
-    for (int y = 3; y <= 16; ++y)
-        for (int x = 3; x <= 12; ++x) {
-            const int dr = std::abs(2 * x - (2 * cx + 1)) * 5 + std::abs(2 * y - (2 * cy + 1)) * 3;
-            if (dr <= 20)
-                put(img, x, y, BACK_GOLD);
-            else if (dr <= 28)
-                put(img, x, y, BACK_DARK);
+    // A gold lozenge in the middle with a dark green eye, outlined in dark
+    // green: the same on every stone, so no face can be guessed.
+    static const char* lozenge[] = {
+        "....d....",
+        "...dAd...",
+        "..dAAAd..",
+        ".dAAdAAd.",
+        "dAAdGdAAd",
+        ".dAAdAAd.",
+        "..dAAAd..",
+        "...dAd...",
+        "....d....",
+    };
+    for (int j = 0; j < 9; ++j)
+        for (int i = 0; i < 9; ++i) {
+            const char ch = lozenge[j][i];
+            if (ch != '.')
+                put(img, 3 + i, 5 + j, ch == 'A' ? BACK_GOLD : ch == 'G' ? BACK_GREEN : BACK_DARK);
         }
     return img;
 }

@@ -32,16 +32,16 @@ void paint_wood(Canvas& c, Rect r, uint32_t seed, double light, int plank_px)
             // A knot now and then.
             const double kx = (x + plank * 97) % 173 - 86.0, ky = in_plank - plank_px / 2.0;
             if (pixel_hash(plank, (x + plank * 97) / 173, seed + 3) < 0.35) {
-                const double d = std::sqrt(kx * kx / 9.0 + ky * ky);
-                if (d < 4)
-                    t = 0.2 + 0.05 * std::sin(d * 3);
+                const double d = std::sqrt(kx * kx / 16.0 + ky * ky);
+                if (d < 5)
+                    t = t * (0.7 + 0.06 * d) + 0.05 * std::sin(d * 2.5);
             }
             t *= plank_tone;
             if (in_plank == 0)
                 t = 0.12;  // the seam between planks
             else if (in_plank == 1)
                 t += 0.1;
-            c.set(x, y, WOOD.pick(t * light, x, y));
+            c.set(x, y, WOOD.grain(t * light, x, y));
         }
     }
 }
@@ -50,13 +50,17 @@ void paint_marble(Canvas& c, Rect r, const Ramp& ramp, uint32_t seed, double lig
 {
     for (int y = r.y0; y <= r.y1; ++y)
         for (int x = r.x0; x <= r.x1; ++x) {
-            const double cloud = fractal_noise(x / 60.0, y / 60.0, 5, seed);
-            const double turb = fractal_noise(x / 35.0, y / 35.0, 4, seed + 9);
-            const double v = std::fabs(std::sin(x * 0.035 + y * 0.055 + turb * 7.0));
-            const double vein = std::pow(1.0 - v, 14.0);
-            const double fine = std::pow(1.0 - std::fabs(std::sin(x * 0.09 - y * 0.04 + cloud * 9.0)), 30.0);
-            double t = light + 0.22 * (cloud - 0.5) - veins * (0.5 * vein + 0.2 * fine);
-            c.set(x, y, ramp.pick(t, x, y));
+            // Veins follow the bands of a sine bent by slow turbulence; thin
+            // secondary veins cross them at another angle.
+            const double cloud = fractal_noise(x / 70.0, y / 70.0, 5, seed);
+            const double turb = fractal_noise(x / 110.0, y / 110.0, 5, seed + 9);
+            const double v = std::fabs(std::sin(x * 0.03 + y * 0.045 + turb * 9.0));
+            const double vein = std::pow(1.0 - v, 18.0);
+            const double turb2 = fractal_noise(x / 60.0, y / 60.0, 4, seed + 19);
+            const double v2 = std::fabs(std::sin(x * 0.05 - y * 0.02 + turb2 * 8.0));
+            const double fine = std::pow(1.0 - v2, 40.0);
+            double t = light + 0.2 * (cloud - 0.5) - veins * (0.45 * vein + 0.25 * fine);
+            c.set(x, y, ramp.grain(t, x, y));
         }
 }
 
@@ -69,10 +73,10 @@ void paint_parchment(Canvas& c, Rect r, Rect calm, uint32_t seed)
             const double fibre = fractal_noise(x / 12.0, y / 2.0, 2, seed + 5);
             // Distance to the sheet's edge: old parchment darkens there.
             const int edge = std::min({x - r.x0, r.x1 - x, y - r.y0, r.y1 - y});
-            const double burn = edge < 10 ? (10 - edge) / 10.0 : 0.0;
-            double t = 0.68 + (quiet ? 0.08 : 0.2) * (cloud - 0.5) + (quiet ? 0.03 : 0.08) * (fibre - 0.5);
+            const double burn = edge < 12 ? (12 - edge) / 12.0 : 0.0;
+            double t = 0.5 + (quiet ? 0.08 : 0.2) * (cloud - 0.5) + (quiet ? 0.03 : 0.08) * (fibre - 0.5);
             t -= 0.45 * burn * burn * (0.6 + 0.4 * cloud);
-            c.set(x, y, PARCHMENT.pick(t, x, y));
+            c.set(x, y, PARCHMENT.grain(t, x, y));
         }
 }
 
@@ -132,7 +136,7 @@ void paint_roller(Canvas& c, Rect r, const Ramp& ramp, uint32_t seed)
     const double h = r.y1 - r.y0 + 1;
     for (int y = r.y0; y <= r.y1; ++y) {
         const double u = (y - r.y0 + 0.5) / h;  // 0 top .. 1 bottom
-        const double shade = 0.25 + 0.7 * std::pow(std::sin(u * PI), 0.8) - 0.35 * u;
+        const double shade = 0.15 + 0.8 * std::pow(std::sin(u * PI), 0.7) - 0.45 * u;
         for (int x = r.x0; x <= r.x1; ++x) {
             const double grain = 0.06 * (fractal_noise(x / 3.0, y / 20.0, 2, seed) - 0.5);
             c.set(x, y, ramp.pick(shade + grain + (std::fabs(u - 0.3) < 0.08 ? 0.15 : 0), x, y));
@@ -192,20 +196,33 @@ void paint_stem(Canvas& c, double x0, double y0, double x1, double y1, double be
 
 void paint_rose(Canvas& c, double cx, double cy, double radius)
 {
-    for (int y = static_cast<int>(cy - radius - 1); y <= cy + radius + 1; ++y)
-        for (int x = static_cast<int>(cx - radius - 1); x <= cx + radius + 1; ++x) {
-            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
-            const double d = std::hypot(dx, dy) / radius;
-            if (d > 1)
-                continue;
-            const double a = std::atan2(dy, dx);
-            // Petals wound in a spiral, each darker at its base.
-            const double spiral = std::fmod(d * 3.2 + a / (2 * PI) + 10.0, 1.0);
-            double t = 0.35 + 0.55 * spiral - 0.25 * d - 0.15 * (dx + dy) / radius;
-            if (d > 0.85)
-                t -= 0.2;
-            c.set(x, y, CRIMSON.pick(t, x, y));
-        }
+    // Rings of cupped petals, each a small lit dome, darker outside; then a
+    // tight bud whose spiral edge is drawn dark.
+    auto petal = [&](double px, double py, double pr, double light) {
+        for (int y = static_cast<int>(py - pr - 1); y <= py + pr + 1; ++y)
+            for (int x = static_cast<int>(px - pr - 1); x <= px + pr + 1; ++x) {
+                const double dx = (x + 0.5 - px) / pr, dy = (y + 0.5 - py) / pr;
+                const double d2 = dx * dx + dy * dy;
+                if (d2 > 1)
+                    continue;
+                const double t = light * (0.45 + 0.5 * std::sqrt(1 - d2) - 0.3 * (dx + dy) * 0.5) -
+                                 (d2 > 0.75 ? 0.18 : 0.0);
+                c.set(x, y, CRIMSON.pick(t, x, y));
+            }
+    };
+    for (int k = 0; k < 6; ++k) {
+        const double a = k * PI / 3 + 0.3;
+        petal(cx + 0.55 * radius * std::cos(a), cy + 0.55 * radius * std::sin(a), 0.48 * radius, 0.8);
+    }
+    for (int k = 0; k < 4; ++k) {
+        const double a = k * PI / 2 + 1.0;
+        petal(cx + 0.3 * radius * std::cos(a), cy + 0.3 * radius * std::sin(a), 0.36 * radius, 0.95);
+    }
+    petal(cx, cy, 0.3 * radius, 1.1);
+    for (double t = 0; t < 2.6 * PI; t += 0.05) {
+        const double rr = 0.05 * radius + 0.1 * radius * t / PI;
+        c.set(static_cast<int>(cx + rr * std::cos(t)), static_cast<int>(cy + rr * std::sin(t)), CRIMSON.at(1));
+    }
 }
 
 void paint_daisy(Canvas& c, double cx, double cy, double radius, const Ramp& petals)
