@@ -163,16 +163,17 @@ protected:
 };
 
 // Past the title, a key into the menu, F1 into the first stage, then quit.
+// The waits leave a second or more beyond the fades and the start of play.
 constexpr const char* PLAY_SCRIPT =
     "wait 1500\n"
     "shot title.png\n"
     "state title.json\n"
     "key Space\n"
-    "wait 1500\n"
+    "wait 3000\n"
     "shot menu.png\n"
     "state menu.json\n"
     "key F1\n"
-    "wait 2500\n"
+    "wait 4000\n"
     "shot play.png\n"
     "state play.json\n"
     "quit\n";
