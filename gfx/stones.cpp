@@ -6,6 +6,7 @@
 
 #include "data/assets.h"
 #include "flow/geometry.h"
+#include "gfx/screen.h"
 #include "gfx/stone_parts.h"
 
 Board* stone_board = nullptr;
@@ -17,19 +18,10 @@ namespace {
 
 constexpr int16_t MARKER_DX = 3;
 constexpr int16_t MARKER_DY = 5;
-constexpr uint32_t SHADE_TABLE_OFFSET = 768;  // in PALETTE_BLOCK, after game_palette
-constexpr uint32_t SHADE_TABLE_BYTES = 256;
-
-// Stand-ins while no data is there at all: a black screen, black stones and
-// a shade table that keeps every colour, so nothing reads outside memory.
+// Stand-ins for a blob of the wrong size: a black screen and black stones,
+// so that nothing is read outside memory.
 const std::array<uint8_t, BACKGROUND_BYTES> no_background{};
 const std::array<uint8_t, STONE_SET_BYTES> no_stone_set{};
-const std::array<uint8_t, SHADE_TABLE_BYTES> identity_shade = [] {
-    std::array<uint8_t, SHADE_TABLE_BYTES> table{};
-    for (size_t i = 0; i < table.size(); ++i)
-        table[i] = static_cast<uint8_t>(i);
-    return table;
-}();
 
 const uint8_t* set_bytes = nullptr;
 const uint8_t* background_bytes = nullptr;
@@ -76,14 +68,14 @@ StonePlace stone_place(CellIndex cell)
 }
 
 bool stones_use_data(std::span<const uint8_t> stone_set, std::span<const uint8_t> background,
-                     std::span<const uint8_t> shade_table)
+                     std::span<const uint8_t> shade)
 {
     if (stone_set.size() < STONE_SET_BYTES || background.size() < BACKGROUND_BYTES ||
-        shade_table.size() < SHADE_TABLE_BYTES)
+        shade.size() < SHADE_TABLE_BYTES)
         return false;
     set_bytes = stone_set.data();
     background_bytes = background.data();
-    shade_bytes = shade_table.data();
+    shade_bytes = shade.data();
     // A board drawn earlier keeps its own reference until the next draw_board.
     return true;
 }
@@ -93,9 +85,7 @@ void stones_use_embedded_data()
 {
     set_bytes = STONE_SET.size >= STONE_SET_BYTES ? STONE_SET.bytes : no_stone_set.data();
     background_bytes = BOARD_BACKGROUND.size >= BACKGROUND_BYTES ? BOARD_BACKGROUND.bytes : no_background.data();
-    shade_bytes = PALETTE_BLOCK.size >= SHADE_TABLE_OFFSET + SHADE_TABLE_BYTES
-                      ? PALETTE_BLOCK.bytes + SHADE_TABLE_OFFSET
-                      : identity_shade.data();
+    shade_bytes = shade_table().data();
 }
 
 const uint8_t* stone_image(StoneCode code)

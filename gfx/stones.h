@@ -74,7 +74,7 @@ StonePlace stone_place(CellIndex cell);
 // (tests hand in small fixtures). Spans too short for their format are
 // ignored and leave the previous data in place; returns false then.
 bool stones_use_data(std::span<const uint8_t> stone_set, std::span<const uint8_t> background,
-                     std::span<const uint8_t> shade_table);
+                     std::span<const uint8_t> shade);
 // Back to the embedded data.
 void stones_use_embedded_data();
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tests/devices/machine_fixture.h"
 
 namespace {
@@ -51,7 +53,7 @@ Image read_png(const std::string& path)
 class ScreenshotTest : public MachineTest {
 protected:
     // ctest runs the tests side by side: each has a file of its own.
-    std::string path_ = testing::TempDir() + "dorvane_screenshot_" +
+    std::string path_ = testing::TempDir() + "dorvane_screenshot_" + std::to_string(getpid()) + "_" +
                         testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
 };
 

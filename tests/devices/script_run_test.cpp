@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "devices/script.h"
 #include "tests/devices/machine_fixture.h"
 
@@ -16,7 +18,7 @@ constexpr uint64_t MS = 1000;
 
 std::string temp_path(const std::string& name)
 {
-    return testing::TempDir() + "dorvane_script_run_" + name;
+    return testing::TempDir() + "dorvane_script_run_" + std::to_string(getpid()) + "_" + name;
 }
 
 std::string write_script(const std::string& name, const std::string& text)
