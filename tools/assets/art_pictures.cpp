@@ -199,6 +199,28 @@ void paint_menu(Canvas& c, const Fonts& f)
 
 // ---- scroll ---------------------------------------------------------------
 
+// A wax seal: a crimson disc with a raised rim and a star pressed into it.
+void paint_seal(Canvas& c, int cx, int cy, int radius)
+{
+    for (int y = cy - radius - 2; y <= cy + radius + 2; ++y)
+        for (int x = cx - radius - 2; x <= cx + radius + 2; ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            // A blob: the wax ran out a little unevenly.
+            const double wobble = 1.0 + 0.12 * std::sin(std::atan2(dy, dx) * 5.0 + 1.0);
+            const double d = std::hypot(dx, dy) / (radius * wobble);
+            if (d > 1.0)
+                continue;
+            double t = 0.55 - 0.25 * (dx + dy) / radius;
+            if (d > 0.72 && d < 0.86)
+                t = 0.8 - 0.4 * (dx + dy) / radius;  // the raised rim
+            const double a = std::atan2(dy, dx);
+            const double star = 0.32 + 0.18 * std::cos(a * 5.0 + PI_VALUE / 2);
+            if (d < star)
+                t = 0.25 + 0.2 * (dx + dy) / radius;  // pressed in: lit from the other side
+            c.set(x, y, CRIMSON.pick(t, x, y));
+        }
+}
+
 void paint_scroll(Canvas& c, const Fonts&)
 {
     paint_wood(c, {0, 0, 319, 199}, 31, 0.4, 40);
@@ -208,19 +230,32 @@ void paint_scroll(Canvas& c, const Fonts&)
     for (int y = sheet.y0 + 5; y <= sheet.y1 + 6; ++y)
         for (int x = sheet.x0 + 5; x <= sheet.x1 + 6; ++x)
             c.set(x, y, WOOD.at(1));
-    paint_parchment(c, sheet, {64, 42, 262, 152}, 32);
-    // The two rollers, top and bottom, with turned wooden knobs.
+    paint_parchment(c, sheet, {64, 42, 262, 150}, 32);
+    // The sheet's long edges are worn: a few pixels nibbled away.
+    for (int y = sheet.y0; y <= sheet.y1; ++y) {
+        const int bite_l = static_cast<int>(2.5 * fractal_noise(y / 6.0, 1.0, 2, 35));
+        const int bite_r = static_cast<int>(2.5 * fractal_noise(y / 6.0, 9.0, 2, 36));
+        for (int i = 0; i < bite_l; ++i)
+            c.set(sheet.x0 + i, y, WOOD.at(1));
+        for (int i = 0; i < bite_r; ++i)
+            c.set(sheet.x1 - i, y, WOOD.at(1));
+    }
+    paint_seal(c, 64, 152, 7);
+    // The two rollers, top and bottom: parchment wound on a rod, with turned
+    // wooden finials.
     for (int yr : {22, 160}) {
         const Rect roll{44, yr, 276, yr + 11};
         for (int x = roll.x0 + 3; x <= roll.x1 + 4; ++x)
-            c.set(x, roll.y1 + 1, WOOD.at(1));
+            for (int k = 1; k <= 3; ++k)
+                c.set(x, roll.y1 + k, WOOD.at(0));
         paint_roller(c, roll, PARCHMENT, 33);
-        c.frame_rect(roll.x0, roll.y0, roll.x1, roll.y1, PARCHMENT.at(1));
+        c.frame_rect(roll.x0, roll.y0, roll.x1, roll.y1, PARCHMENT.at(0));
         for (int side : {0, 1}) {
-            const Rect knob = side == 0 ? Rect{34, yr + 1, 43, yr + 10} : Rect{277, yr + 1, 286, yr + 10};
-            paint_roller(c, knob, WOOD, 34);
-            c.frame_rect(knob.x0, knob.y0, knob.x1, knob.y1, WOOD_BLACK);
-            paint_ball(c, side == 0 ? 31 : 289, yr + 5.5, 4.0, WOOD);
+            const Rect collar = side == 0 ? Rect{37, yr + 1, 43, yr + 10} : Rect{277, yr + 1, 283, yr + 10};
+            paint_roller(c, collar, WOOD, 34);
+            c.frame_rect(collar.x0, collar.y0, collar.x1, collar.y1, WOOD_BLACK);
+            const double bx = side == 0 ? 31.5 : 289.5;
+            paint_ball(c, bx, yr + 6.0, 5.5, WOOD);
         }
     }
 }

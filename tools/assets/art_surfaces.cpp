@@ -136,7 +136,7 @@ void paint_roller(Canvas& c, Rect r, const Ramp& ramp, uint32_t seed)
     const double h = r.y1 - r.y0 + 1;
     for (int y = r.y0; y <= r.y1; ++y) {
         const double u = (y - r.y0 + 0.5) / h;  // 0 top .. 1 bottom
-        const double shade = 0.25 + 0.7 * std::pow(std::sin(u * PI), 0.8) - 0.35 * u;
+        const double shade = 0.15 + 0.8 * std::pow(std::sin(u * PI), 0.7) - 0.45 * u;
         for (int x = r.x0; x <= r.x1; ++x) {
             const double grain = 0.06 * (fractal_noise(x / 3.0, y / 20.0, 2, seed) - 0.5);
             c.set(x, y, ramp.pick(shade + grain + (std::fabs(u - 0.3) < 0.08 ? 0.15 : 0), x, y));
