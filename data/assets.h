@@ -50,6 +50,10 @@ extern const AssetBlob BOARD_BACKGROUND;
 // gfx/sprite_block.h (372 bytes).
 extern const AssetBlob SPRITE_BLOCK;
 
+// menu_font, play_font, big_initial_Y and the six initials, in the layout of
+// gfx/font_block.h (7152 bytes).
+extern const AssetBlob FONT_BLOCK;
+
 // The two songs of the music player (data/music/*.txt).
 extern const AssetBlob MENU_SONG;
 extern const AssetBlob STAGE_SONG;
