@@ -10,31 +10,15 @@
 #include "gfx/screen.h"
 #include "rules/game_state.h"
 
-namespace {
-
-void black_screen_and_wait(Screen screen)
-{
-    game.screen = screen;
-    std::memset(pc_frame_buffer(), 0, 64000);
-    fade_in();
-    wait_any_input();
-    fade_out();
-}
-
-}  // namespace
-
-void show_instructions() { black_screen_and_wait(Screen::instructions); }
-void show_highscores() { black_screen_and_wait(Screen::highscores); }
-void show_out_of_time() { black_screen_and_wait(Screen::out_of_time); }
-void show_stage_completed() { black_screen_and_wait(Screen::stage_completed); }
-void show_end_of_game() { black_screen_and_wait(Screen::game_over); }
-
 // Not built yet: the stage ends at once as lost on time.
 void play_stage()
 {
     game.memory_stage = 0;
     game.remaining_stones = 1;
     game.time_left = 0;
-    black_screen_and_wait(Screen::play);
+    game.screen = Screen::play;
+    std::memset(pc_frame_buffer(), 0, 64000);
+    fade_in();
+    wait_any_input();
+    fade_out();
 }
-

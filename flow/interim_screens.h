@@ -3,15 +3,5 @@
 // one deletes its line here and its stand-in in flow/interim_screens.cpp.
 #pragma once
 
-// Message and highscore screens.
-void show_instructions();
-void show_highscores();
-void show_out_of_time();
-void show_stage_completed();
-void show_end_of_game();
 // The stage itself.
 void play_stage();
-
-#include <cstdint>
-#include <span>
-
