@@ -51,7 +51,7 @@ void take(Vanishing& v, CellIndex cell)
     v.face = face_mask_at(board, cell);
     v.shadow = shadow_mask_of(board, cell);
     v.place = stone_place(cell);
-    tint_image(stone_image(board[cell]), cell_layer(cell), v.face_image);
+    tint_stone_image(stone_image(board[cell]), cell_layer(cell), v.face_image);
 }
 
 void sweep_frame(Vanishing& v, int16_t k)

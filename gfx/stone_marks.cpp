@@ -63,7 +63,7 @@ void draw_stone_flash(CellIndex cell)
     const FaceMask face = face_mask_at(*stone_board, cell);
     if (face == 0)
         return;
-    tint_image(stone_image((*stone_board)[cell]), cell_layer(cell), flash_image);
+    tint_stone_image(stone_image((*stone_board)[cell]), cell_layer(cell), flash_image);
     for (const Pixel& corner : FLASH_CORNERS)
         flash_image[corner.y * STONE_WIDTH + corner.x] = MARK_COLOUR;
     const StonePlace p = stone_place(cell);

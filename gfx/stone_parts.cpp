@@ -258,12 +258,12 @@ void shade_rect(uint8_t* pixels, int16_t stride, Rect r, const uint8_t* shade)
 
 }  // namespace
 
-uint8_t* screen()
+uint8_t* stone_screen()
 {
     return pc_frame_buffer();
 }
 
-void tint_image(const uint8_t* source, int layer, StoneImage& out)
+void tint_stone_image(const uint8_t* source, int layer, StoneImage& out)
 {
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = tint_colour(source[i], layer);
@@ -342,7 +342,7 @@ void recompose_floor(const Board& board, CellIndex cell, StoneImage& floor)
 
 void put_face_parts(const uint8_t* image, int16_t stride, int16_t x, int16_t y, FaceMask mask)
 {
-    uint8_t* dest = screen() + y * SCREEN_STRIDE + x;
+    uint8_t* dest = stone_screen() + y * SCREEN_STRIDE + x;
     for (size_t part = 0; part < FACE_PARTS.size(); ++part)
         if (mask & (1u << part))
             copy_rect_rows(image, stride, dest, SCREEN_STRIDE, FACE_PARTS[part]);
@@ -350,7 +350,7 @@ void put_face_parts(const uint8_t* image, int16_t stride, int16_t x, int16_t y, 
 
 void darken_shadow(int16_t base_x, int16_t base_y, ShadowMask pieces)
 {
-    uint8_t* at = screen() + base_y * SCREEN_STRIDE + base_x;
+    uint8_t* at = stone_screen() + base_y * SCREEN_STRIDE + base_x;
     const uint8_t* shade = stone_shade_table();
     for (size_t piece = 0; piece < SHADOW_PIECES.size(); ++piece)
         if (pieces & (1u << piece))
@@ -362,7 +362,7 @@ void restore_shadow(int16_t base_x, int16_t base_y, ShadowMask pieces)
     const int32_t offset = base_y * SCREEN_STRIDE + base_x;
     for (size_t piece = 0; piece < SHADOW_PIECES.size(); ++piece)
         if (pieces & (1u << piece))
-            copy_rect_rows(stone_background + offset, SCREEN_STRIDE, screen() + offset, SCREEN_STRIDE,
+            copy_rect_rows(stone_background + offset, SCREEN_STRIDE, stone_screen() + offset, SCREEN_STRIDE,
                            SHADOW_PIECES[piece]);
 }
 
@@ -371,6 +371,6 @@ void restore_shadow_strip_row(int16_t base_x, int16_t base_y, ShadowMask pieces,
     for (int piece = 0; piece < 3; ++piece)
         if (pieces & (1u << piece)) {
             const int32_t offset = (base_y + 1 + row) * SCREEN_STRIDE + base_x + SHADOW_PIECES[piece].x1;
-            screen()[offset] = stone_background[offset];
+            stone_screen()[offset] = stone_background[offset];
         }
 }

@@ -29,7 +29,7 @@ extern TurnStrip turn_strip_b;
 // The image of a code (1..144); codes outside the set give BACK_IMAGE so a
 // damaged board never reads past the set.
 const uint8_t* stone_image(StoneCode code);
-const uint8_t* back_image();
+const uint8_t* stone_back_image();
 const uint8_t* stone_shade_table();
 // The background the drawing uses before draw_board has kept its reference.
 const uint8_t* stones_background_data();
@@ -42,7 +42,7 @@ constexpr uint8_t tint_colour(uint8_t colour, int layer)
 {
     return colour <= TINT_LIMIT ? static_cast<uint8_t>(colour + (2 - layer) * TINT_STEP) : colour;
 }
-void tint_image(const uint8_t* source, int layer, StoneImage& out);
+void tint_stone_image(const uint8_t* source, int layer, StoneImage& out);
 
 // ---- masks and floor -------------------------------------------------------
 FaceMask face_mask_at(const Board& board, CellIndex cell);  // as if the cell held a stone
@@ -58,4 +58,4 @@ void darken_shadow(int16_t base_x, int16_t base_y, ShadowMask pieces);
 void restore_shadow(int16_t base_x, int16_t base_y, ShadowMask pieces);
 // One row (base_y + 1 + row) of the right-hand shadow pieces 0-2, from the background.
 void restore_shadow_strip_row(int16_t base_x, int16_t base_y, ShadowMask pieces, int16_t row);
-uint8_t* screen();
+uint8_t* stone_screen();

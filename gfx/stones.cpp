@@ -46,7 +46,7 @@ void draw_from_image(CellIndex cell, const uint8_t* image, bool with_shadow)
     if (face == 0 && shadow == 0)
         return;
     const StonePlace place = stone_place(cell);
-    tint_image(image, cell_layer(cell), work_image);
+    tint_stone_image(image, cell_layer(cell), work_image);
     put_face_parts(work_image.data(), STONE_WIDTH, place.origin_x, place.origin_y, face);
     darken_shadow(place.base_x, place.base_y, shadow);
 }
@@ -96,7 +96,7 @@ const uint8_t* stone_image(StoneCode code)
     return set_bytes + (code - 1) * STONE_IMAGE_BYTES;
 }
 
-const uint8_t* back_image()
+const uint8_t* stone_back_image()
 {
     select_data();
     return set_bytes + BACK_IMAGE_OFFSET;
@@ -132,7 +132,7 @@ void draw_board(Board& board, uint16_t faces_hidden, uint8_t* /*work_area: not n
 {
     stone_board = &board;
     stone_background = stones_background_data();
-    std::memcpy(screen(), stone_background, BACKGROUND_BYTES);
+    std::memcpy(stone_screen(), stone_background, BACKGROUND_BYTES);
     for (CellIndex cell = 0; cell < CELLS; ++cell) {
         if (faces_hidden == 1)
             draw_stone_back(cell);
@@ -143,7 +143,7 @@ void draw_board(Board& board, uint16_t faces_hidden, uint8_t* /*work_area: not n
         for (TurnStrip* strip : {&turn_strip_a, &turn_strip_b})
             for (int16_t y = 0; y < STONE_HEIGHT; ++y)
                 std::memcpy(strip->data() + y * TURN_STRIP_WIDTH + STONE_WIDTH,
-                            back_image() + y * STONE_WIDTH, STONE_WIDTH);
+                            stone_back_image() + y * STONE_WIDTH, STONE_WIDTH);
 }
 
 void draw_stone(CellIndex cell)
@@ -157,7 +157,7 @@ void draw_stone_back(CellIndex cell)
 {
     if (!usable(cell) || (*stone_board)[cell] == 0)
         return;
-    draw_from_image(cell, back_image(), true);
+    draw_from_image(cell, stone_back_image(), true);
 }
 
 void redraw_column(CellIndex cell)

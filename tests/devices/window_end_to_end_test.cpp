@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -56,6 +57,18 @@ std::string json_string(const std::string& json, const std::string& member)
     if (colon == std::string::npos || open == std::string::npos || close == std::string::npos)
         return "";
     return json.substr(open + 1, close - open - 1);
+}
+
+// Where two texts part, with a little of each from there ("" when equal).
+std::string first_difference(const std::string& a, const std::string& b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    if (i == a.size() && i == b.size())
+        return "";
+    const size_t from = i < 40 ? 0 : i - 40;
+    return "at " + std::to_string(i) + ": ..." + a.substr(from, 120) + "\n    vs ..." + b.substr(from, 120);
 }
 
 // Runs the game with args, its standard error into a file, in the window
@@ -113,12 +126,19 @@ protected:
     {
         if (!exists(DORVANE_EXE))
             GTEST_SKIP() << "the game executable is not built";
-        // The process id keeps runs from other build trees out of this one's files.
-        dir_ = testing::TempDir() + "dorvane_window_" + std::to_string(getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name();
+        // Other builds run this test at the same time: the process id keeps them apart.
+        dir_ = testing::TempDir() + "dorvane_window_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(getpid());
         mkdir(dir_.c_str(), 0755);
         mkdir((dir_ + "/window").c_str(), 0755);
         mkdir((dir_ + "/headless").c_str(), 0755);
+    }
+
+    // Kept after a failure, for a look at the shots.
+    void TearDown() override
+    {
+        if (!dir_.empty() && !HasFailure())
+            std::filesystem::remove_all(dir_);
     }
 
     // The script with its shots and state dumps going to dir_/<where>/.
@@ -143,18 +163,17 @@ protected:
 };
 
 // Past the title, a key into the menu, F1 into the first stage, then quit.
-// With ADLIB the music driver's start (its reset runs with the slow waits)
-// comes between the title and the menu.
+// The waits leave a second or more beyond the fades and the start of play.
 constexpr const char* PLAY_SCRIPT =
     "wait 1500\n"
     "shot title.png\n"
     "state title.json\n"
     "key Space\n"
-    "wait 2500\n"
+    "wait 3000\n"
     "shot menu.png\n"
     "state menu.json\n"
     "key F1\n"
-    "wait 2500\n"
+    "wait 4000\n"
     "shot play.png\n"
     "state play.json\n"
     "quit\n";
@@ -183,13 +202,13 @@ TEST_F(WindowEndToEndTest, AScriptedGameInTheWindowEndsInOrderAndMatchesHeadless
     // The keys reached the game: title, then menu, then play.
     const std::string title_state = read_file(dir_ + "/window/title.json");
     EXPECT_EQ(json_string(title_state, "screen"), "title");
-    EXPECT_EQ(title_state, read_file(dir_ + "/headless/title.json"));
+    EXPECT_EQ(first_difference(title_state, read_file(dir_ + "/headless/title.json")), "");
     const std::string menu_state = read_file(dir_ + "/window/menu.json");
     const std::string play_state = read_file(dir_ + "/window/play.json");
     EXPECT_EQ(json_string(menu_state, "screen"), "menu");
     EXPECT_EQ(json_string(play_state, "screen"), "play");
-    EXPECT_EQ(menu_state, read_file(dir_ + "/headless/menu.json"));
-    EXPECT_EQ(play_state, read_file(dir_ + "/headless/play.json"));
+    EXPECT_EQ(first_difference(menu_state, read_file(dir_ + "/headless/menu.json")), "");
+    EXPECT_EQ(first_difference(play_state, read_file(dir_ + "/headless/play.json")), "");
 }
 
 TEST_F(WindowEndToEndTest, ABadScriptEndsWithCodeTwoAndOneLine)

@@ -77,6 +77,7 @@ int centred(int width) { return (SCREEN_W - width) / 2; }
 constexpr uint8_t NIGHT_DEEP = 168;
 constexpr uint8_t WOOD_DARK = 97;
 constexpr uint8_t WOOD_BLACK = 96;
+constexpr uint8_t BACKGROUND_COLOUR = 0;
 constexpr uint8_t MARBLE_SHADOW = 136;
 
 BevelStyle gold_letters(int bevel_px)
@@ -151,7 +152,9 @@ void paint_menu(Canvas& c, const Fonts& f)
     paint_wood(c, {board.x0, board.y0, board.x1, board.y1}, 22, 1.0, 188);
     vignette(c, {board.x0, board.y0, board.x1, board.y1}, WOOD, 26, 0.45);
     c.bevel_rect(board.x0, board.y0, board.x1, board.y1, 2, WOOD.at(17), WOOD.at(3));
-    c.frame_rect(board.x0 - 1, board.y0 - 1, board.x1 + 1, board.y1 + 1, WOOD_BLACK);
+    // The outline is colour 0, the background colour, so that the flash that
+    // confirms Training Mode (entry 0 turned blue) shows around the board.
+    c.frame_rect(board.x0 - 1, board.y0 - 1, board.x1 + 1, board.y1 + 1, BACKGROUND_COLOUR);
     // Brass studs in the corners.
     for (auto [x, y] : {std::pair{34, 14}, {285, 14}, {34, 185}, {285, 185}})
         paint_ball(c, x + 0.5, y + 0.5, 3.2, GOLD);
