@@ -12,6 +12,7 @@
 
 #include "devices/machine.h"
 #include "devices/pc.h"
+#include "devices/sdl_backend.h"
 #include "tests/devices/machine_fixture.h"
 
 namespace {
@@ -349,6 +350,24 @@ TEST_F(SdlBackendTest, AGameControllerIsTheJoystickOnTheGamePort)
     settle();
     settle();
     EXPECT_EQ(pc_inb(GAME_PORT), 0xFF) << "unplugged";
+}
+
+// The audio queue stays shallow (low latency) however fast chunks come, and
+// a dry queue is primed with a little silence before the next chunk.
+TEST_F(SdlBackendTest, TheAudioQueueIsPrimedAndKeptShallow)
+{
+    const Backend* backend = machine_backend();
+    ASSERT_NE(backend->audio, nullptr) << "the dummy audio driver opens a device";
+    constexpr size_t CHUNK_SAMPLES = AUDIO_RATE_HZ / 100;  // 10 ms
+    std::vector<int16_t> chunk(CHUNK_SAMPLES, 1000);
+    // Let what the machine queued so far play out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(sdl_audio_queued_ms(), 0u);
+    backend->audio(chunk.data(), chunk.size());
+    EXPECT_GE(sdl_audio_queued_ms(), 15u) << "primed: more than the chunk alone";
+    for (int i = 0; i < 50; ++i)
+        backend->audio(chunk.data(), chunk.size());
+    EXPECT_LE(sdl_audio_queued_ms(), 40u + 10u) << "at most 40 ms and one chunk";
 }
 
 // What the window shows, read back from the renderer: the frame through the
