@@ -13,6 +13,7 @@
 #include "flow/interim_screens.h"
 #include "flow/keyboard.h"
 #include "flow/state_dump.h"
+#include "gfx/picture.h"
 #include "gfx/screen.h"
 #include "rules/game_state.h"
 #include "rules/board_dump.h"
