@@ -149,11 +149,19 @@ void paint_menu(Canvas& c, const Fonts& f)
 {
     paint_wood(c, {0, 0, 319, 199}, 21, 0.45, 25);
     const Rect board{26, 6, 293, 193};
+    // The wall's seams and the board's shadow on it are colour 0, the
+    // background colour: the flash that confirms Training Mode (entry 0
+    // turned blue for a moment) lights up all round the board.
+    for (int y = 0; y < SCREEN_H; ++y)
+        for (int x = 0; x < SCREEN_W; ++x)
+            if (c.get(x, y) <= WOOD.first + 1)
+                c.set(x, y, BACKGROUND_COLOUR);
+    for (int y = board.y0 + 3; y <= board.y1 + 4; ++y)
+        for (int x = board.x0 + 3; x <= board.x1 + 4; ++x)
+            c.set(x, y, BACKGROUND_COLOUR);
     paint_wood(c, {board.x0, board.y0, board.x1, board.y1}, 22, 1.0, 188);
     vignette(c, {board.x0, board.y0, board.x1, board.y1}, WOOD, 26, 0.45);
     c.bevel_rect(board.x0, board.y0, board.x1, board.y1, 2, WOOD.at(17), WOOD.at(3));
-    // The outline is colour 0, the background colour, so that the flash that
-    // confirms Training Mode (entry 0 turned blue) shows around the board.
     c.frame_rect(board.x0 - 1, board.y0 - 1, board.x1 + 1, board.y1 + 1, BACKGROUND_COLOUR);
     // Brass studs in the corners.
     for (auto [x, y] : {std::pair{34, 14}, {285, 14}, {34, 185}, {285, 185}})
