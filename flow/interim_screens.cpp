@@ -41,35 +41,16 @@ void show_out_of_time() { black_screen_and_wait(Screen::out_of_time); }
 void show_stage_completed() { black_screen_and_wait(Screen::stage_completed); }
 void show_end_of_game() { black_screen_and_wait(Screen::game_over); }
 
-// Not built yet: the stage ends at once as lost on time.
-void play_stage()
+void show_pause_picture()
 {
-    game.memory_stage = 0;
-    game.remaining_stones = 1;
-    game.time_left = 0;
-    black_screen_and_wait(Screen::play);
+    std::memset(pc_frame_buffer(), 0, 64000);
+    fade_in();
 }
 
-// No mouse driver yet.
-uint16_t mouse_reset()
-{
-    game.mouse_present = 0;
-    game.event_buttons = 0;
-    return 0;
-}
-void mouse_set_range(int16_t, int16_t, int16_t, int16_t) {}
-void mouse_set_position(int16_t, int16_t) {}
-int16_t mouse_x() { return 0; }
-int16_t mouse_y() { return 0; }
-void mouse_set_handler(uint16_t, MouseCallback) {}
-uint16_t mouse_click_pending() { return 0; }
-uint16_t mouse_take_click() { return 0; }
-
-// No music yet: silence, but Alt-S still switches the flag.
+// No music yet: silence.
 const Song menu_song{};
 const Song stage_song{};
 void music_init() {}
 void music_shutdown() {}
 void music_play(Song) {}
 void music_stop() {}
-void music_toggle() { game.music_on = game.music_on ? 0 : 1; }

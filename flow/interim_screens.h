@@ -12,24 +12,11 @@ void show_highscores();
 void show_out_of_time();
 void show_stage_completed();
 void show_end_of_game();
-// The stage itself.
-void play_stage();
+// The pause picture (fades in by itself).
+void show_pause_picture();
 
-// TEMPORARY until the mouse module lands (devices/mouse.h): same names and
-// signatures; the stand-ins behave as "no mouse driver answered".
 #include <cstdint>
 #include <span>
-constexpr uint16_t BUTTON_EVENTS = 0x1E;
-constexpr uint16_t ALL_EVENTS = 0x1F;
-using MouseCallback = void (*)();
-uint16_t mouse_reset();
-void mouse_set_range(int16_t x_min, int16_t y_min, int16_t x_max, int16_t y_max);
-void mouse_set_position(int16_t x, int16_t y);
-int16_t mouse_x();
-int16_t mouse_y();
-void mouse_set_handler(uint16_t event_mask, MouseCallback callback);
-uint16_t mouse_click_pending();
-uint16_t mouse_take_click();
 
 // TEMPORARY until the music player and the effects land (sound/): same names
 // and signatures; the stand-ins are silent.
@@ -40,4 +27,3 @@ void music_init();
 void music_shutdown();
 void music_play(Song song);
 void music_stop();
-void music_toggle();

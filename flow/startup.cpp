@@ -6,17 +6,20 @@
 #include <cstring>
 
 #include "devices/joystick.h"
+#include "devices/mouse.h"
 #include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/geometry.h"
 #include "flow/interim_screens.h"
 #include "flow/keyboard.h"
+#include "flow/play_stage.h"
 #include "flow/state_dump.h"
 #include "gfx/screen.h"
 #include "rules/game_state.h"
 #include "rules/board_dump.h"
 #include "rules/random.h"
 #include "scores/highscore_table.h"
+#include "sound/effects.h"
 
 namespace {
 
