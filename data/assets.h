@@ -29,6 +29,31 @@ inline std::span<const uint8_t> asset_span(const AssetBlob& blob)
 // game_palette (768 bytes of 6-bit r, g, b) followed by shade_table (256).
 extern const AssetBlob PALETTE_BLOCK;
 
+// The full-screen pictures as picture streams padded to 16 bytes; the pause
+// picture's blob holds the game-over overlay after its stream (at the next
+// multiple of 16: y 62, x 102, then a PixelBlock of 65 rows of 123 pixels).
+extern const AssetBlob TITLE_PICTURE;
+extern const AssetBlob MENU_PICTURE;
+extern const AssetBlob SCROLL_PICTURE;
+extern const AssetBlob HIGHSCORE_PICTURE;
+extern const AssetBlob PAUSE_PICTURE;
+extern const AssetBlob INSTRUCTIONS_PICTURE;
+
+// 144 stone images of 16 × 20 (code k at (k - 1) × 320), the back image as a
+// PixelBlock of 20 rows of 16, then 12 zero bytes: 46416 bytes.
+extern const AssetBlob STONE_SET;
+
+// The play screen without stones: 64000 raw pixels.
+extern const AssetBlob BOARD_BACKGROUND;
+
 // POINTER_SPRITE and the four path-dot sprites, at the offsets of
 // gfx/sprite_block.h (372 bytes).
 extern const AssetBlob SPRITE_BLOCK;
+
+// menu_font, play_font, big_initial_Y and the six initials, in the layout of
+// gfx/font_block.h (7152 bytes).
+extern const AssetBlob FONT_BLOCK;
+
+// The two songs of the music player (data/music/*.txt).
+extern const AssetBlob MENU_SONG;
+extern const AssetBlob STAGE_SONG;

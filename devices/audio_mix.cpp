@@ -27,27 +27,41 @@ uint64_t rendered_samples = 0;
 
 std::array<int16_t, CHUNK_SAMPLES> opl_chunk{};
 std::array<float, CHUNK_SAMPLES> mix_chunk{};
-std::array<int16_t, CHUNK_SAMPLES> out_chunk{};
+// Mixed samples wait here until the next retrace (or until it is full), so
+// that the sinks get a frame's worth at a time, not the few samples between
+// two register writes.
+std::array<int16_t, 4 * CHUNK_SAMPLES> pending{};
+size_t pending_count = 0;
 
 uint64_t samples_at(uint64_t t_us)
 {
     return t_us * AUDIO_RATE_HZ / US_PER_SECOND;
 }
 
+void flush_pending()
+{
+    if (pending_count == 0)
+        return;
+    const Backend* backend = machine_backend();
+    if (backend_plays && backend && backend->audio)
+        backend->audio(pending.data(), pending_count);
+    if (capturing)
+        wav_append(pending.data(), pending_count);
+    pending_count = 0;
+}
+
 void render_chunk(size_t count)
 {
+    if (pending_count + count > pending.size())
+        flush_pending();
     opl2_render(opl_chunk.data(), count);
     for (size_t i = 0; i < count; ++i)
         mix_chunk[i] = OPL_GAIN * static_cast<float>(opl_chunk[i]);
     speaker_mix(mix_chunk.data(), rendered_samples, count);
     for (size_t i = 0; i < count; ++i)
-        out_chunk[i] = static_cast<int16_t>(std::clamp(mix_chunk[i], -32768.0f, 32767.0f));
+        pending[pending_count + i] = static_cast<int16_t>(std::clamp(mix_chunk[i], -32768.0f, 32767.0f));
+    pending_count += count;
     rendered_samples += count;
-    const Backend* backend = machine_backend();
-    if (backend_plays && backend && backend->audio)
-        backend->audio(out_chunk.data(), count);
-    if (capturing)
-        wav_append(out_chunk.data(), count);
 }
 
 }  // namespace
@@ -57,6 +71,7 @@ bool audio_reset(bool plays, const char* wav_path)
     backend_plays = plays;
     capturing = false;
     rendered_samples = samples_at(machine_now());
+    pending_count = 0;
     if (wav_path) {
         if (!wav_open(wav_path)) {
             std::fprintf(stderr, "dorvane: cannot write the audio file %s\n", wav_path);
@@ -82,10 +97,16 @@ void audio_render_to(uint64_t t_us)
         render_chunk(static_cast<size_t>(std::min<uint64_t>(target - rendered_samples, CHUNK_SAMPLES)));
 }
 
+void audio_flush()
+{
+    flush_pending();
+}
+
 void audio_finish()
 {
+    audio_render_to(machine_now());
+    flush_pending();
     if (capturing) {
-        audio_render_to(machine_now());
         capturing = false;
         if (!wav_finish())
             std::fprintf(stderr, "dorvane: cannot write the audio file %s\n", capture_path.data());

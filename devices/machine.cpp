@@ -10,6 +10,7 @@
 // itself, other interrupts may nest in it, but IRQ 0 only after its end of
 // interrupt, as with the 8259.
 #include "devices/machine.h"
+#include "devices/port_log.h"
 
 #include <algorithm>
 #include <csignal>
@@ -313,6 +314,7 @@ void pc_irq_restore(bool enabled)
 void pc_outb(uint16_t port, uint8_t value)
 {
     bus_cycle();
+    port_log_record(port, value);
     switch (port) {
     case PORT_PIC_COMMAND:
         if (value & PIC_EOI)

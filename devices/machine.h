@@ -116,6 +116,7 @@ void speaker_mix(float* out, uint64_t first_sample, size_t count);
 bool audio_reset(bool backend_plays, const char* wav_path);  // false: WAV could not be opened
 bool audio_has_sink();
 void audio_render_to(uint64_t t_us);
+void audio_flush();  // hands what was rendered to the sinks (at each retrace)
 void audio_finish();  // flushes and closes the WAV capture
 
 bool wav_open(const char* path);

@@ -130,8 +130,10 @@ uint8_t read_data(int index)
 {
     Channel& channel = channels[index];
     const uint16_t count = channel.latched ? channel.latch : count_at(channel, machine_now());
-    if (channel.access == ACCESS_LOW)
+    if (channel.access == ACCESS_LOW) {
+        channel.latched = false;
         return static_cast<uint8_t>(count);
+    }
     if (channel.access == ACCESS_HIGH) {
         channel.latched = false;
         return static_cast<uint8_t>(count >> 8);

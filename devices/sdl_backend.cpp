@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "devices/backend.h"
 #include "devices/keymap.h"
@@ -37,6 +38,12 @@ constexpr uint64_t US_PER_MS = 1000;
 constexpr uint64_t MAX_LAG_US = 250000;
 // The longest single sleep, so that the core sees signals promptly.
 constexpr uint64_t MAX_SLEEP_US = 100000;
+// SDL's event wait sleeps on the display connection only with the video
+// drivers that support it, and only while no joystick must be polled;
+// otherwise it polls every millisecond. There this backend polls itself,
+// this often, which costs a quarter of that and adds at most this latency.
+constexpr int POLL_PERIOD_MS = 4;
+constexpr std::array<std::string_view, 4> EVENT_WAIT_DRIVERS{"x11", "wayland", "windows", "cocoa"};
 
 // Audio: the queue is primed with a little silence whenever it runs dry, so
 // the device does not starve between two chunks, and a chunk that finds the
@@ -112,6 +119,10 @@ int stick_x_permille = 0;
 int stick_y_permille = 0;
 int dpad_x = 0;  // -1, 0, 1
 int dpad_y = 0;
+
+bool native_event_wait = false;
+
+bool joystick_open() { return controller != nullptr || joystick != nullptr; }
 
 uint64_t wall_us()
 {
@@ -552,11 +563,18 @@ uint64_t wait(uint64_t now_us, uint64_t deadline_us)
         // Rounded up: waking a little late costs nothing (the next deadline
         // is measured from the anchor), waking early would spin.
         const int timeout_ms = static_cast<int>((sleep_us + US_PER_MS - 1) / US_PER_MS);
-        SDL_Event event;
-        if (room_for_an_event() && SDL_WaitEventTimeout(&event, timeout_ms) == 1)
-            translate(event);
-        else if (!room_for_an_event())
+        if (!room_for_an_event())
             return std::clamp(reached_us, now_us, deadline_us);
+        SDL_Event event;
+        if (native_event_wait && !joystick_open()) {
+            if (SDL_WaitEventTimeout(&event, timeout_ms) == 1)
+                translate(event);
+            continue;
+        }
+        while (room_for_an_event() && SDL_PollEvent(&event) == 1)
+            translate(event);
+        if (pending_count == 0)
+            SDL_Delay(static_cast<uint32_t>(std::min(timeout_ms, POLL_PERIOD_MS)));
     }
 }
 
@@ -653,6 +671,9 @@ bool open_window()
         return fail("cannot make the frame texture");
     SDL_SetWindowMinimumSize(window, FRAME_W, FRAME_W * ASPECT_H / ASPECT_W);
     SDL_ShowCursor(SDL_DISABLE);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    native_event_wait = driver && std::find(EVENT_WAIT_DRIVERS.begin(), EVENT_WAIT_DRIVERS.end(),
+                                            std::string_view(driver)) != EVENT_WAIT_DRIVERS.end();
     return true;
 }
 

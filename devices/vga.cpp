@@ -165,6 +165,7 @@ void vga_run_due(uint64_t now_us)
     next_retrace_start_us = retrace_start_after(next_retrace_start_us);
     machine_events_changed();
     audio_render_to(now_us);
+    audio_flush();
     const Backend* backend = machine_backend();
     if (backend && backend->present)
         backend->present(video_mode == MODE_GRAPHICS ? frame.data() : black_frame.data(), dac.data());

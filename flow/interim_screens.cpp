@@ -47,10 +47,3 @@ void show_pause_picture()
     fade_in();
 }
 
-// No music yet: silence.
-const Song menu_song{};
-const Song stage_song{};
-void music_init() {}
-void music_shutdown() {}
-void music_play(Song) {}
-void music_stop() {}

@@ -15,15 +15,3 @@ void show_end_of_game();
 // The pause picture (fades in by itself).
 void show_pause_picture();
 
-#include <cstdint>
-#include <span>
-
-// TEMPORARY until the music player and the effects land (sound/): same names
-// and signatures; the stand-ins are silent.
-using Song = std::span<const uint8_t>;
-extern const Song menu_song;
-extern const Song stage_song;
-void music_init();
-void music_shutdown();
-void music_play(Song song);
-void music_stop();

@@ -6,7 +6,6 @@
 #include "devices/mouse.h"
 #include "devices/pc.h"
 #include "devices/tick_scheduler.h"
-#include "flow/interim_screens.h"
 #include "flow/startup.h"
 #include "sound/effects.h"
 

@@ -10,6 +10,7 @@
 #include "gfx/pointer.h"
 #include "gfx/screen.h"
 #include "rules/game_state.h"
+#include "sound/opl_player.h"
 
 void pause_stage()
 {

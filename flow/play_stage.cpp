@@ -10,7 +10,6 @@
 #include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/geometry.h"
-#include "flow/interim_screens.h"
 #include "flow/keyboard.h"
 #include "flow/match.h"
 #include "flow/pause.h"

@@ -20,6 +20,7 @@
 #include "rules/random.h"
 #include "scores/highscore_table.h"
 #include "sound/effects.h"
+#include "sound/opl_player.h"
 
 namespace {
 

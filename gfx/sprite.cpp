@@ -1,33 +1,21 @@
 #include "gfx/sprite.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 
-#include "data/assets.h"
 #include "devices/pc.h"
+#include "gfx/screen.h"
 
 uint8_t line_colour = 0;
 
 namespace {
 
-constexpr uint32_t SHADE_TABLE_OFFSET = 768;
-constexpr uint32_t SHADE_TABLE_BYTES = 256;
 constexpr uint32_t CONTROL_BITS = 16;
 
 uint16_t word_at(std::span<const uint8_t> data, uint32_t at)
 {
     return static_cast<uint16_t>(data[at] | (data[at + 1] << 8));
 }
-
-// A black-stays-black identity stand-in, used only if the palette block were
-// ever too short to hold the table (it is checked, not assumed).
-constexpr std::array<uint8_t, SHADE_TABLE_BYTES> identity_table = [] {
-    std::array<uint8_t, SHADE_TABLE_BYTES> t{};
-    for (uint32_t i = 0; i < SHADE_TABLE_BYTES; ++i)
-        t[i] = static_cast<uint8_t>(i);
-    return t;
-}();
 
 // The sprite's top-left pixel in screen coordinates. The origin offset is a
 // linear rows * 320 + columns value; it is split into the nearest row and a
@@ -92,14 +80,6 @@ bool clip_span(int32_t a, int32_t b, int32_t limit, int32_t& lo, int32_t& hi)
 
 }  // namespace
 
-std::span<const uint8_t, 256> sprite_shade_table()
-{
-    const std::span<const uint8_t> block = asset_span(PALETTE_BLOCK);
-    if (block.size() < SHADE_TABLE_OFFSET + SHADE_TABLE_BYTES)
-        return std::span<const uint8_t, 256>(identity_table);
-    return block.subspan(SHADE_TABLE_OFFSET).first<SHADE_TABLE_BYTES>();
-}
-
 uint32_t sprite_size(std::span<const uint8_t> sprite)
 {
     if (sprite.size() < SPRITE_HEADER_BYTES)
@@ -129,7 +109,7 @@ void draw_sprite(int16_t x, int16_t y, std::span<const uint8_t> sprite)
 
 void shade_sprite(int16_t x, int16_t y, std::span<const uint8_t> sprite)
 {
-    const std::span<const uint8_t, 256> shade = sprite_shade_table();
+    const auto shade = shade_table();
     for_visible_sprite_pixels(x, y, sprite, [&](uint8_t& screen, uint8_t) { screen = shade[screen]; });
 }
 

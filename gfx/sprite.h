@@ -49,7 +49,8 @@ constexpr uint32_t block_bytes(uint16_t width, uint16_t height)
 uint32_t sprite_size(std::span<const uint8_t> sprite);
 
 void draw_sprite(int16_t x, int16_t y, std::span<const uint8_t> sprite);
-// Darkens the screen under the sprite's opaque positions through shade_table.
+// Darkens the screen under the sprite's opaque positions through shade_table
+// (gfx/screen.h).
 void shade_sprite(int16_t x, int16_t y, std::span<const uint8_t> sprite);
 
 // Horizontal or vertical lines only; anything else draws nothing.
@@ -65,6 +66,3 @@ void put_block(int16_t x, int16_t y, std::span<const uint8_t> block);
 // `image` is a ScreenImage of 64000 bytes; a shorter one is not copied from.
 void copy_rect_from_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2,
                           std::span<const uint8_t> image);
-
-// The shade table in use: bytes 768..1023 of PALETTE_BLOCK.
-std::span<const uint8_t, 256> sprite_shade_table();

@@ -1,6 +1,7 @@
 // Screenshots: the frame buffer through the DAC as it is now, 6-bit
 // components widened to 8 bits, as a 320 x 200 PNG.
 #include <png.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -50,9 +51,16 @@ Image read_png(const std::string& path)
 
 class ScreenshotTest : public MachineTest {
 protected:
-    // ctest runs the tests side by side: each has a file of its own.
+    void TearDown() override
+    {
+        MachineTest::TearDown();
+        std::remove(path_.c_str());
+        std::remove((path_ + ".2.png").c_str());
+    }
+    // Tests run side by side (and other builds' too): each has a file of its own.
     std::string path_ = testing::TempDir() + "dorvane_screenshot_" +
-                        testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
+                        testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                        std::to_string(getpid()) + ".png";
 };
 
 TEST_F(ScreenshotTest, PixelsAreTheirDacColoursWidenedToEightBits)

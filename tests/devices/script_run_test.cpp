@@ -1,6 +1,8 @@
 // The input script played by the real headless machine: input arrives in
 // the console, the mouse driver and the game port at its virtual times;
 // shots, state dumps and quit do their work; a bad script stops the start.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -16,7 +18,8 @@ constexpr uint64_t MS = 1000;
 
 std::string temp_path(const std::string& name)
 {
-    return testing::TempDir() + "dorvane_script_run_" + name;
+    // Tests run side by side (and other builds' too): the process id keeps files apart.
+    return testing::TempDir() + "dorvane_script_run_" + std::to_string(getpid()) + "_" + name;
 }
 
 std::string write_script(const std::string& name, const std::string& text)
@@ -50,6 +53,7 @@ protected:
     {
         if (started_)
             machine_shutdown_for_test();
+        std::remove(script_path_.c_str());
     }
     static std::string test_name() { return testing::UnitTest::GetInstance()->current_test_info()->name(); }
     std::string script_path_;

@@ -4,7 +4,10 @@
 // its contract.
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "devices/machine.h"
@@ -154,6 +157,63 @@ TEST_F(SdlBackendTest, MouseMotionMovesOneGamePixelPerShownPixel)
     EXPECT_EQ(where.cx, 100u + 2 * 8) << "the two thirds left over and one more make a pixel";
 }
 
+SDL_Window* the_window()
+{
+    for (uint32_t id = 1; id < 16; ++id)
+        if (SDL_Window* window = SDL_GetWindowFromID(id))
+            return window;
+    return nullptr;
+}
+
+// How far the driver's mouse moves (in game pixels) for a hand motion in window pixels.
+struct Moved {
+    int x, y;
+};
+Moved move_by(int xrel, int yrel)
+{
+    MouseRegs place{4, 0, 300, 100};
+    pc_int33(place);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.xrel = xrel;
+    motion.motion.yrel = yrel;
+    SDL_PushEvent(&motion);
+    pc_wait_until_us(pc_now_us() + 2 * MS);
+    MouseRegs where{3, 0, 0, 0};
+    pc_int33(where);
+    return {(where.cx - 300) / 2, where.dx - 100};
+}
+
+// The frame keeps 4:3 at any window size, centred with black bars; the
+// mouse follows the frame's scale, not the window's.
+TEST_F(SdlBackendTest, TheFrameIsLetterboxedToFourByThreeAndTheMouseFollowsItsScale)
+{
+    MouseRegs reset{0, 0, 0, 0};
+    pc_int33(reset);
+    SDL_Window* window = the_window();
+    ASSERT_NE(window, nullptr);
+    const struct {
+        int window_w, window_h;
+        int xrel, yrel;  // the hand motion of 10 game pixels across, 10 down
+    } cases[] = {
+        {640, 480, 20, 24},    // frame 640 x 480
+        {1280, 480, 20, 24},   // wide: frame 640 x 480 between bars left and right
+        {640, 960, 20, 24},    // tall: frame 640 x 480 between bars above and below
+        {1600, 1200, 50, 60},  // frame 1600 x 1200
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window_w) + " x " + std::to_string(c.window_h));
+        SDL_SetWindowSize(window, c.window_w, c.window_h);
+        pc_wait_until_us(pc_now_us() + 20 * MS);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        ASSERT_EQ(w, c.window_w) << "the video driver did not resize";
+        const Moved moved = move_by(c.xrel, c.yrel);
+        EXPECT_EQ(moved.x, 10);
+        EXPECT_EQ(moved.y, 10);
+    }
+}
+
 TEST_F(SdlBackendTest, MouseButtonsReachTheDriver)
 {
     MouseRegs reset{0, 0, 0, 0};
@@ -198,6 +258,34 @@ TEST_F(SdlBackendTest, WaitingReachesTheDeadlineAndNeverPassesIt)
     EXPECT_EQ(backend->wait(now + 20 * MS, now + 25 * MS), now + 25 * MS);
 }
 
+// Ten waits of 20 ms of virtual time in a row, timed on the wall clock. A
+// single wait may be shorter (the one before it woke late: the schedule is
+// kept from the anchor), so only the sum is judged, with room for load.
+std::chrono::steady_clock::duration time_ten_waits(const Backend* backend, uint64_t& now)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(backend->wait(now, now + 20 * MS), now + 20 * MS);
+        now += 20 * MS;
+    }
+    return std::chrono::steady_clock::now() - start;
+}
+
+TEST_F(SdlBackendTest, VirtualTimeFollowsTheWallClockAndAStallIsNotRunThroughAtSpeed)
+{
+    constexpr auto AT_LEAST = std::chrono::milliseconds(100);  // of 200
+    const Backend* backend = machine_backend();
+    uint64_t now = backend->wait(pc_now_us(), pc_now_us() + 5 * MS);
+    EXPECT_GE(time_ten_waits(backend, now), AT_LEAST);
+
+    // The process stalls for a second: the game is late and gets its
+    // deadline at once, but the lost second is dropped, not raced through.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(backend->wait(now, now + 10 * MS), now + 10 * MS);
+    now += 10 * MS;
+    EXPECT_GE(time_ten_waits(backend, now), AT_LEAST);
+}
+
 TEST_F(SdlBackendTest, InputEndsAWaitEarlyAndPumpDeliversIt)
 {
     const Backend* backend = machine_backend();
@@ -208,6 +296,59 @@ TEST_F(SdlBackendTest, InputEndsAWaitEarlyAndPumpDeliversIt)
     EXPECT_GE(reached, now);
     backend->pump();
     EXPECT_EQ(drain(), (std::vector<uint8_t>{'q'}));
+}
+
+// A game controller (SDL's virtual one) appears at the game port: its
+// first stick is the stick, A and B are buttons 1 and 2, the d-pad steers too.
+TEST_F(SdlBackendTest, AGameControllerIsTheJoystickOnTheGamePort)
+{
+    constexpr uint16_t GAME_PORT = 0x201;
+    EXPECT_EQ(pc_inb(GAME_PORT), 0xFF) << "nothing connected: open bus";
+    // SDL passes joystick input only to a focused window; the offscreen one never is.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    settle();
+    settle();
+    SDL_Joystick* stick = SDL_JoystickOpen(device);
+    ASSERT_NE(stick, nullptr);
+    EXPECT_EQ(pc_inb(GAME_PORT) & 0x30, 0x30) << "connected, buttons up";
+
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+    settle();
+    settle();
+    EXPECT_EQ(pc_inb(GAME_PORT) & 0x30, 0x20) << "A is button 1";
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, SDL_RELEASED);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_B, SDL_PRESSED);
+    settle();
+    settle();
+    EXPECT_EQ(pc_inb(GAME_PORT) & 0x30, 0x10) << "B is button 2";
+
+    // The stick's position shows as the length of the axis one-shots.
+    auto one_shot_us = [&](uint8_t axis_bit) {
+        pc_outb(GAME_PORT, 0);
+        const uint64_t start = pc_now_us();
+        while (pc_inb(GAME_PORT) & axis_bit) {
+        }
+        return pc_now_us() - start;
+    };
+    const uint64_t centred_us = one_shot_us(0x01);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, SDL_JOYSTICK_AXIS_MAX);
+    settle();
+    settle();
+    EXPECT_GT(one_shot_us(0x01), centred_us + 300) << "stick right: a longer x one-shot";
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_PRESSED);
+    settle();
+    settle();
+    EXPECT_LT(one_shot_us(0x02) + 300, centred_us) << "d-pad up: a short y one-shot";
+
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(device);
+    settle();
+    settle();
+    EXPECT_EQ(pc_inb(GAME_PORT), 0xFF) << "unplugged";
 }
 
 TEST_F(SdlBackendTest, PresentingAFrameThroughTheDacWorks)

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 struct ExeResult {
     int exit_code = -1;
@@ -33,6 +34,9 @@ inline std::filesystem::path test_directory()
     for (char& c : name)
         if (c == '/')
             c = '_';
+    // The process id keeps runs of the same test apart (two builds, or two
+    // checkouts, testing side by side on one machine share the temp dir).
+    name += "." + std::to_string(::getpid());
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "dorvane" / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

@@ -100,6 +100,7 @@ TEST_F(KeyboardTest, WaitAnyInputReturnsTheLastOfThreeKeys)
 
 TEST_F(KeyboardTest, AltSTogglesTheMusicAndTheWaitGoesOn)
 {
+    game.fm_available = 1;  // without FM, Alt-S does nothing
     game.music_on = 1;
     type(ALT_S);
     type_after_ms({'q', 16}, 1000);

@@ -133,7 +133,7 @@ TEST(StagePlay, RemovingTheBonusStoneAddsTenSecondsOnce)
     game.add(click_at(bonus, "left", 200));
     const GameView marked = game.look();
     ASSERT_EQ(marked.marked_cell, bonus);
-    game.add(click_at(partner, "left", 50));
+    game.add(click_at(partner, "left", 700));
     const GameView removed = game.look();
     EXPECT_EQ(removed.bonus_cell, -1);
     EXPECT_EQ(removed.board[bonus], 0);

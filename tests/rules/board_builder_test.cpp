@@ -15,6 +15,7 @@
 #include "rules/layouts.h"
 #include "rules/random.h"
 #include "rules/route.h"
+#include "tests/flow/exe_runner.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ TEST(FillLayer, AFullLayerIsFilledCompletely)
 
 struct Reference {
     uint32_t state = 0;
+    std::vector<std::pair<int, int>> placed;  // (first, partner) cells in placement order
     int draw()
     {
         state = state * 22695477u + 1u;
@@ -243,6 +245,7 @@ struct Reference {
             places.erase(places.begin() + best_k);
             board[layer * 96 + first] = code;
             board[layer * 96 + partner] = code;
+            placed.push_back({layer * 96 + first, layer * 96 + partner});
             work[first] = work[partner] = 0;
             if (i < u)
                 code++;
@@ -324,6 +327,38 @@ TEST(GenerateBoard, MatchesAPlainBuilderForManySeeds)
     }
 }
 
+TEST(GenerateBoard, PairsComeOffTheirLayerInTheOrderTheyWerePlaced)
+{
+    // Each pair was joined on exactly what remained of its layer, so taking
+    // them off in that order always finds a route on the layer alone.
+    for (int seed = 0; seed < 30; ++seed)
+        for (int mode = 0; mode < 2; ++mode)
+            for (int16_t stage = 0; stage < STAGES; ++stage) {
+                Reference reference;
+                reference.state = static_cast<uint32_t>(seed * 1000 + mode);
+                seed_random(static_cast<uint16_t>(seed * 1000 + mode));
+                reference_board(reference, stage, mode);
+                Board board{};
+                generate_board(board, stage, static_cast<uint16_t>(mode));
+                for (int layer = 0; layer < LAYERS; ++layer) {
+                    RouteGrid grid;
+                    for (int p = 0; p < CELLS_PER_LAYER; ++p)
+                        grid[p] = board[layer * CELLS_PER_LAYER + p];
+                    for (auto [first, partner] : reference.placed) {
+                        if (cell_layer(static_cast<CellIndex>(first)) != layer)
+                            continue;
+                        const auto a = static_cast<int16_t>(cell_position(static_cast<CellIndex>(first)));
+                        const auto b = static_cast<int16_t>(cell_position(static_cast<CellIndex>(partner)));
+                        ASSERT_EQ(grid[a], grid[b]);
+                        PathList path{};
+                        ASSERT_GE(find_route(grid, a, b, path), 0)
+                            << "seed " << seed << " stage " << stage << " layer " << layer;
+                        grid[a] = grid[b] = 0;
+                    }
+                }
+            }
+}
+
 }  // namespace
 
 namespace {
@@ -366,6 +401,16 @@ TEST(DumpBoards, PrintsTenBoardsInOrderAsThePlainBuilderBuildsThem)
         EXPECT_EQ(text, reference_dump(seed)) << "seed " << seed;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10 * 19);
         EXPECT_EQ(text.rfind("stage 0 mode A\n", 0), 0u);
+    }
+}
+
+TEST(DumpBoards, TheProgramPrintsWhatThePlainBuilderBuilds)
+{
+    const auto dir = test_directory();
+    for (uint16_t seed : {0, 7, 40000}) {
+        const ExeResult r = run_dorvane(dir, "--dump-boards --seed " + std::to_string(seed));
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, reference_dump(seed)) << "seed " << seed;
     }
 }
 

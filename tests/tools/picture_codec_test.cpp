@@ -2,6 +2,7 @@
 // and the decoder must read hand-built streams of every item kind exactly as
 // the format says, and stop safely on malformed ones.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -372,7 +373,7 @@ TEST(PictureEncoder, PutsOneSegmentMarkAfterAbout40960Bytes)
 // stream and exits 2 with one line on stderr for a malformed one.
 std::string temp_path(const char* name)
 {
-    return std::string(::testing::TempDir()) + "dorvane_codec_" + name;
+    return std::string(::testing::TempDir()) + "dorvane_codec_" + std::to_string(getpid()) + "_" + name;
 }
 
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes)

@@ -1,5 +1,6 @@
 // Sprites drawn as text and their packing into the Sprite format.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -12,7 +13,7 @@ namespace {
 
 std::string write_temp(const char* name, const std::string& text)
 {
-    const std::string path = std::string(::testing::TempDir()) + "dorvane_sprite_text_" + name;
+    const std::string path = std::string(::testing::TempDir()) + "dorvane_sprite_text_" + std::to_string(getpid()) + "_" + name;
     std::ofstream(path) << text;
     return path;
 }

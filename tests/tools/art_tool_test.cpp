@@ -1,0 +1,96 @@
+// The art generators refuse bad sources with one line on stderr and exit
+// code 2, and name the file and line at fault.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int exit_code;
+    std::string stderr_text;
+};
+
+ToolRun run_tool(const std::string& args, const fs::path& dir)
+{
+    const fs::path err = dir / "stderr.txt";
+    const std::string command = std::string(DORVANE_ASSET_TOOL) + " " + args + " 2>" + err.string() + " >/dev/null";
+    const int status = std::system(command.c_str());
+    std::ifstream in(err);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+}
+
+class ArtTool : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("dorvane_art_" + std::to_string(::getpid()) + "_" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "art");
+        for (const char* f : {"display_font.txt", "small_font.txt", "stones.txt"})
+            fs::copy_file(fs::path(DORVANE_SOURCE_DIR) / "data/art" / f, dir / "art" / f);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
+    static int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+    fs::path dir;
+};
+
+TEST_F(ArtTool, RefusesAPaletteComponentAboveSixBitsNamingTheLine)
+{
+    write(dir / "p.txt", "set 0 0 0 0\nramp 1 255 0 0 0 63 63 63\nset 7 64 0 0\n");
+    const ToolRun r = run_tool("palette " + (dir / "p.txt").string() + " " + (dir / "out").string(), dir);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(lines(r.stderr_text), 1) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find(":3:"), std::string::npos) << r.stderr_text;
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+TEST_F(ArtTool, RefusesAPaletteWithAnUndefinedColour)
+{
+    write(dir / "p.txt", "set 0 0 0 0\nramp 1 254 0 0 0 63 63 63\n");
+    const ToolRun r = run_tool("palette " + (dir / "p.txt").string() + " " + (dir / "out").string(), dir);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.stderr_text.find("255"), std::string::npos) << r.stderr_text;
+}
+
+TEST_F(ArtTool, RefusesAStonePictureWithAnUnknownInk)
+{
+    std::ofstream(dir / "art/stones.txt", std::ios::app) << "\npicture broken\n..Z..\n";
+    const ToolRun r = run_tool("stones " + (dir / "art").string() + " " + (dir / "out").string(), dir);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(lines(r.stderr_text), 1) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("unknown ink"), std::string::npos) << r.stderr_text;
+}
+
+TEST_F(ArtTool, RefusesAMissingFontAndAnUnknownPicture)
+{
+    fs::remove(dir / "art/display_font.txt");
+    ToolRun r = run_tool("picture title " + (dir / "art").string() + " " + (dir / "out").string(), dir);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(lines(r.stderr_text), 1) << r.stderr_text;
+    r = run_tool("picture sunset " + (dir / "art").string() + " " + (dir / "out").string(), dir);
+    EXPECT_EQ(r.exit_code, 2);
+}
+
+TEST_F(ArtTool, GalleryWritesEveryReviewPicture)
+{
+    const ToolRun r = run_tool("gallery " + (dir / "gallery").string() + " " + std::string(DORVANE_SOURCE_DIR) + "/data", dir);
+    ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
+    for (const char* f : {"title.png", "menu.png", "scroll.png", "highscore.png", "pause.png", "game-over.png",
+                          "instructions.png", "stones.png", "stones_x3.png", "board_background.png"})
+        EXPECT_TRUE(fs::exists(dir / "gallery" / f)) << f;
+}
+
+}  // namespace

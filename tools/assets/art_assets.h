@@ -1,0 +1,36 @@
+// The art generators' entry points, shared by their subcommands and the
+// gallery. Each returns false with a one-line reason in `error` for a bad
+// or missing source.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// StoneSet layout: 144 images of 16 × 20, then the back image as a PixelBlock.
+constexpr int STONE_W = 16;
+constexpr int STONE_H = 20;
+constexpr int STONE_BYTES = STONE_W * STONE_H;
+constexpr int STONE_CODES = 144;
+constexpr int FIRST_BOARD_CODE = 29;
+constexpr int BOARD_KINDS = 54;
+constexpr int BACK_BLOCK_OFFSET = STONE_CODES * STONE_BYTES;    // 46080
+constexpr int BACK_IMAGE_OFFSET = BACK_BLOCK_OFFSET + 4;         // 46084
+constexpr int STONE_SET_BYTES = BACK_IMAGE_OFFSET + STONE_BYTES + 12;  // 46416
+
+// The game-over plaque: a PixelBlock at (102, 62), 123 × 65.
+constexpr int OVERLAY_X = 102;
+constexpr int OVERLAY_Y = 62;
+constexpr int OVERLAY_W = 123;
+constexpr int OVERLAY_H = 65;
+
+// `art_dir` holds the sources of data/art (fonts, stones.txt).
+bool build_stone_set(const std::string& art_dir, std::vector<uint8_t>& set, std::string& error);
+
+// The names of the full-screen pictures: title, menu, scroll, highscore,
+// pause, game-over, instructions. Gives 64000 pixels.
+bool build_picture(const std::string& name, const std::string& art_dir, std::vector<uint8_t>& pixels,
+                   std::string& error);
+
+// 64000 raw pixels of the play screen without stones.
+bool build_board_background(const std::string& art_dir, std::vector<uint8_t>& pixels, std::string& error);
