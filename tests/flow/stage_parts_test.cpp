@@ -72,12 +72,23 @@ TEST_F(StagePartsTest, OnlyChangedDigitsAreRedrawn)
     DigitCache cache{'?', '?', '?', '?', '?', '\0'};
     update_number_field(cache, 1234, score_x, score_y, SCORE_DIGITS);
     uint8_t* frame = pc_frame_buffer();
+    // The field's bottom row is the screen's last: the digit cells end there.
+    auto cell_pixels = [&](int16_t x) {
+        std::vector<uint8_t> pixels;
+        for (int y = score_y; y < 200; ++y)
+            for (int i = 0; i < 8; ++i)
+                pixels.push_back(frame[320 * y + x + i]);
+        return pixels;
+    };
+    const int16_t last_x = score_x + 4 * digit_step;
+    const std::vector<uint8_t> four = cell_pixels(last_x);
     // Paint over the first digit's cell: an unchanged digit is not redrawn.
-    for (int y = score_y; y < score_y + 9; ++y)
+    for (int y = score_y; y < 200; ++y)
         for (int x = score_x; x < score_x + 8; ++x)
             frame[320 * y + x] = 77;
     update_number_field(cache, 1239, score_x, score_y, SCORE_DIGITS);
     EXPECT_EQ(frame[320 * score_y + score_x], 77);
+    EXPECT_NE(cell_pixels(last_x), four) << "the changed last digit is drawn anew";
     EXPECT_EQ(cache_text(cache), "01239");
 }
 
