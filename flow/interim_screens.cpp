@@ -23,18 +23,6 @@ void black_screen_and_wait(Screen screen)
 
 }  // namespace
 
-void show_title_picture()
-{
-    std::memset(pc_frame_buffer(), 0, 64000);
-    fade_in();
-}
-
-void show_menu_picture()
-{
-    std::memset(pc_frame_buffer(), 0, 64000);
-    fade_in();
-}
-
 void show_instructions() { black_screen_and_wait(Screen::instructions); }
 void show_highscores() { black_screen_and_wait(Screen::highscores); }
 void show_out_of_time() { black_screen_and_wait(Screen::out_of_time); }

@@ -3,9 +3,6 @@
 // one deletes its line here and its stand-in in flow/interim_screens.cpp.
 #pragma once
 
-// Pictures.
-void show_title_picture();
-void show_menu_picture();
 // Message and highscore screens.
 void show_instructions();
 void show_highscores();

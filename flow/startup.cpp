@@ -14,6 +14,7 @@
 #include "flow/keyboard.h"
 #include "flow/play_stage.h"
 #include "flow/state_dump.h"
+#include "gfx/picture.h"
 #include "gfx/screen.h"
 #include "rules/game_state.h"
 #include "rules/board_dump.h"

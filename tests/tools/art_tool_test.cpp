@@ -89,7 +89,8 @@ TEST_F(ArtTool, GalleryWritesEveryReviewPicture)
     const ToolRun r = run_tool("gallery " + (dir / "gallery").string() + " " + std::string(DORVANE_SOURCE_DIR) + "/data", dir);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     for (const char* f : {"title.png", "menu.png", "scroll.png", "highscore.png", "pause.png", "game-over.png",
-                          "instructions.png", "stones.png", "stones_x3.png", "board_background.png"})
+                          "instructions.png", "stones.png", "stones_x3.png", "board_background.png", "fonts_x3.png",
+                          "scroll_text_x2.png", "board_preview_x2.png"})
         EXPECT_TRUE(fs::exists(dir / "gallery" / f)) << f;
 }
 

@@ -8,6 +8,7 @@
 #include "art_assets.h"
 #include "art_canvas.h"
 #include "art_letters.h"
+#include "gfx/font_block.h"
 #include "art_palette.h"
 #include "asset_tool.h"
 #include "picture_codec.h"
@@ -131,60 +132,192 @@ std::vector<uint8_t> board_preview(const std::vector<uint8_t>& background, const
     return screen;
 }
 
-// The texts the game writes on a picture, at their places, in a stand-in
-// for the game's grey font (our small lettering, bold, in the text greys),
-// to check that every line has a plain ground to stand on.
+// The game's fonts, compiled by this tool's own font-block command from
+// data/fonts, for the previews below.
+bool build_font_block(Gallery& g, const std::string& data, std::vector<uint8_t>& block)
+{
+    const AssetCommand* font_block = nullptr;
+    for (const AssetCommand* command : asset_commands())
+        if (std::string(command->name) == "font-block")
+            font_block = command;
+    if (!font_block) {
+        g.error = "the font-block command is missing";
+        return false;
+    }
+    std::vector<std::string> args = {"font-block", data + "/fonts/menu_font.txt", data + "/fonts/play_font.txt",
+                                      data + "/fonts/initials.txt", g.dir + "/.font_block.bin"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    if (font_block->run(static_cast<int>(argv.size()), argv.data()) != 0) {
+        g.error = "the fonts do not compile";
+        return false;
+    }
+    std::FILE* in = std::fopen(args.back().c_str(), "rb");
+    block.assign(FONT_BLOCK_BYTES, 0);
+    const bool ok = in && std::fread(block.data(), 1, block.size(), in) == block.size();
+    if (in)
+        std::fclose(in);
+    std::remove(args.back().c_str());
+    if (!ok)
+        g.error = "cannot read the compiled fonts";
+    return ok;
+}
+
+uint16_t block_word(const std::vector<uint8_t>& block, uint32_t at)
+{
+    return at + 1 < block.size() ? static_cast<uint16_t>(block[at] | block[at + 1] << 8) : 0;
+}
+
+// Draws the masked Sprite at `at` of the block with its drawing position at
+// (x, y); returns its width. (The game's own draw_sprite does the same on
+// the screen; here it is a canvas.)
+int draw_block_sprite(Canvas& c, const std::vector<uint8_t>& block, uint32_t at, int x, int y)
+{
+    const int16_t origin = static_cast<int16_t>(block_word(block, at));
+    const int h = block_word(block, at + 2), w = block_word(block, at + 4);
+    const int oy = origin >= 0 ? origin / SCREEN_W : -((-origin + SCREEN_W - 1) / SCREEN_W);
+    const int ox = origin - oy * SCREEN_W;
+    uint32_t p = at + 6;
+    uint16_t control = block_word(block, p);
+    p += 2;
+    int bits = 16;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            if (control & 1u) {
+                if (p < block.size())
+                    c.set(x + ox + i, y + oy + j, block[p]);
+                ++p;
+            }
+            control = static_cast<uint16_t>(control >> 1);
+            if (--bits == 0) {
+                control = block_word(block, p);
+                p += 2;
+                bits = 16;
+            }
+        }
+    return w;
+}
+
+// draw_text of the game: a blank moves the pen 4 pixels, every character 1
+// more, a glyph its width.
+void draw_font_text(Canvas& c, const std::vector<uint8_t>& block, uint32_t font, int x, int y, const char* text)
+{
+    for (const char* t = text; *t; ++t) {
+        const uint8_t ch = static_cast<uint8_t>(*t);
+        if (ch == ' ')
+            x += 3;
+        x += 1;
+        const uint16_t glyph = block_word(block, font + 2u * ch);
+        if (glyph)
+            x += draw_block_sprite(c, block, font + glyph, x, y);
+    }
+}
+
+void draw_initial(Canvas& c, const std::vector<uint8_t>& block, int x, int y, char ch)
+{
+    const size_t k = INITIAL_LETTERS.find(ch);
+    if (k != std::string_view::npos)
+        draw_block_sprite(c, block, INITIALS_OFFSET + static_cast<uint32_t>(k) * INITIAL_BYTES, x, y);
+}
+
+// The texts the game writes on a picture, at their places, in the game's
+// fonts with the headline initials, to check that every line reads.
 struct PlacedText {
     int x, y;
     const char* text;
+    bool initial = false;
 };
 
-std::vector<uint8_t> with_texts(const std::vector<uint8_t>& picture, const BitmapFont& font,
+std::vector<uint8_t> with_texts(const std::vector<uint8_t>& picture, const std::vector<uint8_t>& fonts,
                                 std::initializer_list<PlacedText> texts)
 {
     Canvas c;
     c.pixels = picture;
-    TextStyle grey;
-    grey.ramp = Ramp{80, 8};
-    grey.top = 1.0;
-    grey.bottom = 0.6;
-    grey.shadow = 80;
-    grey.bold = true;
-    for (const PlacedText& t : texts)
-        draw_small_text(c, font, t.x, t.y, t.text, grey);
+    for (const PlacedText& t : texts) {
+        draw_font_text(c, fonts, MENU_FONT_OFFSET, t.x, t.y, t.text);
+        if (t.initial)
+            draw_initial(c, fonts, t.x, t.y, t.text[0]);
+    }
     return c.pixels;
 }
 
-bool save_text_previews(Gallery& g, const std::string& art)
+bool save_text_previews(Gallery& g, const std::string& data, const std::string& art)
 {
-    BitmapFont font;
-    std::vector<uint8_t> scroll, instructions, highscore;
-    if (!load_bitmap_font(art + "/small_font.txt", font, g.error) || !build_picture("scroll", art, scroll, g.error) ||
+    std::vector<uint8_t> fonts, scroll, instructions, highscore, board;
+    if (!build_font_block(g, data, fonts) || !build_picture("scroll", art, scroll, g.error) ||
         !build_picture("instructions", art, instructions, g.error) ||
-        !build_picture("highscore", art, highscore, g.error))
+        !build_picture("highscore", art, highscore, g.error) || !build_board_background(art, board, g.error))
         return false;
-    const auto scroll_text = with_texts(
-        scroll, font,
-        {{80, 46, "Y"}, {90, 53, "ou are out of time !"}, {76, 77, "Your score is"}, {185, 77, ": 01234"},
-         {76, 89, "Stones turned"}, {185, 89, ": 62"}, {76, 101, "Your rank is"}, {185, 101, ":Apprentice"},
-         {76, 113, "Your new score"}, {185, 113, ": 01684"}, {76, 125, "Highscore rank"}, {76, 137, "Player rank"},
-         {185, 137, ":Grandmaster"}});
+    Canvas completed;
+    completed.pixels = with_texts(
+        scroll, fonts,
+        {{80, 53, "ou completed this level !"}, {76, 77, "Your score is", true}, {185, 77, ": 01234"},
+         {76, 89, "Time left", true}, {185, 89, ": 045"}, {185, 101, "* 10"},
+         {76, 113, "Your new score", true}, {185, 113, ": 01684"}, {76, 125, "Highscore rank", true},
+         {185, 125, ": 3"}, {76, 137, "Player rank", true}, {185, 137, ":BEGINNER"}});
+    draw_block_sprite(completed, fonts, BIG_INITIAL_OFFSET, 70, 46);
     const auto instructions_text = with_texts(
-        instructions, font,
+        instructions, fonts,
         {{47, 35, "Welcome to DORVANE"}, {47, 46, "  Here are some instructions"}, {47, 57, "  which maybe useful"},
          {47, 68, "    Game A  for professionals"}, {47, 79, "    Game B  for beginners"},
          {47, 90, "    F5  Password"}, {47, 101, "    F6  activates Training Mode"},
          {47, 112, "  Keys during the game"}, {47, 123, "    P  pause game"}, {47, 134, "    F10  surrender game"},
          {47, 156, " Click to continue"}, {47, 167, "   or press Q to quit"}});
-    std::vector<PlacedText> rows;
+    const auto instructions_page2 = with_texts(
+        instructions, fonts,
+        {{47, 35, "Welcome to DORVANE"}, {47, 46, "  Here are some additional"}, {47, 57, "  keys"},
+         {47, 68, "    SPACE to mark stone"}, {47, 79, "    BkSp  activate joker"},
+         {47, 90, "    ALT S toggle sound"}, {47, 101, "    ALT X terminate programm"},
+         {47, 112, "  Mouse Functions"}, {47, 123, "    Left button  mark stone"},
+         {47, 134, "    Right button activate joker"}, {47, 156, " Click to continue"}});
     const auto highscore_text = with_texts(
-        highscore, font,
-        {{32, 44, "GRANDMASTER JO"}, {168, 44, "09870"}, {224, 44, "Grandmaster"}, {32, 55, "ANN"}, {168, 55, "05400"},
-         {224, 55, "Master"}, {32, 143, "NEWCOMER"}, {168, 143, "00100"}, {224, 143, "Beginner"},
+        highscore, fonts,
+        {{32, 44, "WWWWWWWWWWWWWWW"}, {168, 44, "40000"}, {224, 44, "WIZARD"}, {32, 55, "ANN-MARIE"},
+         {168, 55, "09870"}, {224, 55, "BEGINNER"}, {32, 66, "..............."}, {168, 66, "02500"},
+         {224, 66, "STUPID"}, {32, 143, "ANONYMOUS"}, {168, 143, "00100"}, {224, 143, "STUPID"},
          {69, 157, "Press S to save Highscores"}, {103, 167, "Click to continue"}});
-    return g.save("scroll_text_x2.png", SCREEN_W, SCREEN_H, scroll_text, 2) &&
+    // The play screen's fields with digits and a message, in play_font.
+    Canvas play;
+    play.pixels = board;
+    for (int i = 0; i < 3; ++i)
+        draw_font_text(play, fonts, PLAY_FONT_OFFSET, 265 + 8 * i - 1, 6, i == 0 ? "1" : i == 1 ? "8" : "0");
+    for (int i = 0; i < 5; ++i) {
+        const char score[] = {"01684"[i], 0};
+        const char best[] = {"09870"[i], 0};
+        draw_font_text(play, fonts, PLAY_FONT_OFFSET, 1 + 8 * i - 1, 193, score);
+        draw_font_text(play, fonts, PLAY_FONT_OFFSET, 281 + 8 * i - 1, 193, best);
+    }
+    draw_font_text(play, fonts, PLAY_FONT_OFFSET, 120, 183, "24  Points");
+    return g.save("scroll_text_x2.png", SCREEN_W, SCREEN_H, completed.pixels, 2) &&
            g.save("instructions_text_x2.png", SCREEN_W, SCREEN_H, instructions_text, 2) &&
-           g.save("highscore_text_x2.png", SCREEN_W, SCREEN_H, highscore_text, 2);
+           g.save("instructions_page2_x2.png", SCREEN_W, SCREEN_H, instructions_page2, 2) &&
+           g.save("highscore_text_x2.png", SCREEN_W, SCREEN_H, highscore_text, 2) &&
+           g.save("board_fields_x3.png", SCREEN_W, SCREEN_H, play.pixels, 3);
+}
+
+// Both fonts and the initials on the grounds they are written on.
+bool save_font_sheet(Gallery& g, const std::string& data)
+{
+    std::vector<uint8_t> fonts;
+    if (!build_font_block(g, data, fonts))
+        return false;
+    Canvas c(SCREEN_W, 120, 0);
+    constexpr uint8_t grounds[] = {18, 252, 124, 140};  // status field, green marble, parchment, marble
+    for (int band = 0; band < 4; ++band) {
+        c.fill_rect(0, band * 30, SCREEN_W - 1, band * 30 + 29, grounds[band]);
+        const std::string chars(FONT_CHARACTER_SET);
+        draw_font_text(c, fonts, MENU_FONT_OFFSET, 2, band * 30 + 2, chars.substr(0, 40).c_str());
+        draw_font_text(c, fonts, PLAY_FONT_OFFSET, 2, band * 30 + 12, chars.substr(40).c_str());
+        draw_font_text(c, fonts, PLAY_FONT_OFFSET, 2, band * 30 + 21, "Level IV  No Way  !  24  Points");
+        int x = 2;
+        for (char ch : INITIAL_LETTERS) {
+            draw_initial(c, fonts, x + 200, band * 30 + 21, ch);
+            x += 9;
+        }
+        draw_block_sprite(c, fonts, BIG_INITIAL_OFFSET, 300, band * 30 + 14);
+    }
+    return g.save("fonts_x3.png", SCREEN_W, 120, c.pixels, 3);
 }
 
 int run_gallery(int argc, char** argv)
@@ -241,7 +374,7 @@ int run_gallery(int argc, char** argv)
              g.save("board_preview_x2.png", SCREEN_W, SCREEN_H, board_preview(board, set, palette, false), 2) &&
              g.save("board_preview_face_down_x2.png", SCREEN_W, SCREEN_H, board_preview(board, set, palette, true), 2);
     }
-    ok = ok && save_text_previews(g, art);
+    ok = ok && save_text_previews(g, data, art) && save_font_sheet(g, data);
     if (!ok) {
         std::fprintf(stderr, "gallery: %s\n", g.error.c_str());
         return 2;

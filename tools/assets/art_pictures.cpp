@@ -77,6 +77,7 @@ int centred(int width) { return (SCREEN_W - width) / 2; }
 constexpr uint8_t NIGHT_DEEP = 168;
 constexpr uint8_t WOOD_DARK = 97;
 constexpr uint8_t WOOD_BLACK = 96;
+constexpr uint8_t BACKGROUND_COLOUR = 0;
 constexpr uint8_t MARBLE_SHADOW = 136;
 
 BevelStyle gold_letters(int bevel_px)
@@ -148,10 +149,20 @@ void paint_menu(Canvas& c, const Fonts& f)
 {
     paint_wood(c, {0, 0, 319, 199}, 21, 0.45, 25);
     const Rect board{26, 6, 293, 193};
+    // The wall's seams and the board's shadow on it are colour 0, the
+    // background colour: the flash that confirms Training Mode (entry 0
+    // turned blue for a moment) lights up all round the board.
+    for (int y = 0; y < SCREEN_H; ++y)
+        for (int x = 0; x < SCREEN_W; ++x)
+            if (c.get(x, y) <= WOOD.first + 1)
+                c.set(x, y, BACKGROUND_COLOUR);
+    for (int y = board.y0 + 3; y <= board.y1 + 4; ++y)
+        for (int x = board.x0 + 3; x <= board.x1 + 4; ++x)
+            c.set(x, y, BACKGROUND_COLOUR);
     paint_wood(c, {board.x0, board.y0, board.x1, board.y1}, 22, 1.0, 188);
     vignette(c, {board.x0, board.y0, board.x1, board.y1}, WOOD, 26, 0.45);
     c.bevel_rect(board.x0, board.y0, board.x1, board.y1, 2, WOOD.at(17), WOOD.at(3));
-    c.frame_rect(board.x0 - 1, board.y0 - 1, board.x1 + 1, board.y1 + 1, WOOD_BLACK);
+    c.frame_rect(board.x0 - 1, board.y0 - 1, board.x1 + 1, board.y1 + 1, BACKGROUND_COLOUR);
     // Brass studs in the corners.
     for (auto [x, y] : {std::pair{34, 14}, {285, 14}, {34, 185}, {285, 185}})
         paint_ball(c, x + 0.5, y + 0.5, 3.2, GOLD);
@@ -225,12 +236,12 @@ void paint_scroll(Canvas& c, const Fonts&)
 {
     paint_wood(c, {0, 0, 319, 199}, 31, 0.4, 40);
     vignette(c, {0, 0, 319, 199}, WOOD, 60, 0.6);
-    const Rect sheet{50, 30, 270, 166};
+    const Rect sheet{42, 30, 284, 166};
     // The sheet's shadow on the wood.
     for (int y = sheet.y0 + 5; y <= sheet.y1 + 6; ++y)
         for (int x = sheet.x0 + 5; x <= sheet.x1 + 6; ++x)
             c.set(x, y, WOOD.at(1));
-    paint_parchment(c, sheet, {64, 42, 262, 150}, 32);
+    paint_parchment(c, sheet, {58, 42, 280, 150}, 32);
     // The sheet's long edges are worn: a few pixels nibbled away.
     for (int y = sheet.y0; y <= sheet.y1; ++y) {
         const int bite_l = static_cast<int>(2.5 * fractal_noise(y / 6.0, 1.0, 2, 35));
@@ -240,21 +251,21 @@ void paint_scroll(Canvas& c, const Fonts&)
         for (int i = 0; i < bite_r; ++i)
             c.set(sheet.x1 - i, y, WOOD.at(1));
     }
-    paint_seal(c, 64, 152, 7);
+    paint_seal(c, 60, 152, 7);
     // The two rollers, top and bottom: parchment wound on a rod, with turned
     // wooden finials.
     for (int yr : {22, 160}) {
-        const Rect roll{44, yr, 276, yr + 11};
+        const Rect roll{36, yr, 290, yr + 11};
         for (int x = roll.x0 + 3; x <= roll.x1 + 4; ++x)
             for (int k = 1; k <= 3; ++k)
                 c.set(x, roll.y1 + k, WOOD.at(0));
         paint_roller(c, roll, PARCHMENT, 33);
         c.frame_rect(roll.x0, roll.y0, roll.x1, roll.y1, PARCHMENT.at(0));
         for (int side : {0, 1}) {
-            const Rect collar = side == 0 ? Rect{37, yr + 1, 43, yr + 10} : Rect{277, yr + 1, 283, yr + 10};
+            const Rect collar = side == 0 ? Rect{29, yr + 1, 35, yr + 10} : Rect{291, yr + 1, 297, yr + 10};
             paint_roller(c, collar, WOOD, 34);
             c.frame_rect(collar.x0, collar.y0, collar.x1, collar.y1, WOOD_BLACK);
-            const double bx = side == 0 ? 31.5 : 289.5;
+            const double bx = side == 0 ? 23.5 : 303.5;
             paint_ball(c, bx, yr + 6.0, 5.5, WOOD);
         }
     }
@@ -406,7 +417,7 @@ void paint_bouquet(Canvas& c)
     paint_leaf(c, 286, 184, 268, 188, 3.0);
     paint_tulip(c, 293, 100, 10, SUNFLOWER);
     paint_daisy(c, 305, 134, 11, MARBLE);
-    paint_rose(c, 270, 126, 12);
+    paint_rose(c, 275, 125, 12);
     paint_tulip(c, 240, 170, 8, ROSE);
     paint_rose(c, 258, 158, 10);
     paint_daisy(c, 285, 148, 9, ROSE);

@@ -143,8 +143,12 @@ void pips(Image& img, int n)
         r = 2.2;
         break;
     case 7:
-        ps = {{1.5, 1.5, 2}, {5.5, 3, 2}, {9.5, 4.5, 2}, {3, 8.5, 1}, {8, 8.5, 1}, {3, 13, 1}, {8, 13, 1}};
-        r = 1.8;
+        // Three in a slant above a square of four.
+        dot(img, 1.5, 1.5, 1.6, green_dot.rim, green_dot.body, green_dot.glint);
+        dot(img, 5.5, 3.5, 1.6, green_dot.rim, green_dot.body, green_dot.glint);
+        dot(img, 9.5, 5.5, 1.6, green_dot.rim, green_dot.body, green_dot.glint);
+        ps = {{3, 9.5, 1}, {8, 9.5, 1}, {3, 13.5, 1}, {8, 13.5, 1}};
+        r = 2.0;
         break;
     case 8:
         for (int i = 0; i < 4; ++i)
