@@ -29,9 +29,4 @@ void show_out_of_time() { black_screen_and_wait(Screen::out_of_time); }
 void show_stage_completed() { black_screen_and_wait(Screen::stage_completed); }
 void show_end_of_game() { black_screen_and_wait(Screen::game_over); }
 
-void show_pause_picture()
-{
-    std::memset(pc_frame_buffer(), 0, 64000);
-    fade_in();
-}
 

@@ -9,6 +9,4 @@ void show_highscores();
 void show_out_of_time();
 void show_stage_completed();
 void show_end_of_game();
-// The pause picture (fades in by itself).
-void show_pause_picture();
 

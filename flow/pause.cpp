@@ -4,9 +4,9 @@
 #include "flow/pause.h"
 
 #include "devices/tick_scheduler.h"
-#include "flow/interim_screens.h"
 #include "flow/keyboard.h"
 #include "flow/play_stage.h"
+#include "gfx/picture.h"
 #include "gfx/pointer.h"
 #include "gfx/screen.h"
 #include "rules/game_state.h"
