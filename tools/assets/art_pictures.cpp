@@ -368,6 +368,21 @@ void paint_pause_ground(Canvas& c, const Fonts& f)
     for (auto [x, y] : {std::pair{p.outer.x0 + 3, p.outer.y0 + 3}, {p.outer.x1 - 3, p.outer.y0 + 3},
                         {p.outer.x0 + 3, p.outer.y1 - 3}, {p.outer.x1 - 3, p.outer.y1 - 3}})
         paint_ball(c, x + 0.5, y + 0.5, 4.0, CRIMSON);
+    // A gold rule with a jewel under the second word's place.
+    for (int x = 104; x <= 216; ++x) {
+        const double fade = 1.0 - std::fabs(x - 160) / 60.0;
+        c.set(x, 129, GOLD.pick(0.35 + 0.65 * fade, x, 129));
+        c.set(x, 130, GOLD.pick(0.1 + 0.3 * fade, x, 130));
+    }
+    paint_ball(c, 160.5, 129.5, 2.6, CRIMSON);
+    // The screen waits for any key or click; say so under the plaque.
+    TextStyle hint;
+    hint.ramp = MARBLE;
+    hint.top = 0.25;
+    hint.bottom = 0.05;
+    hint.shadow = MARBLE.at(17);
+    const std::string press = "Press any key";
+    draw_small_text(c, f.small, centred(text_width(f.small, press)), 164, press, hint);
     const Mask game = scale3x(text_mask(f.display, "GAME"));
     BevelStyle s = gold_letters(3);
     s.outline = GREEN_MARBLE.at(0);
