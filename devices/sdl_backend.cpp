@@ -17,6 +17,7 @@
 
 #include "devices/backend.h"
 #include "devices/keymap.h"
+#include "devices/sdl_backend.h"
 
 namespace {
 
@@ -694,6 +695,13 @@ void reset_state()
 }
 
 }  // namespace
+
+uint32_t sdl_audio_queued_ms()
+{
+    if (!audio_device)
+        return 0;
+    return SDL_GetQueuedAudioSize(audio_device) / AUDIO_BYTES_PER_SAMPLE * 1000 / AUDIO_RATE_HZ;
+}
 
 const Backend* sdl_backend_open(const HostOptions&)
 {
