@@ -25,6 +25,9 @@ namespace {
    row 18 38  35 .. 35  35   34
    row 19 34  33 .. 33  33   32     the tile's bottom edge and right edge
 
+   Inside the rim the face is 37, with 38 near the top-left corner and 36
+   near the bottom-right one.
+
    The right column and the bottom row are the tile's sides: they are what
    shows of a stone lying under another one.                                 */
 constexpr uint8_t BODY_DARK = 32;
@@ -86,6 +89,12 @@ Image blank_tile()
                 c = BODY_RIM_SHADE;
             else if (y == 1 || x == 1)
                 c = BODY_SOFT;
+            // The face is a gentle dome: lighter towards the top left,
+            // a shade darker towards the bottom right.
+            else if (x + y <= 6)
+                c = BODY_SOFT;
+            else if (x + y >= 27)
+                c = BODY_RIM_SHADE + 1;
             img[y * STONE_W + x] = c;
         }
     return img;
