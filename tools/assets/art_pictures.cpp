@@ -442,14 +442,22 @@ void paint_bouquet(Canvas& c)
 
 void paint_instructions(Canvas& c, const Fonts& f)
 {
-    // Dark green marble: the light grey text stands out on it, and so do
-    // the flowers.
-    paint_marble(c, {0, 0, 319, 199}, GREEN_MARBLE, 61, 0.3, 0.45);
-    vignette(c, {0, 0, 319, 199}, GREEN_MARBLE, 40, 0.5);
+    // Deep blue damask: the light grey text stands out on it, and so do the
+    // flowers. The pattern is a faint lozenge lattice with a lily in each.
+    for (int y = 0; y < SCREEN_H; ++y)
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const int u = (x + 1000) % 24 - 12, v = (y + 1000) % 28 - 14;
+            const bool line = std::abs(u) * 7 + std::abs(v) * 6 >= 80 && std::abs(u) * 7 + std::abs(v) * 6 < 88;
+            const bool lily = std::abs(u) <= 2 && std::abs(v) <= 4 && (std::abs(u) + std::abs(v) <= 4 || u == 0);
+            const double sheen = 0.28 + 0.12 * (fractal_noise(x / 90.0, y / 70.0, 3, 62) - 0.5);
+            double t = sheen + (line ? 0.1 : 0.0) + (lily ? 0.09 : 0.0);
+            c.set(x, y, NIGHT.grain(t, x, y));
+        }
+    vignette(c, {0, 0, 319, 199}, NIGHT, 50, 0.6);
     paint_moulding(c, {2, 2, 317, 197}, 5, GOLD);
     // An inner line frames the open area.
     c.frame_rect(9, 31, 310, 190, GOLD.at(4));
-    c.frame_rect(10, 32, 309, 189, GREEN_MARBLE.at(0));
+    c.frame_rect(10, 32, 309, 189, NIGHT.at(0));
     const Mask heading = big_text(f.display, "INSTRUCTIONS", 1);
     BevelStyle s;
     s.face = CRIMSON;
@@ -457,7 +465,7 @@ void paint_instructions(Canvas& c, const Fonts& f)
     s.flat_top = 0.85;
     s.flat_bottom = 0.5;
     s.outline = GOLD.at(10);
-    s.shadow = GREEN_MARBLE.at(0);
+    s.shadow = NIGHT.at(0);
     s.shadow_dx = 2;
     s.shadow_dy = 2;
     draw_bevel_mask(c, heading, 13, 9, s);
