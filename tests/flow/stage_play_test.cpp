@@ -61,9 +61,9 @@ TEST(StagePlay, FTenSurrendersAnOrdinaryStage)
     EXPECT_FALSE(game.saw("game_over"));
 }
 
-TEST(StagePlay, FTenInTheMemoryStageCompletesItAndTheGameEnds)
+// Plays stages 0 to 3 of Game A; the game then stands at the memory stage.
+void play_into_the_memory_stage(SteppedGame& game)
 {
-    SteppedGame game = start_game();
     for (int stage = 0; stage < 4; ++stage) {
         const GameView start = game.look();
         ASSERT_EQ(start.screen, "play");
@@ -73,6 +73,12 @@ TEST(StagePlay, FTenInTheMemoryStageCompletesItAndTheGameEnds)
         game.add("key Enter\n" + WAIT_FOR_STAGE);
     }
     ASSERT_EQ(game.look().screen, "memory");
+}
+
+TEST(StagePlay, FTenInTheMemoryStageCompletesItAndTheGameEnds)
+{
+    SteppedGame game = start_game();
+    ASSERT_NO_FATAL_FAILURE(play_into_the_memory_stage(game));
     game.add("wait 2000\nkey F10\nwait 3000\n");
     const GameView end = game.look();
     EXPECT_EQ(end.screen, "stage_completed") << "the memory stage has no out-of-time screen";
@@ -81,6 +87,39 @@ TEST(StagePlay, FTenInTheMemoryStageCompletesItAndTheGameEnds)
     game.add("key Enter\nwait 3000\n");
     ASSERT_TRUE(game.advance_to("menu"));
     EXPECT_TRUE(game.saw("game_over")) << "a game that ran its five stages ends through the end-of-game screen";
+}
+
+TEST(StagePlay, AWrongPairInTheMemoryStageIsShownThenTurnedBackAndTheSameStoneTwiceDoesNothing)
+{
+    SteppedGame game = start_game();
+    ASSERT_NO_FATAL_FAILURE(play_into_the_memory_stage(game));
+    const GameView start = game.look();
+    CellIndex first = NO_CELL, other = NO_CELL;
+    for (CellIndex a = 0; a < CELLS && other == NO_CELL; ++a) {
+        if (!is_topmost(start.board, a))
+            continue;
+        first = a;
+        for (CellIndex b = 0; b < CELLS; ++b)
+            if (is_topmost(start.board, b) && start.board[b] != start.board[a]) {
+                other = b;
+                break;
+            }
+    }
+    ASSERT_NE(other, NO_CELL);
+    game.add(click_at(first, "left", 500));
+    game.add(click_at(first, "left", 500));
+    const GameView twice = game.look();
+    EXPECT_EQ(twice.marked_cell, first) << "picking the turned stone again changes nothing";
+    EXPECT_EQ(twice.remaining_stones, start.remaining_stones);
+    game.add(click_at(other, "left", 500));
+    const GameView looking = game.look();
+    EXPECT_EQ(looking.marked_cell, first) << "both stay face up for 800 ms";
+    game.add("wait 1000\n");  // the rest of the 800 ms and the 340 ms turn-over
+    const GameView hidden = game.look();
+    EXPECT_EQ(hidden.marked_cell, -1);
+    EXPECT_EQ(hidden.remaining_stones, start.remaining_stones);
+    EXPECT_EQ(hidden.score, start.score);
+    EXPECT_EQ(hidden.board, start.board);
 }
 
 TEST(StagePlay, InTrainingModeTheTimeStandsStill)
