@@ -163,6 +163,8 @@ TEST(SongCompiler, BrokenScoresFailWithExitTwoAndOneLine)
         {"a bad register value", "instrument x\n  modulator 01 02 03 04 1G\n", "not a hexadecimal byte"},
         {"an unclosed group", std::string(INSTRUMENT) + two_steps + "  0: [ C-4 .\norder p\n", "[ without ]"},
         {"a stray line", "tempo 120\n", "unknown line"},
+        {"a change after the last step", std::string(INSTRUMENT) + two_steps + "  0: C-4 . @bass\norder p\n",
+         "after the last step"},
     };
     for (const Case& c : cases) {
         const Compiled song = compile(c.score);
@@ -180,4 +182,38 @@ TEST(SongCompiler, GroupsRepeatAndBarLinesAreIgnored)
     ASSERT_EQ(grouped.exit_code, 0) << grouped.stderr_text;
     ASSERT_EQ(spelled.exit_code, 0) << spelled.stderr_text;
     EXPECT_EQ(grouped.bytes, spelled.bytes);
+}
+
+TEST(SongCompiler, AnInstrumentChangeIsWrittenAtItsStepBeforeTheNote)
+{
+    const Compiled song = compile(std::string(INSTRUMENT) + R"(
+instrument soft
+  modulator 01 02 03 04 05
+  carrier   06 07 08 09 0A
+  feedback  0B
+pattern p 3
+  voice 2 bass
+  2: ^ @soft G-3 .
+order p
+)");
+    ASSERT_EQ(song.exit_code, 0) << song.stderr_text;
+    // Step 0: bass's instrument on channel 2 (operators 0x02, 0x05), and a
+    // key-off before any note: block 0.
+    size_t pos = 256;
+    ASSERT_EQ(song.bytes.at(pos), 0x01);
+    EXPECT_EQ(song.bytes.at(pos + 1), 0x22);
+    EXPECT_EQ(song.bytes.at(pos + 2), 0x21);
+    pos += 1 + 2 * 11;
+    EXPECT_EQ(song.bytes.at(pos), 0xB2);
+    EXPECT_EQ(song.bytes.at(pos + 1), 0x00);
+    EXPECT_EQ(song.bytes.at(pos + 2), 0xFF);
+    pos += 4;
+    // Step 1: soft's eleven writes, then the note.
+    const std::vector<uint8_t> soft = {0x22, 0x01, 0x42, 0x02, 0x62, 0x03, 0x82, 0x04, 0xE2, 0x05,
+                                       0x25, 0x06, 0x45, 0x07, 0x65, 0x08, 0x85, 0x09, 0xE5, 0x0A, 0xC2, 0x0B};
+    ASSERT_EQ(song.bytes.at(pos), 0x01);
+    EXPECT_EQ(std::vector<uint8_t>(song.bytes.begin() + static_cast<long>(pos) + 1,
+                                   song.bytes.begin() + static_cast<long>(pos) + 1 + static_cast<long>(soft.size())),
+              soft);
+    EXPECT_EQ(song.bytes.at(pos + 1 + soft.size()), 0xB2);
 }

@@ -368,6 +368,9 @@ int parse(Song& song, std::istream& in)
                 return fail(voice.line, "channel " + std::to_string(ch) + " of pattern " + pattern_.name + " has " +
                                             std::to_string(voice.events.size()) + " steps, not " +
                                             std::to_string(pattern_.steps));
+            if (!voice.changes.empty() && voice.changes.rbegin()->first >= pattern_.steps)
+                return fail(voice.line, "channel " + std::to_string(ch) + " of pattern " + pattern_.name +
+                                            " changes its instrument after the last step");
         }
     if (song.order.empty())
         return fail(0, "no order line: the song plays no pattern");
