@@ -174,6 +174,13 @@ void paint_menu(Canvas& c, const Fonts& f)
     s.shadow_dy = 4;
     s.extrude_px = 2;
     draw_bevel_mask(c, name, centred(name.width), 18, s);
+    // A stone of each layer's tint stacked beside the name on either side.
+    for (int side : {0, 1}) {
+        const int x = side == 0 ? 46 : 258;
+        paint_stone(c, f, side == 0 ? 30 : 32, x, 24, 0, WOOD_BLACK);
+        paint_stone(c, f, side == 0 ? 34 : 36, x - 2, 22, 1, -1);
+        paint_stone(c, f, side == 0 ? 38 : 40, x - 4, 20, 2, -1);
+    }
 
     // A carved groove under the name.
     for (int x = 56; x <= 263; ++x) {
