@@ -75,7 +75,6 @@ int centred(int width) { return (SCREEN_W - width) / 2; }
 
 // Colours that show dark beneath lettering on each ground.
 constexpr uint8_t NIGHT_DEEP = 168;
-constexpr uint8_t WOOD_DARK = 97;
 constexpr uint8_t WOOD_BLACK = 96;
 constexpr uint8_t BACKGROUND_COLOUR = 0;
 constexpr uint8_t MARBLE_SHADOW = 136;
