@@ -240,3 +240,48 @@ TEST(StagePlay, ThreeQuickKeysCountAsOne)
 }
 
 }  // namespace
+
+namespace {
+
+// The screen pixel at the centre of bottom-layer cell (column, row).
+std::string mouse_to(int column, int row)
+{
+    return "mouse " + std::to_string(column * 16 + 40) + " " + std::to_string(row * 20 + 46) + "\n";
+}
+
+TEST(StagePlayJoystick, AStickPushedUpAndLeftMovesOneCellEachWayAndButtonOnePicks)
+{
+    SteppedGame game(test_directory(), "--seed 7 --joystick",
+                     SCRIPT_TO_MENU + "key F1\n" + WAIT_FOR_STAGE +
+                         "joy -1000 -1000\nwait 100\njoy 0 0\nwait 400\n"
+                         "joybutton 1 down\nwait 100\njoybutton 1 up\nwait 300\n");
+    const GameView v = game.look();
+    ASSERT_EQ(v.screen, "play");
+    ASSERT_NE(v.marked_cell, -1);
+    EXPECT_EQ(cell_position(static_cast<CellIndex>(v.marked_cell)), 2 * COLUMNS + 6) << "from column 7, row 3";
+}
+
+TEST(StagePlayJoystick, BothButtonsTakeTheStickWhereItIsAsTheNewCentre)
+{
+    // Held right while both buttons are pressed, the stick is at rest from
+    // then on: the cursor stays where the mouse put it.
+    SteppedGame game(test_directory(), "--seed 7 --joystick",
+                     SCRIPT_TO_MENU + "key F1\n" + WAIT_FOR_STAGE + mouse_to(6, 3) +
+                         "joy 1000 0\njoybutton 1 down\njoybutton 2 down\nwait 100\n"
+                         "joybutton 1 up\njoybutton 2 up\nwait 1000\nkey Space\nwait 300\n");
+    const GameView v = game.look();
+    ASSERT_NE(v.marked_cell, -1);
+    EXPECT_EQ(cell_position(static_cast<CellIndex>(v.marked_cell)), 3 * COLUMNS + 6);
+}
+
+TEST(StagePlayJoystick, WithoutRecalibrationAHeldStickKeepsMovingTheCursor)
+{
+    SteppedGame game(test_directory(), "--seed 7 --joystick",
+                     SCRIPT_TO_MENU + "key F1\n" + WAIT_FOR_STAGE + mouse_to(6, 3) +
+                         "joy 1000 0\nwait 500\njoy 0 0\nwait 500\nkey Space\nwait 300\n");
+    const GameView v = game.look();
+    ASSERT_NE(v.marked_cell, -1);
+    EXPECT_GT(cell_column(static_cast<CellIndex>(v.marked_cell)), 6) << "the stick moved the cursor right";
+}
+
+}  // namespace
