@@ -1,7 +1,8 @@
 // The window backend: SDL2 shows the frame, plays the mix and turns the
 // player's keyboard, mouse and game controller into host input. Virtual time
-// follows the wall clock here; while the game idles this backend sleeps in
-// SDL's event wait, so a waiting game costs next to no processor time.
+// follows the wall clock here; while the game idles this backend sleeps (in
+// SDL's event wait, or between polls a few milliseconds apart where that wait
+// would spin), so a waiting game costs next to no processor time.
 //
 // Host input is translated the moment SDL reports it (also while waiting)
 // into a small queue of pending host calls, and handed to the core only in
@@ -16,7 +17,9 @@
 #include <string_view>
 
 #include "devices/backend.h"
+#include "devices/dac_colour.h"
 #include "devices/keymap.h"
+#include "devices/sdl_backend.h"
 
 namespace {
 
@@ -120,7 +123,8 @@ int stick_y_permille = 0;
 int dpad_x = 0;  // -1, 0, 1
 int dpad_y = 0;
 
-bool native_event_wait = false;
+// ---- waiting --------------------------------------------------------------------
+bool native_event_wait = false;  // the video driver is one of EVENT_WAIT_DRIVERS
 
 bool joystick_open() { return controller != nullptr || joystick != nullptr; }
 
@@ -192,9 +196,10 @@ void draw()
 {
     std::array<uint32_t, 256> colours;
     for (size_t i = 0; i < colours.size(); ++i) {
-        const auto widen = [](uint8_t v) -> uint32_t { return ((v & 0x3Fu) << 2) | ((v & 0x3Fu) >> 4); };
-        colours[i] = 0xFF000000u | widen(shown_dac[i * 3]) << 16 | widen(shown_dac[i * 3 + 1]) << 8 |
-                     widen(shown_dac[i * 3 + 2]);
+        const uint32_t r = dac_widen_6_to_8(shown_dac[i * 3]);
+        const uint32_t g = dac_widen_6_to_8(shown_dac[i * 3 + 1]);
+        const uint32_t b = dac_widen_6_to_8(shown_dac[i * 3 + 2]);
+        colours[i] = 0xFF000000u | r << 16 | g << 8 | b;  // ARGB8888
     }
     void* pixels = nullptr;
     int pitch = 0;
@@ -671,6 +676,9 @@ bool open_window()
         return fail("cannot make the frame texture");
     SDL_SetWindowMinimumSize(window, FRAME_W, FRAME_W * ASPECT_H / ASPECT_W);
     SDL_ShowCursor(SDL_DISABLE);
+    // Characters come from the keys themselves (keymap.cpp), never from an
+    // input method, whose text events would only wake the waits.
+    SDL_StopTextInput();
     const char* driver = SDL_GetCurrentVideoDriver();
     native_event_wait = driver && std::find(EVENT_WAIT_DRIVERS.begin(), EVENT_WAIT_DRIVERS.end(),
                                             std::string_view(driver)) != EVENT_WAIT_DRIVERS.end();
@@ -694,6 +702,13 @@ void reset_state()
 }
 
 }  // namespace
+
+uint32_t sdl_audio_queued_ms()
+{
+    if (!audio_device)
+        return 0;
+    return SDL_GetQueuedAudioSize(audio_device) / AUDIO_BYTES_PER_SAMPLE * 1000 / AUDIO_RATE_HZ;
+}
 
 const Backend* sdl_backend_open(const HostOptions&)
 {

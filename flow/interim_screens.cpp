@@ -29,12 +29,4 @@ void show_out_of_time() { black_screen_and_wait(Screen::out_of_time); }
 void show_stage_completed() { black_screen_and_wait(Screen::stage_completed); }
 void show_end_of_game() { black_screen_and_wait(Screen::game_over); }
 
-// Not built yet: the stage ends at once as lost on time.
-void play_stage()
-{
-    game.memory_stage = 0;
-    game.remaining_stones = 1;
-    game.time_left = 0;
-    black_screen_and_wait(Screen::play);
-}
 

@@ -9,9 +9,4 @@ void show_highscores();
 void show_out_of_time();
 void show_stage_completed();
 void show_end_of_game();
-// The stage itself.
-void play_stage();
-
-#include <cstdint>
-#include <span>
 

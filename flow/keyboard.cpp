@@ -3,10 +3,9 @@
 #include "flow/keyboard.h"
 
 #include "devices/joystick.h"
+#include "devices/mouse.h"
 #include "devices/pc.h"
 #include "devices/tick_scheduler.h"
-#include "devices/mouse.h"
-#include "flow/interim_screens.h"
 #include "flow/startup.h"
 #include "sound/effects.h"
 

@@ -6,12 +6,13 @@
 #include <cstring>
 
 #include "devices/joystick.h"
+#include "devices/mouse.h"
 #include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/geometry.h"
-#include "devices/mouse.h"
 #include "flow/interim_screens.h"
 #include "flow/keyboard.h"
+#include "flow/play_stage.h"
 #include "flow/state_dump.h"
 #include "gfx/picture.h"
 #include "gfx/screen.h"

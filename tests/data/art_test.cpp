@@ -4,6 +4,7 @@
 // in its own colours, and a board background whose number fields stay plain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <set>
@@ -206,6 +207,21 @@ TEST(BoardBackground, FloorCoversTheBoardAndItsShadowsInPlayScreenColours)
             EXPECT_TRUE(c >= 1 && c <= 8) << "(" << x << ", " << y << ") colour " << int(c);
             EXPECT_LT(shade[c], c) << "colour " << int(c);
         }
+}
+
+}  // namespace
+
+namespace {
+
+// F5 in the menu confirms Training Mode by turning colour 0 bright blue for
+// a moment: the menu picture must show a fair amount of colour 0 for that
+// flash to be seen.
+TEST(MenuPicture, ShowsEnoughOfColourZeroForTheTrainingModeFlash)
+{
+    std::vector<uint8_t> pixels(screen_bytes, 0);
+    const PictureDecodeResult r = decode_picture_stream(asset_span(MENU_PICTURE), pixels);
+    ASSERT_EQ(r.status, PictureStatus::ok);
+    EXPECT_GE(std::count(pixels.begin(), pixels.end(), 0), 2000);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "devices/machine.h"
 #include "devices/pc.h"
+#include "devices/sdl_backend.h"
 #include "tests/devices/machine_fixture.h"
 
 namespace {
@@ -351,21 +352,101 @@ TEST_F(SdlBackendTest, AGameControllerIsTheJoystickOnTheGamePort)
     EXPECT_EQ(pc_inb(GAME_PORT), 0xFF) << "unplugged";
 }
 
-TEST_F(SdlBackendTest, PresentingAFrameThroughTheDacWorks)
+// The audio queue stays shallow (low latency) however fast chunks come, and
+// a dry queue is primed with a little silence before the next chunk.
+TEST_F(SdlBackendTest, TheAudioQueueIsPrimedAndKeptShallow)
 {
-    // The offscreen window cannot be looked at; this guards the upload path
-    // (and, under the sanitizers, its bounds) for changed and unchanged frames.
     const Backend* backend = machine_backend();
-    std::vector<uint8_t> frame(64000), dac(768);
-    for (size_t i = 0; i < frame.size(); ++i)
-        frame[i] = static_cast<uint8_t>(i);
-    for (size_t i = 0; i < dac.size(); ++i)
-        dac[i] = static_cast<uint8_t>(i % 64);
+    ASSERT_NE(backend->audio, nullptr) << "the dummy audio driver opens a device";
+    constexpr size_t CHUNK_SAMPLES = AUDIO_RATE_HZ / 100;  // 10 ms
+    std::vector<int16_t> chunk(CHUNK_SAMPLES, 1000);
+    // Let what the machine queued so far play out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(sdl_audio_queued_ms(), 0u);
+    backend->audio(chunk.data(), chunk.size());
+    EXPECT_GE(sdl_audio_queued_ms(), 15u) << "primed: more than the chunk alone";
+    for (int i = 0; i < 50; ++i)
+        backend->audio(chunk.data(), chunk.size());
+    EXPECT_LE(sdl_audio_queued_ms(), 40u + 10u) << "at most 40 ms and one chunk";
+}
+
+// What the window shows, read back from the renderer: the frame through the
+// DAC, stretched to 4:3 with nearest-neighbour scaling, black bars beside it.
+struct Shown {
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels;  // ARGB
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFFu; }
+};
+Shown read_window()
+{
+    Shown shown;
+    SDL_Renderer* renderer = SDL_GetRenderer(the_window());
+    SDL_GetRendererOutputSize(renderer, &shown.w, &shown.h);
+    shown.pixels.resize(static_cast<size_t>(shown.w) * shown.h);
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.pixels.data(), shown.w * 4);
+    return shown;
+}
+
+// SDL's software renderer, whose picture follows the window's size on the
+// offscreen driver (its GL surface keeps the size it was made with).
+class SdlSoftwareRendererTest : public SdlBackendTest {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        SdlBackendTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SdlBackendTest::TearDown();
+        unsetenv("SDL_RENDER_DRIVER");
+    }
+};
+
+TEST_F(SdlSoftwareRendererTest, TheWindowShowsTheFrameThroughTheDacAtFourByThree)
+{
+    SDL_SetWindowSize(the_window(), 1280, 720);  // wide: bars left and right
+    pc_wait_until_us(pc_now_us() + 20 * MS);
+    const Backend* backend = machine_backend();
+    // Colour 1 in the frame's top-left pixel, 2 in its bottom-right one,
+    // 3 everywhere else; colour 0 is black.
+    std::vector<uint8_t> frame(64000, 3), dac(768, 0);
+    frame[0] = 1;
+    frame[63999] = 2;
+    const uint8_t colours[4][3] = {{0, 0, 0}, {63, 0, 0}, {0, 63, 0}, {32, 16, 8}};
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c)
+            dac[i * 3 + c] = colours[i][c];
     backend->present(frame.data(), dac.data());
+    const Shown shown = read_window();
+    ASSERT_EQ(shown.w, 1280);
+    ASSERT_EQ(shown.h, 720);
+    // The frame is 960 x 720 in the middle: x 160..1119. One frame pixel is
+    // 3 window pixels across and 3.6 down.
+    EXPECT_EQ(shown.at(0, 0), 0x000000u) << "bar";
+    EXPECT_EQ(shown.at(159, 700), 0x000000u) << "bar";
+    EXPECT_EQ(shown.at(1120, 10), 0x000000u) << "bar";
+    EXPECT_EQ(shown.at(1279, 719), 0x000000u) << "bar";
+    EXPECT_EQ(shown.at(160, 0), 0xFF0000u) << "top-left frame pixel";
+    EXPECT_EQ(shown.at(162, 2), 0xFF0000u) << "top-left frame pixel";
+    EXPECT_EQ(shown.at(163, 0), 0x824120u) << "its neighbour, colour 3 widened";
+    EXPECT_EQ(shown.at(1119, 719), 0x00FF00u) << "bottom-right frame pixel";
+    EXPECT_EQ(shown.at(1117, 719), 0x00FF00u) << "bottom-right frame pixel";
+    EXPECT_EQ(shown.at(1116, 710), 0x824120u) << "its neighbour";
+    EXPECT_EQ(shown.at(640, 360), 0x824120u);
+
+    // Tall: bars above and below, the frame 640 x 480 from y 240.
+    SDL_SetWindowSize(the_window(), 640, 960);
+    pc_wait_until_us(pc_now_us() + 20 * MS);
+    frame[0] = 2;
     backend->present(frame.data(), dac.data());
-    dac[5] = 0;
-    backend->present(frame.data(), dac.data());
-    SUCCEED();
+    const Shown tall = read_window();
+    ASSERT_EQ(tall.w, 640);
+    ASSERT_EQ(tall.h, 960);
+    EXPECT_EQ(tall.at(0, 239), 0x000000u) << "bar";
+    EXPECT_EQ(tall.at(0, 240), 0x00FF00u) << "the frame's first pixel, now colour 2";
+    EXPECT_EQ(tall.at(639, 719), 0x00FF00u) << "its last pixel";
+    EXPECT_EQ(tall.at(639, 720), 0x000000u) << "bar";
 }
 
 }  // namespace

@@ -331,3 +331,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Channel 6 is the bass drum's in rhythm mode (which the reset turns on); the
+// effects key it directly and must still be heard.
+TEST(FmEffectSound, EveryFmEffectIsHeardFromTheChip)
+{
+    const std::string path = wav_path();
+    HostOptions options;
+    options.audio_out_path = path.c_str();
+    ASSERT_TRUE(machine_start_for_test(options));
+    game = GameState{};
+    game.fm_available = 1;
+    music_init();
+    std::vector<uint64_t> starts_us;
+    for (Effect effect : {sfx_refused, sfx_fast_pair, sfx_good_pair, sfx_joker, sfx_bonus, sfx_warning}) {
+        run_for_us(400000);
+        starts_us.push_back(pc_now_us());
+        effect();
+    }
+    run_for_us(400000);
+    music_shutdown();
+    machine_shutdown_for_test();
+    const std::vector<int16_t> samples = wav_samples(path);
+    std::remove(path.c_str());
+    for (size_t e = 0; e < starts_us.size(); ++e) {
+        const auto first = static_cast<size_t>(starts_us[e] * AUDIO_RATE_HZ / US_PER_SECOND);
+        const size_t count = AUDIO_RATE_HZ / 10;
+        ASSERT_LE(first + count, samples.size());
+        int peak = 0;
+        for (size_t i = first; i < first + count; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+        EXPECT_GT(peak, 2000) << "effect " << e;
+    }
+}
+
+}  // namespace

@@ -75,7 +75,6 @@ int centred(int width) { return (SCREEN_W - width) / 2; }
 
 // Colours that show dark beneath lettering on each ground.
 constexpr uint8_t NIGHT_DEEP = 168;
-constexpr uint8_t WOOD_DARK = 97;
 constexpr uint8_t WOOD_BLACK = 96;
 constexpr uint8_t BACKGROUND_COLOUR = 0;
 constexpr uint8_t MARBLE_SHADOW = 136;
@@ -149,11 +148,19 @@ void paint_menu(Canvas& c, const Fonts& f)
 {
     paint_wood(c, {0, 0, 319, 199}, 21, 0.45, 25);
     const Rect board{26, 6, 293, 193};
+    // The wall's seams and the board's shadow on it are colour 0, the
+    // background colour: the flash that confirms Training Mode (entry 0
+    // turned blue for a moment) lights up all round the board.
+    for (int y = 0; y < SCREEN_H; ++y)
+        for (int x = 0; x < SCREEN_W; ++x)
+            if (c.get(x, y) <= WOOD.first + 1)
+                c.set(x, y, BACKGROUND_COLOUR);
+    for (int y = board.y0 + 3; y <= board.y1 + 4; ++y)
+        for (int x = board.x0 + 3; x <= board.x1 + 4; ++x)
+            c.set(x, y, BACKGROUND_COLOUR);
     paint_wood(c, {board.x0, board.y0, board.x1, board.y1}, 22, 1.0, 188);
     vignette(c, {board.x0, board.y0, board.x1, board.y1}, WOOD, 26, 0.45);
     c.bevel_rect(board.x0, board.y0, board.x1, board.y1, 2, WOOD.at(17), WOOD.at(3));
-    // The outline is colour 0, the background colour, so that the flash that
-    // confirms Training Mode (entry 0 turned blue) shows around the board.
     c.frame_rect(board.x0 - 1, board.y0 - 1, board.x1 + 1, board.y1 + 1, BACKGROUND_COLOUR);
     // Brass studs in the corners.
     for (auto [x, y] : {std::pair{34, 14}, {285, 14}, {34, 185}, {285, 185}})
@@ -166,6 +173,13 @@ void paint_menu(Canvas& c, const Fonts& f)
     s.shadow_dy = 4;
     s.extrude_px = 2;
     draw_bevel_mask(c, name, centred(name.width), 18, s);
+    // A stone of each layer's tint stacked beside the name on either side.
+    for (int side : {0, 1}) {
+        const int x = side == 0 ? 46 : 258;
+        paint_stone(c, f, side == 0 ? 30 : 32, x, 24, 0, WOOD_BLACK);
+        paint_stone(c, f, side == 0 ? 34 : 36, x - 2, 22, 1, -1);
+        paint_stone(c, f, side == 0 ? 38 : 40, x - 4, 20, 2, -1);
+    }
 
     // A carved groove under the name.
     for (int x = 56; x <= 263; ++x) {
@@ -360,6 +374,21 @@ void paint_pause_ground(Canvas& c, const Fonts& f)
     for (auto [x, y] : {std::pair{p.outer.x0 + 3, p.outer.y0 + 3}, {p.outer.x1 - 3, p.outer.y0 + 3},
                         {p.outer.x0 + 3, p.outer.y1 - 3}, {p.outer.x1 - 3, p.outer.y1 - 3}})
         paint_ball(c, x + 0.5, y + 0.5, 4.0, CRIMSON);
+    // A gold rule with a jewel under the second word's place.
+    for (int x = 104; x <= 216; ++x) {
+        const double fade = 1.0 - std::fabs(x - 160) / 60.0;
+        c.set(x, 129, GOLD.pick(0.35 + 0.65 * fade, x, 129));
+        c.set(x, 130, GOLD.pick(0.1 + 0.3 * fade, x, 130));
+    }
+    paint_ball(c, 160.5, 129.5, 2.6, CRIMSON);
+    // The screen waits for any key or click; say so under the plaque.
+    TextStyle hint;
+    hint.ramp = MARBLE;
+    hint.top = 0.25;
+    hint.bottom = 0.05;
+    hint.shadow = MARBLE.at(17);
+    const std::string press = "Press any key";
+    draw_small_text(c, f.small, centred(text_width(f.small, press)), 164, press, hint);
     const Mask game = scale3x(text_mask(f.display, "GAME"));
     BevelStyle s = gold_letters(3);
     s.outline = GREEN_MARBLE.at(0);
@@ -419,14 +448,22 @@ void paint_bouquet(Canvas& c)
 
 void paint_instructions(Canvas& c, const Fonts& f)
 {
-    // Dark green marble: the light grey text stands out on it, and so do
-    // the flowers.
-    paint_marble(c, {0, 0, 319, 199}, GREEN_MARBLE, 61, 0.3, 0.45);
-    vignette(c, {0, 0, 319, 199}, GREEN_MARBLE, 40, 0.5);
+    // Deep blue damask: the light grey text stands out on it, and so do the
+    // flowers. The pattern is a faint lozenge lattice with a lily in each.
+    for (int y = 0; y < SCREEN_H; ++y)
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const int u = (x + 1000) % 24 - 12, v = (y + 1000) % 28 - 14;
+            const bool line = std::abs(u) * 7 + std::abs(v) * 6 >= 80 && std::abs(u) * 7 + std::abs(v) * 6 < 88;
+            const bool lily = std::abs(u) <= 2 && std::abs(v) <= 4 && (std::abs(u) + std::abs(v) <= 4 || u == 0);
+            const double sheen = 0.28 + 0.12 * (fractal_noise(x / 90.0, y / 70.0, 3, 62) - 0.5);
+            double t = sheen + (line ? 0.1 : 0.0) + (lily ? 0.09 : 0.0);
+            c.set(x, y, NIGHT.grain(t, x, y));
+        }
+    vignette(c, {0, 0, 319, 199}, NIGHT, 50, 0.6);
     paint_moulding(c, {2, 2, 317, 197}, 5, GOLD);
     // An inner line frames the open area.
     c.frame_rect(9, 31, 310, 190, GOLD.at(4));
-    c.frame_rect(10, 32, 309, 189, GREEN_MARBLE.at(0));
+    c.frame_rect(10, 32, 309, 189, NIGHT.at(0));
     const Mask heading = big_text(f.display, "INSTRUCTIONS", 1);
     BevelStyle s;
     s.face = CRIMSON;
@@ -434,7 +471,7 @@ void paint_instructions(Canvas& c, const Fonts& f)
     s.flat_top = 0.85;
     s.flat_bottom = 0.5;
     s.outline = GOLD.at(10);
-    s.shadow = GREEN_MARBLE.at(0);
+    s.shadow = NIGHT.at(0);
     s.shadow_dx = 2;
     s.shadow_dy = 2;
     draw_bevel_mask(c, heading, 13, 9, s);

@@ -25,6 +25,9 @@ namespace {
    row 18 38  35 .. 35  35   34
    row 19 34  33 .. 33  33   32     the tile's bottom edge and right edge
 
+   Inside the rim the face is 37, with 38 near the top-left corner and 36
+   near the bottom-right one.
+
    The right column and the bottom row are the tile's sides: they are what
    shows of a stone lying under another one.                                 */
 constexpr uint8_t BODY_DARK = 32;
@@ -86,6 +89,12 @@ Image blank_tile()
                 c = BODY_RIM_SHADE;
             else if (y == 1 || x == 1)
                 c = BODY_SOFT;
+            // The face is a gentle dome: lighter towards the top left,
+            // a shade darker towards the bottom right.
+            else if (x + y <= 6)
+                c = BODY_SOFT;
+            else if (x + y >= 27)
+                c = BODY_RIM_SHADE + 1;
             img[y * STONE_W + x] = c;
         }
     return img;
@@ -105,7 +114,9 @@ void dot(Image& img, double cx, double cy, double r, uint8_t rim, uint8_t body, 
             if (d > r)
                 continue;
             uint8_t c = body;
-            if (d > r - 1.0)
+            if (r < 1.6)
+                c = d > 1.2 ? rim : d < 0.5 ? glint : body;  // a tiny dot: dark corners round it off
+            else if (d > r - 1.0)
                 c = rim;
             else if (r >= 2.4 && dx < 0 && dy < 0 && d > r * 0.25 && d < r - 1.0 && -dx - dy > r * 0.6)
                 c = glint;
@@ -153,14 +164,14 @@ void pips(Image& img, int n)
     case 8:
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 2; ++j)
-                ps.push_back({3.0 + 5 * j, 2.0 + 3.7 * i, 0});
-        r = 1.8;
+                ps.push_back({3.0 + 5 * j, 1.5 + 4 * i, 0});
+        r = 1.5;
         break;
     default:
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 ps.push_back({1.5 + 4 * j, 2.5 + 5 * i, i});
-        r = 1.8;
+        r = 1.5;
         break;
     }
     for (const P& p : ps) {

@@ -1,0 +1,8 @@
+// The window backend's own door for tests; the game and the core meet the
+// backend only through devices/backend.h.
+#pragma once
+
+#include <cstdint>
+
+// Milliseconds of audio waiting in SDL's queue (0 without an audio device).
+uint32_t sdl_audio_queued_ms();
