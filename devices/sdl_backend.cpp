@@ -16,10 +16,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "devices/backend.h"
 #include "devices/dac_colour.h"
 #include "devices/keymap.h"
+#include "devices/machine.h"
 #include "devices/sdl_backend.h"
+#include "devices/window_trace.h"
 
 namespace {
 
@@ -34,7 +35,6 @@ constexpr int DAC_BYTES = 256 * 3;
 constexpr int ASPECT_W = 4;
 constexpr int ASPECT_H = 3;
 
-constexpr uint64_t US_PER_SECOND = 1000000;
 constexpr uint64_t US_PER_MS = 1000;
 // Behind the wall clock by more than this (a stall: the window dragged, the
 // process stopped), the lost time is dropped instead of run through at speed.
@@ -47,6 +47,12 @@ constexpr uint64_t MAX_SLEEP_US = 100000;
 // this often, which costs a quarter of that and adds at most this latency.
 constexpr int POLL_PERIOD_MS = 4;
 constexpr std::array<std::string_view, 4> EVENT_WAIT_DRIVERS{"x11", "wayland", "windows", "cocoa"};
+// Asking the display for new events costs a few system calls, and after each
+// wake-up the machine idles again several times within a millisecond (one
+// deadline after the other): pump() asks again only after this long, and
+// otherwise hands over what SDL already holds. (An open joystick is read
+// only when SDL pumps: then every pump() asks.)
+constexpr uint64_t DISPLAY_CHECK_PERIOD_US = 1000;
 
 // Audio: the queue is primed with a little silence whenever it runs dry, so
 // the device does not starve between two chunks, and a chunk that finds the
@@ -125,6 +131,7 @@ int dpad_y = 0;
 
 // ---- waiting --------------------------------------------------------------------
 bool native_event_wait = false;  // the video driver is one of EVENT_WAIT_DRIVERS
+uint64_t display_checked_us = 0;  // wall clock of the last look at the display's events
 
 bool joystick_open() { return controller != nullptr || joystick != nullptr; }
 
@@ -218,6 +225,7 @@ void draw()
     SDL_RenderCopy(renderer, texture, nullptr, &frame_rect);
     SDL_RenderPresent(renderer);
     redraw_needed = false;
+    window_trace_first_present();
 }
 
 void present(const uint8_t* frame, const uint8_t* dac_rgb6)
@@ -226,11 +234,16 @@ void present(const uint8_t* frame, const uint8_t* dac_rgb6)
     // comparison per retrace instead of an upload and a present.
     const bool same = std::memcmp(frame, shown_frame.data(), FRAME_PIXELS) == 0 &&
                       std::memcmp(dac_rgb6, shown_dac.data(), DAC_BYTES) == 0;
-    if (same && !redraw_needed)
-        return;
-    std::memcpy(shown_frame.data(), frame, FRAME_PIXELS);
-    std::memcpy(shown_dac.data(), dac_rgb6, DAC_BYTES);
-    draw();
+    if (!same || redraw_needed) {
+        std::memcpy(shown_frame.data(), frame, FRAME_PIXELS);
+        std::memcpy(shown_dac.data(), dac_rgb6, DAC_BYTES);
+        draw();
+    }
+    if (window_trace_enabled() && clock_anchored) {
+        // The wall moment of this retrace on the virtual clock's anchor.
+        const int64_t due_us = static_cast<int64_t>(anchor_wall_us + (machine_now() - anchor_virtual_us));
+        window_trace_retrace(static_cast<int64_t>(wall_us()) - due_us);
+    }
 }
 
 void toggle_fullscreen()
@@ -552,19 +565,27 @@ uint64_t wait(uint64_t now_us, uint64_t deadline_us)
         anchor_wall_us = wall_us();
         clock_anchored = true;
     }
+    // Nothing the machine does between two retraces is seen or heard before
+    // the second: the frame goes to the window and the audio to its queue
+    // only at a retrace start. So the sleep lasts until the next retrace (or
+    // host input), and the deadlines before it (timer interrupts, OPL timers,
+    // key repeats, script lines) are then handed out at once, in their
+    // order: one wake-up per retrace instead of one per event, on the same
+    // virtual timeline.
+    const uint64_t wake_us = std::max(deadline_us, vga_next_retrace_start_us());
     for (;;) {
         const uint64_t wall = wall_us();
         const uint64_t reached_us = anchor_virtual_us + (wall - anchor_wall_us);
         if (pending_count > 0)
             return std::clamp(reached_us, now_us, deadline_us);
-        if (reached_us >= deadline_us) {
+        if (reached_us >= wake_us) {
             if (reached_us - deadline_us > MAX_LAG_US) {
                 anchor_virtual_us = deadline_us;
                 anchor_wall_us = wall;
             }
             return deadline_us;
         }
-        const uint64_t sleep_us = std::min(deadline_us - reached_us, MAX_SLEEP_US);
+        const uint64_t sleep_us = std::min(wake_us - reached_us, MAX_SLEEP_US);
         // Rounded up: waking a little late costs nothing (the next deadline
         // is measured from the anchor), waking early would spin.
         const int timeout_ms = static_cast<int>((sleep_us + US_PER_MS - 1) / US_PER_MS);
@@ -572,12 +593,15 @@ uint64_t wait(uint64_t now_us, uint64_t deadline_us)
             return std::clamp(reached_us, now_us, deadline_us);
         SDL_Event event;
         if (native_event_wait && !joystick_open()) {
-            if (SDL_WaitEventTimeout(&event, timeout_ms) == 1)
+            const int got = SDL_WaitEventTimeout(&event, timeout_ms);
+            display_checked_us = wall_us();
+            if (got == 1)
                 translate(event);
             continue;
         }
         while (room_for_an_event() && SDL_PollEvent(&event) == 1)
             translate(event);
+        display_checked_us = wall_us();
         if (pending_count == 0)
             SDL_Delay(static_cast<uint32_t>(std::min(timeout_ms, POLL_PERIOD_MS)));
     }
@@ -585,8 +609,13 @@ uint64_t wait(uint64_t now_us, uint64_t deadline_us)
 
 void pump()
 {
+    const uint64_t wall = wall_us();
+    if (joystick_open() || wall - display_checked_us >= DISPLAY_CHECK_PERIOD_US) {
+        SDL_PumpEvents();
+        display_checked_us = wall;
+    }
     SDL_Event event;
-    while (room_for_an_event() && SDL_PollEvent(&event) == 1)
+    while (room_for_an_event() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
         translate(event);
     deliver_pending();
 }
@@ -598,13 +627,19 @@ void audio(const int16_t* samples, size_t count)
     const uint32_t queued_bytes = SDL_GetQueuedAudioSize(audio_device);
     if (queued_bytes == 0)
         SDL_QueueAudio(audio_device, audio_silence.data(), AUDIO_PRIMING_SAMPLES * AUDIO_BYTES_PER_SAMPLE);
-    else if (queued_bytes > AUDIO_MAX_QUEUE_BYTES)
-        return;
-    SDL_QueueAudio(audio_device, samples, static_cast<uint32_t>(count * AUDIO_BYTES_PER_SAMPLE));
+    if (queued_bytes <= AUDIO_MAX_QUEUE_BYTES)
+        SDL_QueueAudio(audio_device, samples, static_cast<uint32_t>(count * AUDIO_BYTES_PER_SAMPLE));
+    if (window_trace_enabled()) {
+        const auto queued_us = [](uint64_t bytes) {
+            return bytes / AUDIO_BYTES_PER_SAMPLE * US_PER_SECOND / AUDIO_RATE_HZ;
+        };
+        window_trace_audio(queued_us(queued_bytes), queued_us(SDL_GetQueuedAudioSize(audio_device)));
+    }
 }
 
 void close()
 {
+    window_trace_finish();
     if (audio_device)
         SDL_CloseAudioDevice(audio_device);
     audio_device = 0;
@@ -660,6 +695,15 @@ bool open_window()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // SDL's software renderer, straight into the window's shared-memory
+    // image: a 320 x 200 frame that changes a few times a second needs no
+    // GPU, and an OpenGL context costs some 70 MB and 100 ms before the first
+    // frame (more where the GL itself is software, as on a virtual display).
+    // The window's own surface stays in memory too (no hidden GL texture
+    // behind it). SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the
+    // environment still choose otherwise.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return fail("cannot start the video");
     window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_W, WINDOW_H,
@@ -674,6 +718,8 @@ bool open_window()
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, FRAME_W, FRAME_H);
     if (!texture)
         return fail("cannot make the frame texture");
+    // Every pixel is opaque: a plain copy, not the blend an alpha format gets.
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     SDL_SetWindowMinimumSize(window, FRAME_W, FRAME_W * ASPECT_H / ASPECT_W);
     SDL_ShowCursor(SDL_DISABLE);
     // Characters come from the keys themselves (keymap.cpp), never from an
@@ -694,6 +740,7 @@ void reset_state()
     redraw_needed = true;
     counter_frequency = std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1);
     clock_anchored = false;
+    display_checked_us = 0;
     window_focused = false;
     mouse_inside = false;
     motion_rest_x = motion_rest_y = 0;
@@ -712,6 +759,7 @@ uint32_t sdl_audio_queued_ms()
 
 const Backend* sdl_backend_open(const HostOptions&)
 {
+    window_trace_start();
     if (!open_window())
         return nullptr;
     reset_state();
