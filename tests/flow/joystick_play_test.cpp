@@ -70,8 +70,9 @@ constexpr std::pair<CellIndex, StoneCode> FAR_STONE{make_cell(0, 5, 0), 1};
 
 // Plays an ordinary stage on `stones` with the script; the snapshots are
 // left in `snapshots`.
+enum class Loop : uint8_t { ordinary, memory };
 void play_with_script(const std::string& script, const std::vector<std::pair<CellIndex, StoneCode>>& stones,
-                      bool joystick = true)
+                      bool joystick = true, Loop loop = Loop::ordinary)
 {
     snapshots.clear();
     const std::filesystem::path dir = test_directory();
@@ -102,7 +103,12 @@ void play_with_script(const std::string& script, const std::vector<std::pair<Cel
     game.total_stones = game.remaining_stones;
     game.time_left = 200;
     game.jokers_left = 2;
-    play_loop();
+    if (loop == Loop::memory) {
+        game.memory_stage = 1;
+        memory_loop();
+    } else {
+        play_loop();
+    }
     host_set_state_writer(nullptr);
     tick_clear();
     tick_uninstall();
@@ -228,6 +234,38 @@ TEST_F(JoystickPlayTest, WithoutAJoystickItsButtonsAndStickDoNothingAndNothingWa
     EXPECT_EQ(snapshots[1].pointer_x, centre_x_of(6)) << "the key moved the cursor: no wait for a release";
     EXPECT_EQ(snapshots[1].pointer_y, centre_y_of(3));
     EXPECT_EQ(snapshots[2].marked_cell, make_cell(0, 3, 6));
+}
+
+TEST_F(JoystickPlayTest, InTheMemoryStageButtonTwoDoesNothingAndButtonOneTurnsAStone)
+{
+    // Button 2 held: no joker, and no wait for its release, so the stick
+    // still steers (each pass rechecks the button for 15 ms, so the stick is
+    // deflected a little longer); button 1 then turns up the stone under the cursor.
+    play_with_script("joybutton 2 down\nwait 50\njoy 1000 0\nwait 20\njoy 0 0\nwait 400\nstate s\n"
+                     "joybutton 2 up\njoybutton 1 down\nwait 100\njoybutton 1 up\nwait 300\nstate s\n",
+                     {{make_cell(0, 3, 8), 5}, FAR_STONE}, true, Loop::memory);
+    ASSERT_EQ(snapshots.size(), 3u);
+    EXPECT_EQ(snapshots[1].jokers_left, 2);
+    EXPECT_EQ(snapshots[1].joker_armed, 0);
+    EXPECT_EQ(snapshots[1].pointer_x, centre_x_of(8)) << "the stick moved the cursor one cell right";
+    EXPECT_EQ(snapshots[2].marked_cell, make_cell(0, 3, 8));
+}
+
+// The highscore table waits with wait_any_input: a joystick button ends the
+// wait when a stick is there, and does nothing without one.
+TEST(JoystickWaits, AJoystickButtonLeavesTheHighscoreTableOnlyWhenAStickIsThere)
+{
+    const std::string script = "wait 100\nkey Space\nwait 4000\nkey F3\nwait 3000\n"
+                               "joybutton 1 down\nwait 100\njoybutton 1 up\nwait 3000\nstate look.json\n";
+    const auto dir = test_directory();
+    for (const bool stick : {true, false}) {
+        const ExeResult r = run_dorvane(dir, stick ? "--seed 7 --joystick" : "--seed 7", script);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const std::string state = read_text_file(dir / "look.json");
+        EXPECT_NE(state.find(stick ? "\"joy_present\":1" : "\"joy_present\":0"), std::string::npos) << state;
+        EXPECT_NE(state.find(stick ? "\"screen\":\"menu\"" : "\"screen\":\"highscores\""), std::string::npos)
+            << (stick ? "with" : "without") << " a stick: " << state.substr(0, 40);
+    }
 }
 
 // A key typed from the tick once its moment has come.
