@@ -33,7 +33,8 @@ constexpr int32_t BONUS_START_PERIOD_MS = 60000;
 constexpr uint16_t JOY_RECHECK_MS = 15;
 // In the memory stage a wrong pair stays face up this long.
 constexpr uint16_t MEMORY_LOOK_MS = 800;
-constexpr int32_t MEMORY_PAIR_POINTS = 24;
+// Speed does not count in the memory stage: every pair is a fast one.
+constexpr int32_t MEMORY_PAIR_POINTS = FAST_PAIR_POINTS;
 constexpr uint16_t BUTTON_LEFT = 1;
 constexpr uint16_t BUTTON_RIGHT = 2;
 constexpr uint16_t BUTTONS_BOTH = 3;
