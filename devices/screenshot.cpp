@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "devices/backend.h"
+#include "devices/dac_colour.h"
 #include "devices/pc.h"
 
 namespace {
@@ -14,14 +15,6 @@ constexpr uint32_t SCREEN_W = 320;
 constexpr uint32_t SCREEN_H = 200;
 
 std::array<uint8_t, SCREEN_W * SCREEN_H * 3> rgb_pixels;
-
-// The DAC's 6-bit components widened to 8 bits so that 0 stays 0 and 63
-// becomes 255: the top bits repeat into the low ones.
-uint8_t widen_6_to_8(uint8_t v)
-{
-    const uint8_t six = v & 0x3F;
-    return static_cast<uint8_t>((six << 2) | (six >> 4));
-}
 
 }  // namespace
 
@@ -33,9 +26,9 @@ bool host_save_screenshot(const char* path)
         return false;
     for (uint32_t i = 0; i < SCREEN_W * SCREEN_H; ++i) {
         const uint8_t* entry = dac + frame[i] * 3;
-        rgb_pixels[i * 3 + 0] = widen_6_to_8(entry[0]);
-        rgb_pixels[i * 3 + 1] = widen_6_to_8(entry[1]);
-        rgb_pixels[i * 3 + 2] = widen_6_to_8(entry[2]);
+        rgb_pixels[i * 3 + 0] = dac_widen_6_to_8(entry[0]);
+        rgb_pixels[i * 3 + 1] = dac_widen_6_to_8(entry[1]);
+        rgb_pixels[i * 3 + 2] = dac_widen_6_to_8(entry[2]);
     }
     png_image image{};
     image.version = PNG_IMAGE_VERSION;

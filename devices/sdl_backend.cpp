@@ -1,7 +1,8 @@
 // The window backend: SDL2 shows the frame, plays the mix and turns the
 // player's keyboard, mouse and game controller into host input. Virtual time
-// follows the wall clock here; while the game idles this backend sleeps in
-// SDL's event wait, so a waiting game costs next to no processor time.
+// follows the wall clock here; while the game idles this backend sleeps (in
+// SDL's event wait, or between polls a few milliseconds apart where that wait
+// would spin), so a waiting game costs next to no processor time.
 //
 // Host input is translated the moment SDL reports it (also while waiting)
 // into a small queue of pending host calls, and handed to the core only in
@@ -16,6 +17,7 @@
 #include <string_view>
 
 #include "devices/backend.h"
+#include "devices/dac_colour.h"
 #include "devices/keymap.h"
 #include "devices/sdl_backend.h"
 
@@ -45,6 +47,8 @@ constexpr uint64_t MAX_SLEEP_US = 100000;
 // this often, which costs a quarter of that and adds at most this latency.
 constexpr int POLL_PERIOD_MS = 4;
 constexpr std::array<std::string_view, 4> EVENT_WAIT_DRIVERS{"x11", "wayland", "windows", "cocoa"};
+// Video drivers that show nothing on any screen.
+constexpr std::array<std::string_view, 2> INVISIBLE_DRIVERS{"offscreen", "dummy"};
 
 // Audio: the queue is primed with a little silence whenever it runs dry, so
 // the device does not starve between two chunks, and a chunk that finds the
@@ -121,7 +125,8 @@ int stick_y_permille = 0;
 int dpad_x = 0;  // -1, 0, 1
 int dpad_y = 0;
 
-bool native_event_wait = false;
+// ---- waiting --------------------------------------------------------------------
+bool native_event_wait = false;  // the video driver is one of EVENT_WAIT_DRIVERS
 
 bool joystick_open() { return controller != nullptr || joystick != nullptr; }
 
@@ -193,9 +198,10 @@ void draw()
 {
     std::array<uint32_t, 256> colours;
     for (size_t i = 0; i < colours.size(); ++i) {
-        const auto widen = [](uint8_t v) -> uint32_t { return ((v & 0x3Fu) << 2) | ((v & 0x3Fu) >> 4); };
-        colours[i] = 0xFF000000u | widen(shown_dac[i * 3]) << 16 | widen(shown_dac[i * 3 + 1]) << 8 |
-                     widen(shown_dac[i * 3 + 2]);
+        const uint32_t r = dac_widen_6_to_8(shown_dac[i * 3]);
+        const uint32_t g = dac_widen_6_to_8(shown_dac[i * 3 + 1]);
+        const uint32_t b = dac_widen_6_to_8(shown_dac[i * 3 + 2]);
+        colours[i] = 0xFF000000u | r << 16 | g << 8 | b;  // ARGB8888
     }
     void* pixels = nullptr;
     int pitch = 0;
@@ -658,6 +664,17 @@ bool open_window()
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return fail("cannot start the video");
+    // With no display SDL falls back to drivers that show nothing: the game
+    // would run unseen and unreachable. They serve only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    for (const std::string_view invisible : INVISIBLE_DRIVERS) {
+        if (driver && driver == invisible && !(asked && asked == invisible)) {
+            std::fprintf(stderr, "dorvane: cannot open the window: no display (--headless runs without one)\n");
+            close();
+            return false;
+        }
+    }
     window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_W, WINDOW_H,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window)
@@ -672,7 +689,9 @@ bool open_window()
         return fail("cannot make the frame texture");
     SDL_SetWindowMinimumSize(window, FRAME_W, FRAME_W * ASPECT_H / ASPECT_W);
     SDL_ShowCursor(SDL_DISABLE);
-    const char* driver = SDL_GetCurrentVideoDriver();
+    // Characters come from the keys themselves (keymap.cpp), never from an
+    // input method, whose text events would only wake the waits.
+    SDL_StopTextInput();
     native_event_wait = driver && std::find(EVENT_WAIT_DRIVERS.begin(), EVENT_WAIT_DRIVERS.end(),
                                             std::string_view(driver)) != EVENT_WAIT_DRIVERS.end();
     return true;

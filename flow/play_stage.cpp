@@ -33,7 +33,8 @@ constexpr int32_t BONUS_START_PERIOD_MS = 60000;
 constexpr uint16_t JOY_RECHECK_MS = 15;
 // In the memory stage a wrong pair stays face up this long.
 constexpr uint16_t MEMORY_LOOK_MS = 800;
-constexpr int32_t MEMORY_PAIR_POINTS = 24;
+// Speed does not count in the memory stage: every pair is a fast one.
+constexpr int32_t MEMORY_PAIR_POINTS = FAST_PAIR_POINTS;
 constexpr uint16_t BUTTON_LEFT = 1;
 constexpr uint16_t BUTTON_RIGHT = 2;
 constexpr uint16_t BUTTONS_BOTH = 3;
@@ -55,24 +56,43 @@ void wait_buttons_released()
         pc_idle();
 }
 
-// Keyboard, joystick buttons, stick and mouse of one pass; the keys that
-// belong to one loop only are handed back through `key`.
-PassAction read_pass_input(CellCursor& cursor, KeyCode& key)
+// After a pause the screen is drawn anew: the marked stone is marked again
+// (ordinary stages) or turned face up again (the memory stage).
+void pause_and_restore_mark(bool memory)
+{
+    pause_stage();
+    if (game.marked_cell == NO_CELL)
+        return;
+    if (memory) {
+        reveal_stone(game.marked_cell);
+        return;
+    }
+    pointer_hide();
+    mark_stone(game.marked_cell);
+    pointer_show();
+}
+
+// Keyboard, joystick buttons, stick and mouse of one pass.
+PassAction read_pass_input(CellCursor& cursor, bool memory)
 {
     PassAction action = PassAction::none;
     bool input = false;
-    key = 0;
     if (pc_kbhit()) {
         input = true;
-        key = read_key();
+        const KeyCode key = read_key();
         // One key per pass: whatever else was typed meanwhile is dropped.
         while (pc_kbhit())
             pc_getch();
         move_cursor(key, 0, cursor);
         switch (key) {
-        case KEY_BACKSPACE: action = PassAction::joker; break;
+        case KEY_BACKSPACE:
+            if (!memory)
+                action = PassAction::joker;
+            break;
         case KEY_ENTER:
         case KEY_SPACE: action = PassAction::pick; break;
+        case KEY_P:
+        case KEY_LOWER_P: pause_and_restore_mark(memory); break;
         case KEY_ALT_S: music_toggle(); break;
         case KEY_ALT_X: shutdown();
         case KEY_F10: game.time_left = 0; break;
@@ -253,16 +273,7 @@ void play_loop()
     tick_schedule(bonus_start, BONUS_START_PERIOD_MS);
     show_stage_title();
     do {
-        KeyCode key = 0;
-        const PassAction action = read_pass_input(cursor, key);
-        if (key == KEY_P || key == KEY_LOWER_P) {
-            pause_stage();
-            if (game.marked_cell != NO_CELL) {
-                pointer_hide();
-                mark_stone(game.marked_cell);
-                pointer_show();
-            }
-        }
+        const PassAction action = read_pass_input(cursor, false);
         if (action == PassAction::joker && !game.joker_armed)
             call_joker();
         if (action == PassAction::pick)
@@ -282,16 +293,8 @@ void memory_loop()
     tick_schedule(countdown_tick, COUNTDOWN_PERIOD_MS);
     show_stage_title();
     do {
-        KeyCode key = 0;
-        PassAction action = read_pass_input(cursor, key);
-        // No jokers here: Backspace, the right button and button 2 do nothing.
-        if (action == PassAction::joker)
-            action = PassAction::none;
-        if (key == KEY_P || key == KEY_LOWER_P) {
-            pause_stage();
-            if (game.marked_cell != NO_CELL)
-                reveal_stone(game.marked_cell);
-        }
+        // No jokers here: the right button and button 2 do nothing either.
+        const PassAction action = read_pass_input(cursor, true);
         if (action == PassAction::pick)
             memory_pick(cursor);
         end_of_pass_fields();

@@ -10,7 +10,7 @@
 #include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/geometry.h"
-#include "flow/interim_screens.h"
+#include "flow/message_screens.h"
 #include "flow/keyboard.h"
 #include "flow/play_stage.h"
 #include "flow/state_dump.h"
@@ -18,8 +18,11 @@
 #include "gfx/screen.h"
 #include "rules/game_state.h"
 #include "rules/board_dump.h"
+#include "rules/layouts.h"
 #include "rules/random.h"
+#include "rules/route.h"
 #include "rules/solver.h"
+#include "scores/highscore_screens.h"
 #include "scores/highscore_table.h"
 #include "sound/effects.h"
 #include "sound/opl_player.h"
@@ -29,10 +32,7 @@ namespace {
 constexpr const char* VERSION_TEXT = "dorvane 1.0.0\n";
 constexpr const char* FM_ARGUMENT = "ADLIB";
 constexpr int16_t TITLE_WAIT_MS = 30000;
-constexpr int16_t STAGES_PER_GAME = 5;
 constexpr int16_t JOKERS_PER_GAME = 2;
-constexpr uint16_t GAME_MODE_A = 0;
-constexpr uint16_t GAME_MODE_B = 1;
 constexpr uint16_t SEED_MASK = 0xFFFF;
 
 constexpr const char* HELP_TEXT =
@@ -202,11 +202,11 @@ void main_menu()
             case KEY_ALT_X:
                 shutdown();
             case KEY_F1:
-                game.game_mode = GAME_MODE_A;
+                game.game_mode = GAME_A;
                 game.start_requested = 1;
                 break;
             case KEY_F2:
-                game.game_mode = GAME_MODE_B;
+                game.game_mode = GAME_B;
                 game.start_requested = 1;
                 break;
             case KEY_F3:
@@ -244,7 +244,7 @@ void run_game()
     game.score = 0;
     game.jokers_left = JOKERS_PER_GAME;
     game.stage = 0;
-    while (game.stage < STAGES_PER_GAME) {
+    while (game.stage < STAGES) {
         if (game.fm_available && game.music_on)
             music_play(stage_song);
         game.stage_running = 1;
@@ -264,7 +264,7 @@ void run_game()
     // However the fifth stage ended (also the memory stage running out of
     // time with stones left) the game is over: its score must reach the name
     // entry, or a good game would vanish from the table unrecorded.
-    if (game.stage == STAGES_PER_GAME)
+    if (game.stage == STAGES)
         show_end_of_game();
 }
 

@@ -61,9 +61,9 @@ TEST(StagePlay, FTenSurrendersAnOrdinaryStage)
     EXPECT_FALSE(game.saw("game_over"));
 }
 
-TEST(StagePlay, FTenInTheMemoryStageCompletesItAndTheGameEnds)
+// Plays stages 0 to 3 of Game A; the game then stands at the memory stage.
+void play_into_the_memory_stage(SteppedGame& game)
 {
-    SteppedGame game = start_game();
     for (int stage = 0; stage < 4; ++stage) {
         const GameView start = game.look();
         ASSERT_EQ(start.screen, "play");
@@ -73,6 +73,12 @@ TEST(StagePlay, FTenInTheMemoryStageCompletesItAndTheGameEnds)
         game.add("key Enter\n" + WAIT_FOR_STAGE);
     }
     ASSERT_EQ(game.look().screen, "memory");
+}
+
+TEST(StagePlay, FTenInTheMemoryStageCompletesItAndTheGameEnds)
+{
+    SteppedGame game = start_game();
+    ASSERT_NO_FATAL_FAILURE(play_into_the_memory_stage(game));
     game.add("wait 2000\nkey F10\nwait 3000\n");
     const GameView end = game.look();
     EXPECT_EQ(end.screen, "stage_completed") << "the memory stage has no out-of-time screen";
@@ -81,6 +87,39 @@ TEST(StagePlay, FTenInTheMemoryStageCompletesItAndTheGameEnds)
     game.add("key Enter\nwait 3000\n");
     ASSERT_TRUE(game.advance_to("menu"));
     EXPECT_TRUE(game.saw("game_over")) << "a game that ran its five stages ends through the end-of-game screen";
+}
+
+TEST(StagePlay, AWrongPairInTheMemoryStageIsShownThenTurnedBackAndTheSameStoneTwiceDoesNothing)
+{
+    SteppedGame game = start_game();
+    ASSERT_NO_FATAL_FAILURE(play_into_the_memory_stage(game));
+    const GameView start = game.look();
+    CellIndex first = NO_CELL, other = NO_CELL;
+    for (CellIndex a = 0; a < CELLS && other == NO_CELL; ++a) {
+        if (!is_topmost(start.board, a))
+            continue;
+        first = a;
+        for (CellIndex b = 0; b < CELLS; ++b)
+            if (is_topmost(start.board, b) && start.board[b] != start.board[a]) {
+                other = b;
+                break;
+            }
+    }
+    ASSERT_NE(other, NO_CELL);
+    game.add(click_at(first, "left", 500));
+    game.add(click_at(first, "left", 500));
+    const GameView twice = game.look();
+    EXPECT_EQ(twice.marked_cell, first) << "picking the turned stone again changes nothing";
+    EXPECT_EQ(twice.remaining_stones, start.remaining_stones);
+    game.add(click_at(other, "left", 500));
+    const GameView looking = game.look();
+    EXPECT_EQ(looking.marked_cell, first) << "both stay face up for 800 ms";
+    game.add("wait 1000\n");  // the rest of the 800 ms and the 340 ms turn-over
+    const GameView hidden = game.look();
+    EXPECT_EQ(hidden.marked_cell, -1);
+    EXPECT_EQ(hidden.remaining_stones, start.remaining_stones);
+    EXPECT_EQ(hidden.score, start.score);
+    EXPECT_EQ(hidden.board, start.board);
 }
 
 TEST(StagePlay, InTrainingModeTheTimeStandsStill)
@@ -198,6 +237,94 @@ TEST(StagePlay, ThreeQuickKeysCountAsOne)
     ASSERT_NE(v.marked_cell, -1);
     EXPECT_EQ(cell_position(static_cast<CellIndex>(v.marked_cell)), 3 * COLUMNS + 6)
         << "the cursor moved one column left of column 7";
+}
+
+}  // namespace
+
+namespace {
+
+// The screen pixel at the centre of bottom-layer cell (column, row).
+std::string mouse_to(int column, int row)
+{
+    return "mouse " + std::to_string(column * 16 + 40) + " " + std::to_string(row * 20 + 46) + "\n";
+}
+
+TEST(StagePlayJoystick, AStickPushedUpAndLeftMovesOneCellEachWayAndButtonOnePicks)
+{
+    SteppedGame game(test_directory(), "--seed 7 --joystick",
+                     SCRIPT_TO_MENU + "key F1\n" + WAIT_FOR_STAGE +
+                         "joy -1000 -1000\nwait 100\njoy 0 0\nwait 400\n"
+                         "joybutton 1 down\nwait 100\njoybutton 1 up\nwait 300\n");
+    const GameView v = game.look();
+    ASSERT_EQ(v.screen, "play");
+    ASSERT_NE(v.marked_cell, -1);
+    EXPECT_EQ(cell_position(static_cast<CellIndex>(v.marked_cell)), 2 * COLUMNS + 6) << "from column 7, row 3";
+}
+
+TEST(StagePlayJoystick, BothButtonsTakeTheStickWhereItIsAsTheNewCentre)
+{
+    // Held right while both buttons are pressed, the stick is at rest from
+    // then on: the cursor stays where the mouse put it.
+    SteppedGame game(test_directory(), "--seed 7 --joystick",
+                     SCRIPT_TO_MENU + "key F1\n" + WAIT_FOR_STAGE + mouse_to(6, 3) +
+                         "joy 1000 0\njoybutton 1 down\njoybutton 2 down\nwait 100\n"
+                         "joybutton 1 up\njoybutton 2 up\nwait 1000\nkey Space\nwait 300\n");
+    const GameView v = game.look();
+    ASSERT_NE(v.marked_cell, -1);
+    EXPECT_EQ(cell_position(static_cast<CellIndex>(v.marked_cell)), 3 * COLUMNS + 6);
+}
+
+TEST(StagePlayJoystick, WithoutRecalibrationAHeldStickKeepsMovingTheCursor)
+{
+    SteppedGame game(test_directory(), "--seed 7 --joystick",
+                     SCRIPT_TO_MENU + "key F1\n" + WAIT_FOR_STAGE + mouse_to(6, 3) +
+                         "joy 1000 0\nwait 500\njoy 0 0\nwait 500\nkey Space\nwait 300\n");
+    const GameView v = game.look();
+    ASSERT_NE(v.marked_cell, -1);
+    EXPECT_GT(cell_column(static_cast<CellIndex>(v.marked_cell)), 6) << "the stick moved the cursor right";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StagePlayJokers, ACallWithNoJokersLeftRefusesAndArmsNothing)
+{
+    SteppedGame game = start_game();
+    const GameView start = game.look();
+    // Two jokers used on two kinds, then a third call.
+    std::vector<CellIndex> picks;
+    Board board = start.board;
+    for (int j = 0; j < 2; ++j) {
+        CellIndex pick = NO_CELL;
+        for (CellIndex c = 0; c < CELLS && pick == NO_CELL; ++c)
+            if (is_topmost(board, c))
+                pick = c;
+        ASSERT_NE(pick, NO_CELL);
+        const StoneCode code = board[pick];
+        for (auto& s : board)
+            if (s == code)
+                s = 0;
+        game.add("key Backspace\nwait 300\n" + click_at(pick, "left", 1500));
+    }
+    const GameView used = game.look();
+    ASSERT_EQ(used.jokers_left, 0);
+    EXPECT_EQ(used.board, board);
+    game.add("key Backspace\nwait 300\n");
+    const GameView refused = game.look();
+    EXPECT_EQ(refused.jokers_left, 0);
+    EXPECT_EQ(refused.joker_armed, 0);
+    EXPECT_EQ(refused.screen, "play");
+}
+
+TEST(StagePlayTraining, LeavingAGameSwitchesTrainingModeOff)
+{
+    SteppedGame game = start_game("key F5\nwait 500\n");
+    ASSERT_EQ(game.look().training_mode, 1);
+    game.add("key F10\nwait 3000\n");
+    ASSERT_EQ(game.look().screen, "out_of_time") << "a surrender in training mode is still out of time";
+    ASSERT_TRUE(game.advance_to("menu"));
+    EXPECT_EQ(game.look().training_mode, 0);
 }
 
 }  // namespace

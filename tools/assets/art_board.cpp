@@ -119,17 +119,19 @@ bool build_board_background(const std::string& art_dir, std::vector<uint8_t>& pi
     paint_bar(c, {0, 176, 319, 199}, 75);
     paint_field(c, TIME_FIELD, 2);
     paint_field(c, MESSAGE_LINE, 2);
-    // The score and highscore fields stand at the screen's bottom corners.
-    c.fill_rect(0, 191, 42, 199, FIELD);
-    for (int x = 0; x <= 43; ++x)
-        c.set(x, 190, FIELD_RIM_DARK);
-    for (int y = 190; y <= 199; ++y)
-        c.set(43, y, FIELD_RIM_LIGHT);
-    c.fill_rect(279, 191, 319, 199, FIELD);
-    for (int x = 278; x <= 319; ++x)
-        c.set(x, 190, FIELD_RIM_DARK);
-    for (int y = 190; y <= 199; ++y)
-        c.set(278, y, FIELD_RIM_DARK);
+    // The score and highscore fields stand in the screen's bottom corners,
+    // so their panels run to the screen's edges.
+    const Rect score_panel{0, SCORE_FIELD.y0 - 2, SCORE_FIELD.x1 + 2, SCREEN_H - 1};
+    const Rect best_panel{HIGHSCORE_FIELD.x0 - 2, HIGHSCORE_FIELD.y0 - 2, SCREEN_W - 1, SCREEN_H - 1};
+    for (const Rect& p : {score_panel, best_panel}) {
+        c.fill_rect(p.x0, p.y0, p.x1, p.y1, FIELD);
+        for (int x = p.x0 - 1; x <= p.x1 + 1; ++x)
+            c.set(x, p.y0 - 1, FIELD_RIM_DARK);
+    }
+    for (int y = score_panel.y0 - 1; y < SCREEN_H; ++y) {
+        c.set(score_panel.x1 + 1, y, FIELD_RIM_LIGHT);
+        c.set(best_panel.x0 - 1, y, FIELD_RIM_DARK);
+    }
 
     TextStyle label;
     label.ramp = BRASS;
@@ -148,9 +150,6 @@ bool build_board_background(const std::string& art_dir, std::vector<uint8_t>& pi
     s.flat_bottom = 0.35;
     s.outline = FIELD_RIM_DARK;
     draw_bevel_mask(c, name, 8, 2, s);
-    (void)TIME_FIELD;
-    (void)SCORE_FIELD;
-    (void)HIGHSCORE_FIELD;
     pixels = c.pixels;
     return true;
 }

@@ -344,6 +344,17 @@ int run_gallery(int argc, char** argv)
         int w = 0, h = 0;
         const std::vector<uint8_t> sheet = stone_sheet(set, w, h);
         ok = g.save("stones.png", w, h, sheet) && g.save("stones_x3.png", w, h, sheet, 3);
+        // The faces up close: the top layer's 54 in rows of 9, five times as large.
+        constexpr int per_row = 9, pad = 3, floor_colour = 5;
+        const int fw = pad + per_row * (STONE_W + pad), fh = pad + (BOARD_KINDS / per_row) * (STONE_H + pad);
+        std::vector<uint8_t> faces(static_cast<size_t>(fw) * fh, floor_colour);
+        for (int k = 0; k < BOARD_KINDS; ++k)
+            for (int y = 0; y < STONE_H; ++y)
+                for (int x = 0; x < STONE_W; ++x)
+                    faces[static_cast<size_t>(pad + (k / per_row) * (STONE_H + pad) + y) * fw + pad +
+                          (k % per_row) * (STONE_W + pad) + x] =
+                        set[(FIRST_BOARD_CODE + k - 1) * STONE_BYTES + y * STONE_W + x];
+        ok = ok && g.save("stone_faces_x5.png", fw, fh, faces, 5);
     } else {
         ok = false;
     }

@@ -75,7 +75,6 @@ int centred(int width) { return (SCREEN_W - width) / 2; }
 
 // Colours that show dark beneath lettering on each ground.
 constexpr uint8_t NIGHT_DEEP = 168;
-constexpr uint8_t WOOD_DARK = 97;
 constexpr uint8_t WOOD_BLACK = 96;
 constexpr uint8_t BACKGROUND_COLOUR = 0;
 constexpr uint8_t MARBLE_SHADOW = 136;
@@ -106,6 +105,22 @@ TextStyle cream_text()
 void paint_title(Canvas& c, const Fonts& f)
 {
     paint_night(c, {0, 0, 319, 199}, 11);
+    // A crescent moon high on the right, with a faint halo.
+    constexpr double moon_x = 272, moon_y = 28, moon_r = 11;
+    for (int y = 8; y < 50; ++y)
+        for (int x = 250; x < 296; ++x) {
+            const double d = std::hypot(x + 0.5 - moon_x, y + 0.5 - moon_y);
+            const double bite = std::hypot(x + 0.5 - moon_x - 5, y + 0.5 - moon_y + 3);
+            if (d <= moon_r && bite > moon_r - 1) {
+                const double t = 0.55 + 0.45 * (1.0 - d / moon_r) + 0.2 * (moon_x - x) / moon_r;
+                c.set(x, y, PARCHMENT.pick(0.55 + 0.45 * std::clamp(t, 0.0, 1.0), x, y));
+            } else if (d > moon_r && d < moon_r + 7 && c.get(x, y) >= NIGHT.first &&
+                       c.get(x, y) < NIGHT.first + NIGHT.count) {
+                const double glow = 1.0 - (d - moon_r) / 7.0;
+                const int step = c.get(x, y) - NIGHT.first;
+                c.set(x, y, NIGHT.pick((step + 5.0 * glow * glow) / (NIGHT.count - 1), x, y));
+            }
+        }
     // A low range of hills against the sky.
     for (int x = 0; x < SCREEN_W; ++x) {
         const int ridge = 165 + static_cast<int>(18 * fractal_noise(x / 60.0, 0.5, 3, 5) - 9);
@@ -174,6 +189,13 @@ void paint_menu(Canvas& c, const Fonts& f)
     s.shadow_dy = 4;
     s.extrude_px = 2;
     draw_bevel_mask(c, name, centred(name.width), 18, s);
+    // A stone of each layer's tint stacked beside the name on either side.
+    for (int side : {0, 1}) {
+        const int x = side == 0 ? 46 : 258;
+        paint_stone(c, f, side == 0 ? 30 : 32, x, 24, 0, WOOD_BLACK);
+        paint_stone(c, f, side == 0 ? 34 : 36, x - 2, 22, 1, -1);
+        paint_stone(c, f, side == 0 ? 38 : 40, x - 4, 20, 2, -1);
+    }
 
     // A carved groove under the name.
     for (int x = 56; x <= 263; ++x) {
@@ -442,14 +464,22 @@ void paint_bouquet(Canvas& c)
 
 void paint_instructions(Canvas& c, const Fonts& f)
 {
-    // Dark green marble: the light grey text stands out on it, and so do
-    // the flowers.
-    paint_marble(c, {0, 0, 319, 199}, GREEN_MARBLE, 61, 0.3, 0.45);
-    vignette(c, {0, 0, 319, 199}, GREEN_MARBLE, 40, 0.5);
+    // Deep blue damask: the light grey text stands out on it, and so do the
+    // flowers. The pattern is a faint lozenge lattice with a lily in each.
+    for (int y = 0; y < SCREEN_H; ++y)
+        for (int x = 0; x < SCREEN_W; ++x) {
+            const int u = (x + 1000) % 24 - 12, v = (y + 1000) % 28 - 14;
+            const bool line = std::abs(u) * 7 + std::abs(v) * 6 >= 80 && std::abs(u) * 7 + std::abs(v) * 6 < 88;
+            const bool lily = std::abs(u) <= 2 && std::abs(v) <= 4 && (std::abs(u) + std::abs(v) <= 4 || u == 0);
+            const double sheen = 0.28 + 0.12 * (fractal_noise(x / 90.0, y / 70.0, 3, 62) - 0.5);
+            double t = sheen + (line ? 0.1 : 0.0) + (lily ? 0.09 : 0.0);
+            c.set(x, y, NIGHT.grain(t, x, y));
+        }
+    vignette(c, {0, 0, 319, 199}, NIGHT, 50, 0.6);
     paint_moulding(c, {2, 2, 317, 197}, 5, GOLD);
     // An inner line frames the open area.
     c.frame_rect(9, 31, 310, 190, GOLD.at(4));
-    c.frame_rect(10, 32, 309, 189, GREEN_MARBLE.at(0));
+    c.frame_rect(10, 32, 309, 189, NIGHT.at(0));
     const Mask heading = big_text(f.display, "INSTRUCTIONS", 1);
     BevelStyle s;
     s.face = CRIMSON;
@@ -457,7 +487,7 @@ void paint_instructions(Canvas& c, const Fonts& f)
     s.flat_top = 0.85;
     s.flat_bottom = 0.5;
     s.outline = GOLD.at(10);
-    s.shadow = GREEN_MARBLE.at(0);
+    s.shadow = NIGHT.at(0);
     s.shadow_dx = 2;
     s.shadow_dy = 2;
     draw_bevel_mask(c, heading, 13, 9, s);

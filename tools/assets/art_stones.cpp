@@ -114,7 +114,9 @@ void dot(Image& img, double cx, double cy, double r, uint8_t rim, uint8_t body, 
             if (d > r)
                 continue;
             uint8_t c = body;
-            if (d > r - 1.0)
+            if (r < 1.6)
+                c = d > 1.2 ? rim : d < 0.5 ? glint : body;  // a tiny dot: dark corners round it off
+            else if (d > r - 1.0)
                 c = rim;
             else if (r >= 2.4 && dx < 0 && dy < 0 && d > r * 0.25 && d < r - 1.0 && -dx - dy > r * 0.6)
                 c = glint;
@@ -162,14 +164,14 @@ void pips(Image& img, int n)
     case 8:
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 2; ++j)
-                ps.push_back({3.0 + 5 * j, 2.0 + 3.7 * i, 0});
-        r = 1.8;
+                ps.push_back({3.0 + 5 * j, 1.5 + 4 * i, 0});
+        r = 1.5;
         break;
     default:
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 ps.push_back({1.5 + 4 * j, 2.5 + 5 * i, i});
-        r = 1.8;
+        r = 1.5;
         break;
     }
     for (const P& p : ps) {
