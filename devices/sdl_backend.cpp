@@ -47,6 +47,8 @@ constexpr uint64_t MAX_SLEEP_US = 100000;
 // this often, which costs a quarter of that and adds at most this latency.
 constexpr int POLL_PERIOD_MS = 4;
 constexpr std::array<std::string_view, 4> EVENT_WAIT_DRIVERS{"x11", "wayland", "windows", "cocoa"};
+// Video drivers that show nothing on any screen.
+constexpr std::array<std::string_view, 2> INVISIBLE_DRIVERS{"offscreen", "dummy"};
 
 // Audio: the queue is primed with a little silence whenever it runs dry, so
 // the device does not starve between two chunks, and a chunk that finds the
@@ -665,6 +667,17 @@ bool open_window()
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return fail("cannot start the video");
+    // With no display SDL falls back to drivers that show nothing: the game
+    // would run unseen and unreachable. They serve only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    for (const std::string_view invisible : INVISIBLE_DRIVERS) {
+        if (driver && driver == invisible && !(asked && asked == invisible)) {
+            std::fprintf(stderr, "dorvane: cannot open the window: no display (--headless runs without one)\n");
+            close();
+            return false;
+        }
+    }
     window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_W, WINDOW_H,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window)
@@ -682,7 +695,6 @@ bool open_window()
     // Characters come from the keys themselves (keymap.cpp), never from an
     // input method, whose text events would only wake the waits.
     SDL_StopTextInput();
-    const char* driver = SDL_GetCurrentVideoDriver();
     native_event_wait = driver && std::find(EVENT_WAIT_DRIVERS.begin(), EVENT_WAIT_DRIVERS.end(),
                                             std::string_view(driver)) != EVENT_WAIT_DRIVERS.end();
     return true;

@@ -10,7 +10,7 @@
 #include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/geometry.h"
-#include "flow/interim_screens.h"
+#include "flow/message_screens.h"
 #include "flow/keyboard.h"
 #include "flow/play_stage.h"
 #include "flow/state_dump.h"
@@ -18,7 +18,11 @@
 #include "gfx/screen.h"
 #include "rules/game_state.h"
 #include "rules/board_dump.h"
+#include "rules/layouts.h"
 #include "rules/random.h"
+#include "rules/route.h"
+#include "rules/solver.h"
+#include "scores/highscore_screens.h"
 #include "scores/highscore_table.h"
 #include "sound/effects.h"
 #include "sound/opl_player.h"
@@ -28,10 +32,7 @@ namespace {
 constexpr const char* VERSION_TEXT = "dorvane 1.0.0\n";
 constexpr const char* FM_ARGUMENT = "ADLIB";
 constexpr int16_t TITLE_WAIT_MS = 30000;
-constexpr int16_t STAGES_PER_GAME = 5;
 constexpr int16_t JOKERS_PER_GAME = 2;
-constexpr uint16_t GAME_MODE_A = 0;
-constexpr uint16_t GAME_MODE_B = 1;
 constexpr uint16_t SEED_MASK = 0xFFFF;
 
 constexpr const char* HELP_TEXT =
@@ -52,6 +53,9 @@ constexpr const char* HELP_TEXT =
     "  --no-mouse         behave as if no mouse driver answered\n"
     "  --joystick         headless: a joystick is connected\n"
     "  --dump-boards      print the boards of stages 0 to 4, Game A then Game B\n"
+    "  --solve            for each of those boards: clearable, with 1 or 2 jokers,\n"
+    "                     not clearable, or unknown; the removals and the time\n"
+    "  --solve-limit S    the solver's time per board in seconds (default 10)\n"
     "  --far-heap BYTES   the far heap's size (0 makes start-up fail)\n"
     "\n"
     "Menu:  F1 Game A (professionals)  F2 Game B (beginners)  F3 highscores\n"
@@ -109,7 +113,7 @@ int dorvane_main(const HostOptions& options)
         std::fputs(VERSION_TEXT, stdout);
         return 0;
     }
-    if (options.dump_boards) {
+    if (options.dump_boards || options.solve) {
         uint16_t seed = options.seed;
         if (!options.seed_given) {
             // The seed the game itself would take: the machine's BIOS tick
@@ -123,7 +127,11 @@ int dorvane_main(const HostOptions& options)
             seed = static_cast<uint16_t>(pc_bios_tick_count() & SEED_MASK);
         }
         seed_random(seed);
-        dump_boards(stdout);
+        if (options.dump_boards)
+            dump_boards(stdout);
+        else
+            solve_deals(stdout, options.solve_limit_s > 0.0 ? options.solve_limit_s
+                                                            : SOLVE_LIMIT_DEFAULT_S);
         std::fflush(stdout);
         return 0;
     }
@@ -194,11 +202,11 @@ void main_menu()
             case KEY_ALT_X:
                 shutdown();
             case KEY_F1:
-                game.game_mode = GAME_MODE_A;
+                game.game_mode = GAME_A;
                 game.start_requested = 1;
                 break;
             case KEY_F2:
-                game.game_mode = GAME_MODE_B;
+                game.game_mode = GAME_B;
                 game.start_requested = 1;
                 break;
             case KEY_F3:
@@ -236,7 +244,7 @@ void run_game()
     game.score = 0;
     game.jokers_left = JOKERS_PER_GAME;
     game.stage = 0;
-    while (game.stage < STAGES_PER_GAME) {
+    while (game.stage < STAGES) {
         if (game.fm_available && game.music_on)
             music_play(stage_song);
         game.stage_running = 1;
@@ -256,7 +264,7 @@ void run_game()
     // However the fifth stage ended (also the memory stage running out of
     // time with stones left) the game is over: its score must reach the name
     // entry, or a good game would vanish from the table unrecorded.
-    if (game.stage == STAGES_PER_GAME)
+    if (game.stage == STAGES)
         show_end_of_game();
 }
 

@@ -15,6 +15,14 @@ HighscoreTable highscores;
 
 namespace {
 
+HighscoreSaveHook save_hook = nullptr;
+
+void save_step(HighscoreSaveStep step)
+{
+    if (save_hook)
+        save_hook(step);
+}
+
 constexpr int SCORE_OFFSET = HIGHSCORE_NAME_BYTES;  // within a record
 constexpr const char* BUILTIN_NAME = "ANONYMOUS";
 constexpr std::array<int32_t, HIGHSCORE_ROWS> BUILTIN_SCORES = {
@@ -166,6 +174,7 @@ bool save_highscores()
     // A temp file left by an interrupted save is ours to replace; creating it
     // exclusively then guarantees a fresh regular file, not a link to elsewhere.
     ::unlink(temp_path);
+    save_step(HighscoreSaveStep::create);
     const int fd = ::open(temp_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
     if (fd < 0)
         return save_failed(path, "cannot create the new file", errno);
@@ -175,15 +184,22 @@ bool save_highscores()
         ::fchmod(fd, old_file.st_mode & 07777);
 
     const char* failed_step = nullptr;
-    if (!write_all(fd, bytes.data(), bytes.size()))
+    save_step(HighscoreSaveStep::write);
+    if (!write_all(fd, bytes.data(), bytes.size())) {
         failed_step = "cannot write";
-    else if (::fsync(fd) != 0)
-        failed_step = "cannot flush";
+    } else {
+        save_step(HighscoreSaveStep::flush);
+        if (::fsync(fd) != 0)
+            failed_step = "cannot flush";
+    }
     int error = errno;
+    save_step(HighscoreSaveStep::close);
     if (::close(fd) != 0 && !failed_step) {
         failed_step = "cannot close";
         error = errno;
     }
+    if (!failed_step)
+        save_step(HighscoreSaveStep::rename);
     if (!failed_step && ::rename(temp_path, path) != 0) {
         failed_step = "cannot replace the old file";
         error = errno;
@@ -192,8 +208,15 @@ bool save_highscores()
         ::unlink(temp_path);
         return save_failed(path, failed_step, error);
     }
+    save_step(HighscoreSaveStep::sync_directory);
     sync_directory_of(path);
+    save_step(HighscoreSaveStep::done);
     return true;
+}
+
+void highscore_set_save_hook(HighscoreSaveHook hook)
+{
+    save_hook = hook;
 }
 
 const char* entry_name(int row)

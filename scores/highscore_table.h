@@ -40,6 +40,13 @@ void load_highscores();
 // prints one line on stderr and changes nothing; returns whether it saved.
 bool save_highscores();
 
+// The steps of save_highscores in their order. A test hook, called just
+// before each step (and with `done` after the last), lets a test stop a save
+// anywhere and look at what is left on disk.
+enum class HighscoreSaveStep : uint8_t { create, write, flush, close, rename, sync_directory, done };
+using HighscoreSaveHook = void (*)(HighscoreSaveStep step);
+void highscore_set_save_hook(HighscoreSaveHook hook);  // nullptr: none
+
 // The built-in table: ANONYMOUS with 6000 .. 20000.
 void builtin_highscores(HighscoreTable& table);
 

@@ -2,6 +2,8 @@
 # are installed. As root it installs them with apt-get; otherwise it prints the
 # one command to run and stops.
 DORVANE_PACKAGES="build-essential cmake pkg-config libsdl2-dev libadplug-dev libpng-dev libgtest-dev libbenchmark-dev"
+# Only for tests/fuzz/run.sh: clang with libFuzzer and its sanitizer runtimes.
+DORVANE_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
 dorvane_missing_packages() {
     local missing="" p

@@ -195,6 +195,16 @@ TEST(BoardBackground, NumberFieldsAndTheMessageLineArePlain)
     }
 }
 
+// The play screen keeps to its own colours 1..31, whose shade table stays
+// within them: a shadow or a dot's shade never lands on a foreign colour.
+TEST(BoardBackground, UsesOnlyThePlayScreenColours)
+{
+    for (uint32_t i = 0; i < BOARD_BACKGROUND.size; ++i) {
+        const uint8_t c = BOARD_BACKGROUND.bytes[i];
+        ASSERT_TRUE(c >= 1 && c <= 31) << "pixel (" << i % screen_w << ", " << i / screen_w << ") colour " << int(c);
+    }
+}
+
 // Stones of the higher layers stand up to 2 pixels up and left of the cells,
 // and shadows fall up to x 288, y 156: all of that is floor, and the floor in
 // shadow is still floor, so the shadows read as shadows.

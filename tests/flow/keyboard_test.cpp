@@ -4,6 +4,7 @@
 
 #include "devices/host.h"
 #include "devices/joystick.h"
+#include "devices/mouse.h"
 #include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/keyboard.h"
@@ -96,6 +97,28 @@ TEST_F(KeyboardTest, WaitAnyInputReturnsTheLastOfThreeKeys)
     type(F1);
     EXPECT_EQ(wait_any_input(), KEY_F1);
     EXPECT_FALSE(pc_kbhit());
+}
+
+TEST_F(KeyboardTest, AClickWinsOverAKeyTypedBeforeIt)
+{
+    ASSERT_EQ(mouse_reset(), 1);
+    mouse_set_handler(BUTTON_EVENTS, nullptr);
+    type(F1);
+    host_mouse_button(1, true);  // the right button: bit 1
+    run_for_us(1000);
+    EXPECT_EQ(wait_any_input(), 2);
+    EXPECT_FALSE(pc_kbhit()) << "the key was read as well";
+    EXPECT_EQ(mouse_click_pending(), 0) << "the click was taken";
+}
+
+TEST_F(KeyboardTest, TheTimedWaitEndsOnAClickAndTakesIt)
+{
+    ASSERT_EQ(mouse_reset(), 1);
+    mouse_set_handler(BUTTON_EVENTS, nullptr);
+    host_mouse_button(0, true);
+    wait_input_timed(30000);
+    EXPECT_LT(tick_count_now(), 2u);
+    EXPECT_EQ(mouse_click_pending(), 0);
 }
 
 TEST_F(KeyboardTest, AltSTogglesTheMusicAndTheWaitGoesOn)

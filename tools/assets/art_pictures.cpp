@@ -105,6 +105,22 @@ TextStyle cream_text()
 void paint_title(Canvas& c, const Fonts& f)
 {
     paint_night(c, {0, 0, 319, 199}, 11);
+    // A crescent moon high on the right, with a faint halo.
+    constexpr double moon_x = 272, moon_y = 28, moon_r = 11;
+    for (int y = 8; y < 50; ++y)
+        for (int x = 250; x < 296; ++x) {
+            const double d = std::hypot(x + 0.5 - moon_x, y + 0.5 - moon_y);
+            const double bite = std::hypot(x + 0.5 - moon_x - 5, y + 0.5 - moon_y + 3);
+            if (d <= moon_r && bite > moon_r - 1) {
+                const double t = 0.55 + 0.45 * (1.0 - d / moon_r) + 0.2 * (moon_x - x) / moon_r;
+                c.set(x, y, PARCHMENT.pick(0.55 + 0.45 * std::clamp(t, 0.0, 1.0), x, y));
+            } else if (d > moon_r && d < moon_r + 7 && c.get(x, y) >= NIGHT.first &&
+                       c.get(x, y) < NIGHT.first + NIGHT.count) {
+                const double glow = 1.0 - (d - moon_r) / 7.0;
+                const int step = c.get(x, y) - NIGHT.first;
+                c.set(x, y, NIGHT.pick((step + 5.0 * glow * glow) / (NIGHT.count - 1), x, y));
+            }
+        }
     // A low range of hills against the sky.
     for (int x = 0; x < SCREEN_W; ++x) {
         const int ridge = 165 + static_cast<int>(18 * fractal_noise(x / 60.0, 0.5, 3, 5) - 9);

@@ -1,0 +1,35 @@
+// Any bytes as a song, played for a bounded number of steps through the
+// player's own timer interrupt on the headless machine with the real OPL2
+// emulation: the reader never leaves the song (a heap block of exactly its
+// size) and every step ends.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "devices/machine.h"
+#include "sound/opl_player.h"
+
+namespace {
+
+// About 28 steps at the starting speed, fewer when the song slows itself.
+constexpr int MAX_INTERRUPTS = 256;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    machine_start_for_test();
+    music_init();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const auto song = std::make_unique<uint8_t[]>(size);
+    std::memcpy(song.get(), data, size);
+    music_play(Song(song.get(), size));
+    for (int i = 0; i < MAX_INTERRUPTS && music_playing(); ++i)
+        music_interrupt();
+    music_stop();
+    return 0;
+}
