@@ -1,6 +1,6 @@
-// Wall time of headless runs of the game flow. A run that waits out the title's 30 seconds of
-// virtual time, goes through the fades into the menu and quits. The goal is
-// well under a second of wall time per run.
+// Wall time of headless runs of the game flow. The first waits out the
+// title's 30 seconds of virtual time, goes through the fades into the menu
+// and quits; the goal is well under a second of wall time per run.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
