@@ -196,6 +196,23 @@ TEST_F(TextTest, AHeadlineInitialCoversTheGreyCapital)
             EXPECT_FALSE(pixel(x, y) >= 83 && pixel(x, y) <= 87) << "light grey left at " << x << "," << y;
 }
 
+TEST_F(TextTest, NoGreyOfTheCapitalShowsThroughAnyInitial)
+{
+    // The grey capital must not peek through the gaps of the red initial:
+    // inside the initial's square only the initial's own reds and brown (or
+    // the untouched ground) may remain.
+    for (char c : INITIAL_LETTERS) {
+        clear();
+        const char line[] = {c, 'o', 0};
+        draw_text(40, 40, line);
+        draw_initial(40, 40, c);
+        for (int y = 40; y < 47; ++y)
+            for (int x = 40; x < 47; ++x)
+                EXPECT_FALSE(pixel(x, y) >= 80 && pixel(x, y) <= 87)
+                    << c << ": grey " << int(pixel(x, y)) << " at " << x << "," << y;
+    }
+}
+
 TEST_F(TextTest, ReplacingOneDigitLeavesItsNeighboursUntouched)
 {
     const std::span<const uint8_t> background = asset_span(BOARD_BACKGROUND);
