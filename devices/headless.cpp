@@ -20,7 +20,7 @@ void headless_pump()
 {
     if (close_sent)
         return;
-    if ((!has_script || script_done()) && !replay_pending()) {
+    if ((!has_script || script_done()) && !replay_pending() && !machine_input_source_active()) {
         close_sent = true;
         host_request_close();
     }

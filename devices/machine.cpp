@@ -581,6 +581,11 @@ void machine_set_input_source_for_test(uint64_t (*next_us)(), void (*run_due)(ui
     events_stale = true;
 }
 
+bool machine_input_source_active()
+{
+    return input_source_next && input_source_next() != NEVER_US;
+}
+
 int machine_close_requests_for_test()
 {
     return test_close_requests;
