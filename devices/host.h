@@ -22,6 +22,8 @@ struct HostOptions {
     bool no_mouse = false;
     bool joystick = false;   // headless: a joystick is connected
     bool dump_boards = false;
+    bool solve = false;          // --solve: a verdict for every board of --dump-boards
+    double solve_limit_s = 0.0;  // --solve-limit: seconds per board; 0 = the solver's default
     uint32_t far_heap_bytes = 0x60000;  // test hook: 0 makes the start-up reservation fail
     const char* record_path = nullptr;  // --record: write the game's input (docs/replay.md)
     const char* replay_path = nullptr;  // --replay: play a recording back

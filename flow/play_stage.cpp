@@ -72,13 +72,14 @@ void pause_and_restore_mark(bool memory)
     pointer_show();
 }
 
-// Keyboard, joystick buttons, stick and mouse of one pass.
-PassAction read_pass_input(CellCursor& cursor, bool memory)
+// Keyboard, joystick buttons, stick and mouse of one pass. `busy` tells
+// whether a key or the joystick did anything.
+PassAction read_pass_input(CellCursor& cursor, bool memory, bool& busy)
 {
     PassAction action = PassAction::none;
-    bool input = false;
+    busy = false;
     if (pc_kbhit()) {
-        input = true;
+        busy = true;
         const KeyCode key = read_key();
         // One key per pass: whatever else was typed meanwhile is dropped.
         while (pc_kbhit())
@@ -100,7 +101,7 @@ PassAction read_pass_input(CellCursor& cursor, bool memory)
         }
     }
     if (joy_buttons() != 0) {
-        input = true;
+        busy = true;
         delay_ms(JOY_RECHECK_MS);
         const uint16_t buttons = joy_buttons();
         action = buttons == BUTTONS_BOTH ? PassAction::calibrate : action_of_buttons(buttons);
@@ -112,7 +113,7 @@ PassAction read_pass_input(CellCursor& cursor, bool memory)
     if (game.joy_present) {
         const JoyCursorKeys keys = joy_cursor_keys();
         if (keys.horizontal + keys.vertical > 0) {
-            input = true;
+            busy = true;
             move_cursor(keys.horizontal, keys.vertical, cursor);
         }
     }
@@ -124,15 +125,10 @@ PassAction read_pass_input(CellCursor& cursor, bool memory)
     const int16_t event_y = game.event_y;
     pc_irq_restore(enabled);
     if (buttons != 0) {
-        input = true;
         cursor.column = static_cast<int16_t>((event_x / x_scale - board_x) / cell_w);
         cursor.row = static_cast<int16_t>((event_y - board_y) / cell_h);
         action = action_of_buttons(buttons);
     }
-    // A pass that found nothing lets time run to the next event (a tick, a
-    // retrace, an input) instead of polling again at once.
-    if (!input)
-        pc_idle();
     return action;
 }
 
@@ -244,6 +240,16 @@ void memory_pick(const CellCursor& cursor)
 
 bool stage_goes_on() { return game.remaining_stones != 0 && game.time_left != 0; }
 
+// A pass without a key or the joystick lets time run to the next event (a
+// tick, a retrace, an input) instead of polling again at once. A mouse
+// button does not count: one that acted was waited for, and one held where
+// it does nothing must not make the loop spin.
+void end_of_pass_idle(bool busy)
+{
+    if (!busy && stage_goes_on())
+        pc_idle();
+}
+
 }  // namespace
 
 void play_stage()
@@ -273,12 +279,14 @@ void play_loop()
     tick_schedule(bonus_start, BONUS_START_PERIOD_MS);
     show_stage_title();
     do {
-        const PassAction action = read_pass_input(cursor, false);
+        bool busy = false;
+        const PassAction action = read_pass_input(cursor, false, busy);
         if (action == PassAction::joker && !game.joker_armed)
             call_joker();
         if (action == PassAction::pick)
             play_pick(cursor);
         end_of_pass_fields();
+        end_of_pass_idle(busy);
     } while (stage_goes_on());
     end_loop();
 }
@@ -294,10 +302,12 @@ void memory_loop()
     show_stage_title();
     do {
         // No jokers here: the right button and button 2 do nothing either.
-        const PassAction action = read_pass_input(cursor, true);
+        bool busy = false;
+        const PassAction action = read_pass_input(cursor, true, busy);
         if (action == PassAction::pick)
             memory_pick(cursor);
         end_of_pass_fields();
+        end_of_pass_idle(busy);
     } while (stage_goes_on());
     end_loop();
 }

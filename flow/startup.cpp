@@ -21,6 +21,7 @@
 #include "rules/layouts.h"
 #include "rules/random.h"
 #include "rules/route.h"
+#include "rules/solver.h"
 #include "scores/highscore_screens.h"
 #include "scores/highscore_table.h"
 #include "sound/effects.h"
@@ -54,6 +55,9 @@ constexpr const char* HELP_TEXT =
     "  --dump-boards      print the boards of stages 0 to 4, Game A then Game B\n"
     "  --record FILE      write the game's input with its timing to FILE\n"
     "  --replay FILE      play a recorded game back exactly (window or headless)\n"
+    "  --solve            for each of those boards: clearable, with 1 or 2 jokers,\n"
+    "                     not clearable, or unknown; the removals and the time\n"
+    "  --solve-limit S    the solver's time per board in seconds (default 10)\n"
     "  --far-heap BYTES   the far heap's size (0 makes start-up fail)\n"
     "\n"
     "Menu:  F1 Game A (professionals)  F2 Game B (beginners)  F3 highscores\n"
@@ -111,7 +115,7 @@ int dorvane_main(const HostOptions& options)
         std::fputs(VERSION_TEXT, stdout);
         return 0;
     }
-    if (options.dump_boards) {
+    if (options.dump_boards || options.solve) {
         uint16_t seed = options.seed;
         if (!options.seed_given) {
             // The seed the game itself would take: the machine's BIOS tick
@@ -125,7 +129,11 @@ int dorvane_main(const HostOptions& options)
             seed = static_cast<uint16_t>(pc_bios_tick_count() & SEED_MASK);
         }
         seed_random(seed);
-        dump_boards(stdout);
+        if (options.dump_boards)
+            dump_boards(stdout);
+        else
+            solve_deals(stdout, options.solve_limit_s > 0.0 ? options.solve_limit_s
+                                                            : SOLVE_LIMIT_DEFAULT_S);
         std::fflush(stdout);
         return 0;
     }
