@@ -65,7 +65,7 @@ constexpr const char* HELP_TEXT =
     "Play:  arrow keys move, Space or Enter marks, Backspace calls a joker,\n"
     "       mouse left button marks, right button calls a joker, P pause,\n"
     "       F10 surrender\n"
-    "Anywhere: Alt-S music on/off, Alt-X quit\n";
+    "Anywhere: Alt-S music on/off, Alt-X quit; in a window Alt-Enter full screen\n";
 
 // Chooses the geometry by the screen width. Only the 320 x 200 screen exists,
 // so the constants of flow/geometry.h are all there is to choose.
