@@ -22,6 +22,8 @@ volatile int16_t entry_count = 0;
 volatile uint32_t tick_count = 0;
 int16_t saved_count = 0;
 uint32_t saved_tick = 0;
+// Between tick_pause_all and tick_resume_all; read by tests only.
+bool paused = false;
 InterruptHandler previous_tick_handler = nullptr;
 
 }  // namespace
@@ -44,6 +46,7 @@ void tick_install()
         previous_tick_handler = pc_get_vector(INT_USER_TICK);
     tick_count = 0;
     entry_count = 0;
+    paused = false;
     pc_set_vector(INT_USER_TICK, tick_interrupt);
 }
 
@@ -102,6 +105,7 @@ void tick_pause_all()
     saved_count = entry_count;
     entry_count = 0;
     saved_tick = tick_count;
+    paused = true;
 }
 
 void tick_resume_all()
@@ -109,6 +113,12 @@ void tick_resume_all()
     PcIrqSection section;
     entry_count = saved_count;
     tick_count = saved_tick;
+    paused = false;
+}
+
+bool tick_paused()
+{
+    return paused;
 }
 
 void tick_interrupt()
