@@ -1,14 +1,19 @@
 // The command line of the harness: options begin with "--" and are taken out
 // before the game's own rule ("ADLIB") sees what remains.
 #include "devices/host.h"
+#include "devices/replay.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 HostOptions host_options;
 
 namespace {
+
+// A day: more than any board could need, and no overflow of the clock.
+constexpr double SOLVE_LIMIT_MAX_S = 86400.0;
 
 bool parse_number(const char* text, unsigned long max, unsigned long& value)
 {
@@ -18,6 +23,20 @@ bool parse_number(const char* text, unsigned long max, unsigned long& value)
     char* end = nullptr;
     const unsigned long parsed = std::strtoul(text, &end, 10);
     if (errno != 0 || *end != '\0' || parsed > max)
+        return false;
+    value = parsed;
+    return true;
+}
+
+// Seconds as a decimal number, more than 0 and at most max_s.
+bool parse_seconds(const char* text, double max_s, double& value)
+{
+    if (!text || !*text || *text == '-' || *text == '+')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const double parsed = std::strtod(text, &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(parsed) || parsed <= 0.0 || parsed > max_s)
         return false;
     value = parsed;
     return true;
@@ -82,6 +101,20 @@ bool host_parse_options(int argc, char** argv, HostOptions& options)
             options.joystick = true;
         } else if (std::strcmp(arg, "--dump-boards") == 0) {
             options.dump_boards = true;
+        } else if (std::strcmp(arg, "--record") == 0) {
+            if (!(options.record_path = value(arg)))
+                return false;
+        } else if (std::strcmp(arg, "--replay") == 0) {
+            if (!(options.replay_path = value(arg)))
+                return false;
+        } else if (std::strcmp(arg, "--solve") == 0) {
+            options.solve = true;
+        } else if (std::strcmp(arg, "--solve-limit") == 0) {
+            const char* text = value(arg);
+            if (!text)
+                return false;
+            if (!parse_seconds(text, SOLVE_LIMIT_MAX_S, options.solve_limit_s))
+                return fail("--solve-limit takes seconds above 0 and up to 86400, not", text);
         } else if (std::strcmp(arg, "--far-heap") == 0) {
             const char* text = value(arg);
             if (!text)
@@ -96,5 +129,8 @@ bool host_parse_options(int argc, char** argv, HostOptions& options)
     remaining[kept] = nullptr;
     options.game_argc = kept;
     options.game_argv = remaining;
+    // The recording's own options and arguments replace those of the command line.
+    if (options.replay_path && !replay_load(options.replay_path, options))
+        return false;
     return true;
 }

@@ -53,6 +53,8 @@ constexpr std::array<std::string_view, 4> EVENT_WAIT_DRIVERS{"x11", "wayland", "
 // otherwise hands over what SDL already holds. (An open joystick is read
 // only when SDL pumps: then every pump() asks.)
 constexpr uint64_t DISPLAY_CHECK_PERIOD_US = 1000;
+// Video drivers that show nothing on any screen.
+constexpr std::array<std::string_view, 2> INVISIBLE_DRIVERS{"offscreen", "dummy"};
 
 // Audio: the queue is primed with a little silence whenever it runs dry, so
 // the device does not starve between two chunks, and a chunk that finds the
@@ -398,6 +400,9 @@ void close_joystick(SDL_JoystickID instance)
     joystick = nullptr;
     joystick_instance = -1;
     push({InputKind::joy_connect, {}, 0, 0});
+    // Another device still plugged in takes over the game port.
+    for (int device_index = 0; device_index < SDL_NumJoysticks() && !joystick_open(); ++device_index)
+        open_joystick(device_index);
 }
 
 void controller_button(uint8_t button, bool down)
@@ -706,6 +711,17 @@ bool open_window()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return fail("cannot start the video");
+    // With no display SDL falls back to drivers that show nothing: the game
+    // would run unseen and unreachable. They serve only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    for (const std::string_view invisible : INVISIBLE_DRIVERS) {
+        if (driver && driver == invisible && !(asked && asked == invisible)) {
+            std::fprintf(stderr, "dorvane: cannot open the window: no display (--headless runs without one)\n");
+            close();
+            return false;
+        }
+    }
     window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_W, WINDOW_H,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window)
@@ -725,7 +741,6 @@ bool open_window()
     // Characters come from the keys themselves (keymap.cpp), never from an
     // input method, whose text events would only wake the waits.
     SDL_StopTextInput();
-    const char* driver = SDL_GetCurrentVideoDriver();
     native_event_wait = driver && std::find(EVENT_WAIT_DRIVERS.begin(), EVENT_WAIT_DRIVERS.end(),
                                             std::string_view(driver)) != EVENT_WAIT_DRIVERS.end();
     return true;

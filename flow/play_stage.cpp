@@ -33,7 +33,8 @@ constexpr int32_t BONUS_START_PERIOD_MS = 60000;
 constexpr uint16_t JOY_RECHECK_MS = 15;
 // In the memory stage a wrong pair stays face up this long.
 constexpr uint16_t MEMORY_LOOK_MS = 800;
-constexpr int32_t MEMORY_PAIR_POINTS = 24;
+// Speed does not count in the memory stage: every pair is a fast one.
+constexpr int32_t MEMORY_PAIR_POINTS = FAST_PAIR_POINTS;
 constexpr uint16_t BUTTON_LEFT = 1;
 constexpr uint16_t BUTTON_RIGHT = 2;
 constexpr uint16_t BUTTONS_BOTH = 3;
@@ -71,13 +72,14 @@ void pause_and_restore_mark(bool memory)
     pointer_show();
 }
 
-// Keyboard, joystick buttons, stick and mouse of one pass.
-PassAction read_pass_input(CellCursor& cursor, bool memory)
+// Keyboard, joystick buttons, stick and mouse of one pass. `busy` tells
+// whether a key or a joystick button did anything.
+PassAction read_pass_input(CellCursor& cursor, bool memory, bool& busy)
 {
     PassAction action = PassAction::none;
-    bool input = false;
+    busy = false;
     if (pc_kbhit()) {
-        input = true;
+        busy = true;
         const KeyCode key = read_key();
         // One key per pass: whatever else was typed meanwhile is dropped.
         while (pc_kbhit())
@@ -99,7 +101,7 @@ PassAction read_pass_input(CellCursor& cursor, bool memory)
         }
     }
     if (joy_buttons() != 0) {
-        input = true;
+        busy = true;
         delay_ms(JOY_RECHECK_MS);
         const uint16_t buttons = joy_buttons();
         action = buttons == BUTTONS_BOTH ? PassAction::calibrate : action_of_buttons(buttons);
@@ -110,10 +112,8 @@ PassAction read_pass_input(CellCursor& cursor, bool memory)
     }
     if (game.joy_present) {
         const JoyCursorKeys keys = joy_cursor_keys();
-        if (keys.horizontal + keys.vertical > 0) {
-            input = true;
+        if (keys.horizontal + keys.vertical > 0)
             move_cursor(keys.horizontal, keys.vertical, cursor);
-        }
     }
     // One consistent event: the handler may write the three words at any
     // platform call.
@@ -123,15 +123,10 @@ PassAction read_pass_input(CellCursor& cursor, bool memory)
     const int16_t event_y = game.event_y;
     pc_irq_restore(enabled);
     if (buttons != 0) {
-        input = true;
         cursor.column = static_cast<int16_t>((event_x / x_scale - board_x) / cell_w);
         cursor.row = static_cast<int16_t>((event_y - board_y) / cell_h);
         action = action_of_buttons(buttons);
     }
-    // A pass that found nothing lets time run to the next event (a tick, a
-    // retrace, an input) instead of polling again at once.
-    if (!input)
-        pc_idle();
     return action;
 }
 
@@ -243,6 +238,18 @@ void memory_pick(const CellCursor& cursor)
 
 bool stage_goes_on() { return game.remaining_stones != 0 && game.time_left != 0; }
 
+// A pass without a key or a joystick button lets time run to the next event
+// (a tick, a retrace, an input) instead of polling again at once. A mouse
+// button does not count: one that acted was waited for, and one held where
+// it does nothing must not make the loop spin. Nor does the stick: a move
+// has idled through its glide, and a stick held against the board's edge
+// asks for a move that cannot be made.
+void end_of_pass_idle(bool busy)
+{
+    if (!busy && stage_goes_on())
+        pc_idle();
+}
+
 }  // namespace
 
 void play_stage()
@@ -272,12 +279,14 @@ void play_loop()
     tick_schedule(bonus_start, BONUS_START_PERIOD_MS);
     show_stage_title();
     do {
-        const PassAction action = read_pass_input(cursor, false);
+        bool busy = false;
+        const PassAction action = read_pass_input(cursor, false, busy);
         if (action == PassAction::joker && !game.joker_armed)
             call_joker();
         if (action == PassAction::pick)
             play_pick(cursor);
         end_of_pass_fields();
+        end_of_pass_idle(busy);
     } while (stage_goes_on());
     end_loop();
 }
@@ -293,10 +302,12 @@ void memory_loop()
     show_stage_title();
     do {
         // No jokers here: the right button and button 2 do nothing either.
-        const PassAction action = read_pass_input(cursor, true);
+        bool busy = false;
+        const PassAction action = read_pass_input(cursor, true, busy);
         if (action == PassAction::pick)
             memory_pick(cursor);
         end_of_pass_fields();
+        end_of_pass_idle(busy);
     } while (stage_goes_on());
     end_loop();
 }

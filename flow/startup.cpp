@@ -18,7 +18,10 @@
 #include "gfx/screen.h"
 #include "rules/game_state.h"
 #include "rules/board_dump.h"
+#include "rules/layouts.h"
 #include "rules/random.h"
+#include "rules/route.h"
+#include "rules/solver.h"
 #include "scores/highscore_screens.h"
 #include "scores/highscore_table.h"
 #include "sound/effects.h"
@@ -29,10 +32,7 @@ namespace {
 constexpr const char* VERSION_TEXT = "dorvane 1.0.0\n";
 constexpr const char* FM_ARGUMENT = "ADLIB";
 constexpr int16_t TITLE_WAIT_MS = 30000;
-constexpr int16_t STAGES_PER_GAME = 5;
 constexpr int16_t JOKERS_PER_GAME = 2;
-constexpr uint16_t GAME_MODE_A = 0;
-constexpr uint16_t GAME_MODE_B = 1;
 constexpr uint16_t SEED_MASK = 0xFFFF;
 
 constexpr const char* HELP_TEXT =
@@ -53,6 +53,11 @@ constexpr const char* HELP_TEXT =
     "  --no-mouse         behave as if no mouse driver answered\n"
     "  --joystick         headless: a joystick is connected\n"
     "  --dump-boards      print the boards of stages 0 to 4, Game A then Game B\n"
+    "  --record FILE      write the game's input with its timing to FILE\n"
+    "  --replay FILE      play a recorded game back exactly (window or headless)\n"
+    "  --solve            for each of those boards: clearable, with 1 or 2 jokers,\n"
+    "                     not clearable, or unknown; the removals and the time\n"
+    "  --solve-limit S    the solver's time per board in seconds (default 10)\n"
     "  --far-heap BYTES   the far heap's size (0 makes start-up fail)\n"
     "\n"
     "Menu:  F1 Game A (professionals)  F2 Game B (beginners)  F3 highscores\n"
@@ -60,7 +65,7 @@ constexpr const char* HELP_TEXT =
     "Play:  arrow keys move, Space or Enter marks, Backspace calls a joker,\n"
     "       mouse left button marks, right button calls a joker, P pause,\n"
     "       F10 surrender\n"
-    "Anywhere: Alt-S music on/off, Alt-X quit\n";
+    "Anywhere: Alt-S music on/off, Alt-X quit; in a window Alt-Enter full screen\n";
 
 // Chooses the geometry by the screen width. Only the 320 x 200 screen exists,
 // so the constants of flow/geometry.h are all there is to choose.
@@ -110,7 +115,7 @@ int dorvane_main(const HostOptions& options)
         std::fputs(VERSION_TEXT, stdout);
         return 0;
     }
-    if (options.dump_boards) {
+    if (options.dump_boards || options.solve) {
         uint16_t seed = options.seed;
         if (!options.seed_given) {
             // The seed the game itself would take: the machine's BIOS tick
@@ -124,7 +129,11 @@ int dorvane_main(const HostOptions& options)
             seed = static_cast<uint16_t>(pc_bios_tick_count() & SEED_MASK);
         }
         seed_random(seed);
-        dump_boards(stdout);
+        if (options.dump_boards)
+            dump_boards(stdout);
+        else
+            solve_deals(stdout, options.solve_limit_s > 0.0 ? options.solve_limit_s
+                                                            : SOLVE_LIMIT_DEFAULT_S);
         std::fflush(stdout);
         return 0;
     }
@@ -174,6 +183,7 @@ void program_entry(int argc, char** argv)
                               ? host_options.seed
                               : static_cast<uint16_t>(pc_bios_tick_count() & SEED_MASK);
     seed_random(seed);
+    host_note_seed(seed);
     game.quit_requested = 0;
     game.stage_running = 0;
     joy_calibrate();
@@ -195,11 +205,11 @@ void main_menu()
             case KEY_ALT_X:
                 shutdown();
             case KEY_F1:
-                game.game_mode = GAME_MODE_A;
+                game.game_mode = GAME_A;
                 game.start_requested = 1;
                 break;
             case KEY_F2:
-                game.game_mode = GAME_MODE_B;
+                game.game_mode = GAME_B;
                 game.start_requested = 1;
                 break;
             case KEY_F3:
@@ -237,7 +247,7 @@ void run_game()
     game.score = 0;
     game.jokers_left = JOKERS_PER_GAME;
     game.stage = 0;
-    while (game.stage < STAGES_PER_GAME) {
+    while (game.stage < STAGES) {
         if (game.fm_available && game.music_on)
             music_play(stage_song);
         game.stage_running = 1;
@@ -257,7 +267,7 @@ void run_game()
     // However the fifth stage ended (also the memory stage running out of
     // time with stones left) the game is over: its score must reach the name
     // entry, or a good game would vanish from the table unrecorded.
-    if (game.stage == STAGES_PER_GAME)
+    if (game.stage == STAGES)
         show_end_of_game();
 }
 

@@ -73,12 +73,23 @@ std::string first_difference(const std::string& a, const std::string& b)
 
 // Runs the game with args, its standard error into a file, in the window
 // path unless --headless is among them.
-GameRun run_game(const std::vector<std::string>& args, const std::string& work_dir)
+// `environment` replaces the variables it names; without a value ("NAME=")
+// the variable is left out.
+const std::vector<std::string> OFFSCREEN = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+
+GameRun run_game(const std::vector<std::string>& args, const std::string& work_dir,
+                 const std::vector<std::string>& environment = OFFSCREEN)
 {
-    std::vector<std::string> env_strings = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+    std::vector<std::string> env_strings;
+    for (const std::string& entry : environment)
+        if (entry.back() != '=')
+            env_strings.push_back(entry);
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
-        if (entry.rfind("SDL_VIDEODRIVER=", 0) != 0 && entry.rfind("SDL_AUDIODRIVER=", 0) != 0)
+        bool replaced = false;
+        for (const std::string& own : environment)
+            replaced = replaced || entry.rfind(own.substr(0, own.find('=') + 1), 0) == 0;
+        if (!replaced)
             env_strings.push_back(entry);
     }
     std::vector<char*> env;
@@ -217,6 +228,18 @@ TEST_F(WindowEndToEndTest, ABadScriptEndsWithCodeTwoAndOneLine)
     const GameRun run = run_game({"--script", script, "--hsc", dir_ + "/scores.hsc"}, dir_ + "/window");
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_EQ(run.error, "dorvane: " + script + ":3: mouse x must be 0 to 319, not '400'\n");
+}
+
+// Without any display SDL would fall back to a driver that shows nothing;
+// the game says so and ends instead of running unseen.
+TEST_F(WindowEndToEndTest, WithoutADisplayTheGameSaysSoInsteadOfRunningUnseen)
+{
+    const GameRun run = run_game({"--hsc", dir_ + "/scores.hsc"}, dir_ + "/window",
+                                 {"SDL_VIDEODRIVER=", "DISPLAY=", "WAYLAND_DISPLAY=", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.error.find("dorvane: cannot open the window: no display (--headless runs without one)\n"),
+              std::string::npos)
+        << run.error;
 }
 
 }  // namespace

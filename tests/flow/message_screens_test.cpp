@@ -196,8 +196,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PasswordCase{5, nullptr, nullptr},
                       PasswordCase{9, "To continue at level 10", "The word is : FIRMULT"},
                       PasswordCase{34, "To continue at level 35", "The word is : QUILMASK"},
-                      PasswordCase{39, nullptr, nullptr}),
-    [](const auto& info) { return "Stage" + std::to_string(info.param.stage); });
+                      PasswordCase{39, nullptr, nullptr},
+                      // A stage index no game reaches: no word before the first.
+                      PasswordCase{static_cast<int16_t>(-6), nullptr, nullptr}),
+    [](const auto& info) {
+        const int16_t stage = info.param.stage;
+        return (stage < 0 ? "StageMinus" : "Stage") + std::to_string(stage < 0 ? -stage : stage);
+    });
 
 // ---- the end of the game -------------------------------------------------------
 

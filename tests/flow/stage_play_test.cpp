@@ -79,7 +79,11 @@ TEST(StagePlay, FTenInTheMemoryStageCompletesItAndTheGameEnds)
 {
     SteppedGame game = start_game();
     ASSERT_NO_FATAL_FAILURE(play_into_the_memory_stage(game));
-    game.add("wait 2000\nkey F10\nwait 3000\n");
+    game.add("wait 62000\n");
+    const GameView minute = game.look();
+    EXPECT_EQ(minute.screen, "memory");
+    EXPECT_EQ(minute.bonus_cell, -1) << "no bonus stone in the memory stage";
+    game.add("key F10\nwait 3000\n");
     const GameView end = game.look();
     EXPECT_EQ(end.screen, "stage_completed") << "the memory stage has no out-of-time screen";
     EXPECT_EQ(end.time_left, 0);
@@ -282,6 +286,49 @@ TEST(StagePlayJoystick, WithoutRecalibrationAHeldStickKeepsMovingTheCursor)
     const GameView v = game.look();
     ASSERT_NE(v.marked_cell, -1);
     EXPECT_GT(cell_column(static_cast<CellIndex>(v.marked_cell)), 6) << "the stick moved the cursor right";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StagePlayJokers, ACallWithNoJokersLeftRefusesAndArmsNothing)
+{
+    SteppedGame game = start_game();
+    const GameView start = game.look();
+    // Two jokers used on two kinds, then a third call.
+    std::vector<CellIndex> picks;
+    Board board = start.board;
+    for (int j = 0; j < 2; ++j) {
+        CellIndex pick = NO_CELL;
+        for (CellIndex c = 0; c < CELLS && pick == NO_CELL; ++c)
+            if (is_topmost(board, c))
+                pick = c;
+        ASSERT_NE(pick, NO_CELL);
+        const StoneCode code = board[pick];
+        for (auto& s : board)
+            if (s == code)
+                s = 0;
+        game.add("key Backspace\nwait 300\n" + click_at(pick, "left", 1500));
+    }
+    const GameView used = game.look();
+    ASSERT_EQ(used.jokers_left, 0);
+    EXPECT_EQ(used.board, board);
+    game.add("key Backspace\nwait 300\n");
+    const GameView refused = game.look();
+    EXPECT_EQ(refused.jokers_left, 0);
+    EXPECT_EQ(refused.joker_armed, 0);
+    EXPECT_EQ(refused.screen, "play");
+}
+
+TEST(StagePlayTraining, LeavingAGameSwitchesTrainingModeOff)
+{
+    SteppedGame game = start_game("key F5\nwait 500\n");
+    ASSERT_EQ(game.look().training_mode, 1);
+    game.add("key F10\nwait 3000\n");
+    ASSERT_EQ(game.look().screen, "out_of_time") << "a surrender in training mode is still out of time";
+    ASSERT_TRUE(game.advance_to("menu"));
+    EXPECT_EQ(game.look().training_mode, 0);
 }
 
 }  // namespace
