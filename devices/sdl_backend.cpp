@@ -98,6 +98,18 @@ std::array<uint8_t, DAC_BYTES> shown_dac{};
 bool redraw_needed = true;
 SDL_Rect frame_rect{0, 0, WINDOW_W, WINDOW_H};  // in drawable pixels
 
+// The frame is scaled here, nearest-neighbour, into a texture of the shown
+// rectangle's own size, which the renderer then copies unscaled; only the
+// rows that changed since the last present are scaled and copied again.
+// SDL's own stretch of the whole frame cost about 2 ms of a core at each
+// change (some 20 a second in play, 70 in a fade). The software renderer
+// keeps its picture between presents; another gets the whole texture each time.
+constexpr int MAX_SHOWN_W = 8192;
+std::array<uint16_t, MAX_SHOWN_W> column_source{};  // the frame column of each shown column
+int scaled_w = 0;  // the texture's size
+int scaled_h = 0;
+bool renderer_keeps_picture = false;
+
 // ---- virtual time against the wall clock ----------------------------------------
 uint64_t counter_frequency = 1;
 bool clock_anchored = false;
@@ -201,8 +213,41 @@ void update_frame_rect()
     frame_rect = {(out_w - w) / 2, (out_h - h) / 2, std::max(w, 1), std::max(h, 1)};
 }
 
-void draw()
+// Makes the texture the size of the shown rectangle (at most MAX_SHOWN_W wide).
+bool fit_texture()
 {
+    const int w = std::min(frame_rect.w, MAX_SHOWN_W);
+    const int h = frame_rect.h;
+    if (texture && w == scaled_w && h == scaled_h)
+        return true;
+    if (texture)
+        SDL_DestroyTexture(texture);
+    scaled_w = scaled_h = 0;
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!texture)
+        return false;
+    // Every pixel is opaque: a plain copy, not the blend an alpha format gets.
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    scaled_w = w;
+    scaled_h = h;
+    for (int x = 0; x < w; ++x)
+        column_source[static_cast<size_t>(x)] = static_cast<uint16_t>(x * FRAME_W / w);
+    return true;
+}
+
+// Shows frame rows first_row..last_row anew (all of them after a change of
+// the DAC, the window or its size).
+void draw(int first_row = 0, int last_row = FRAME_H - 1)
+{
+    update_frame_rect();
+    bool whole = redraw_needed || !renderer_keeps_picture || scaled_w != frame_rect.w || scaled_h != frame_rect.h;
+    if (scaled_w != std::min(frame_rect.w, MAX_SHOWN_W) || scaled_h != frame_rect.h) {
+        if (!fit_texture())
+            return;
+        first_row = 0;
+        last_row = FRAME_H - 1;
+        whole = true;
+    }
     std::array<uint32_t, 256> colours;
     for (size_t i = 0; i < colours.size(); ++i) {
         const uint32_t r = dac_widen_6_to_8(shown_dac[i * 3]);
@@ -210,21 +255,38 @@ void draw()
         const uint32_t b = dac_widen_6_to_8(shown_dac[i * 3 + 2]);
         colours[i] = 0xFF000000u | r << 16 | g << 8 | b;  // ARGB8888
     }
+    // Shown row j shows frame row j * FRAME_H / scaled_h: the rows [j0, j1)
+    // are exactly those showing frame rows first_row..last_row.
+    const int j0 = (first_row * scaled_h + FRAME_H - 1) / FRAME_H;
+    const int j1 = ((last_row + 1) * scaled_h + FRAME_H - 1) / FRAME_H;
+    const SDL_Rect band{0, j0, scaled_w, j1 - j0};
     void* pixels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-        for (int y = 0; y < FRAME_H; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-            const uint8_t* source = shown_frame.data() + y * FRAME_W;
-            for (int x = 0; x < FRAME_W; ++x)
-                row[x] = colours[source[x]];
+    if (band.h > 0 && SDL_LockTexture(texture, &band, &pixels, &pitch) == 0) {
+        int previous_source_row = -1;
+        for (int j = j0; j < j1; ++j) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (j - j0) * pitch);
+            const int source_row = j * FRAME_H / scaled_h;
+            if (source_row == previous_source_row) {
+                std::memcpy(row, static_cast<uint8_t*>(pixels) + (j - j0 - 1) * pitch,
+                            static_cast<size_t>(scaled_w) * sizeof(uint32_t));
+                continue;
+            }
+            const uint8_t* source = shown_frame.data() + source_row * FRAME_W;
+            for (int x = 0; x < scaled_w; ++x)
+                row[x] = colours[source[column_source[static_cast<size_t>(x)]]];
+            previous_source_row = source_row;
         }
         SDL_UnlockTexture(texture);
     }
-    update_frame_rect();
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, &frame_rect);
+    if (whole) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, &frame_rect);
+    } else {
+        const SDL_Rect shown{frame_rect.x, frame_rect.y + j0, scaled_w, j1 - j0};
+        SDL_RenderCopy(renderer, texture, &band, &shown);
+    }
     SDL_RenderPresent(renderer);
     redraw_needed = false;
     window_trace_first_present();
@@ -237,9 +299,21 @@ void present(const uint8_t* frame, const uint8_t* dac_rgb6)
     const bool same = std::memcmp(frame, shown_frame.data(), FRAME_PIXELS) == 0 &&
                       std::memcmp(dac_rgb6, shown_dac.data(), DAC_BYTES) == 0;
     if (!same || redraw_needed) {
+        // The rows that changed, from the first to the last; all after a DAC change.
+        int first_row = 0;
+        int last_row = FRAME_H - 1;
+        if (std::memcmp(dac_rgb6, shown_dac.data(), DAC_BYTES) == 0 && !redraw_needed) {
+            const auto row_same = [&](int y) {
+                return std::memcmp(frame + y * FRAME_W, shown_frame.data() + y * FRAME_W, FRAME_W) == 0;
+            };
+            while (first_row < last_row && row_same(first_row))
+                ++first_row;
+            while (last_row > first_row && row_same(last_row))
+                --last_row;
+        }
         std::memcpy(shown_frame.data(), frame, FRAME_PIXELS);
         std::memcpy(shown_dac.data(), dac_rgb6, DAC_BYTES);
-        draw();
+        draw(first_row, last_row);
     }
     if (window_trace_enabled() && clock_anchored) {
         // The wall moment of this retrace on the virtual clock's anchor.
@@ -662,6 +736,7 @@ void close()
     if (window)
         SDL_DestroyWindow(window);
     texture = nullptr;
+    scaled_w = scaled_h = 0;
     renderer = nullptr;
     window = nullptr;
     SDL_Quit();
@@ -734,8 +809,9 @@ bool open_window()
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, FRAME_W, FRAME_H);
     if (!texture)
         return fail("cannot make the frame texture");
-    // Every pixel is opaque: a plain copy, not the blend an alpha format gets.
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_RendererInfo info{};
+    renderer_keeps_picture = SDL_GetRendererInfo(renderer, &info) == 0 && info.name &&
+                             std::string_view(info.name) == "software";
     SDL_SetWindowMinimumSize(window, FRAME_W, FRAME_W * ASPECT_H / ASPECT_W);
     SDL_ShowCursor(SDL_DISABLE);
     // Characters come from the keys themselves (keymap.cpp), never from an
