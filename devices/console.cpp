@@ -2,6 +2,7 @@
 // "0 then scan code" form of extended keys, and the typematic repeat of the
 // key held down (INT 16h AX=0305h sets its delay and rate).
 #include "devices/machine.h"
+#include "devices/replay.h"
 
 #include <array>
 
@@ -112,6 +113,8 @@ uint8_t console_take_byte()
 
 void host_key_down(uint16_t key_id, uint8_t ascii, uint8_t scan)
 {
+    if (!replay_admit(HostInput{HostInputKind::key_down, key_id, ascii, scan}))
+        return;
     const Key key{ascii, scan};
     enqueue(key);
     // Only the key pressed last repeats, as on the PC keyboard.
@@ -124,6 +127,8 @@ void host_key_down(uint16_t key_id, uint8_t ascii, uint8_t scan)
 
 void host_key_up(uint16_t key_id)
 {
+    if (!replay_admit(HostInput{HostInputKind::key_up, key_id}))
+        return;
     if (!key_held || key_id != held_id)
         return;
     key_held = false;

@@ -32,6 +32,11 @@ struct HostOptions {
     bool solve = false;          // --solve: a verdict for every board of --dump-boards
     double solve_limit_s = 0.0;  // --solve-limit: seconds per board; 0 = the solver's default
     uint32_t far_heap_bytes = 0x60000;  // test hook: 0 makes the start-up reservation fail
+    const char* record_path = nullptr;  // --record: write the game's input (docs/replay.md)
+    const char* replay_path = nullptr;  // --replay: play a recording back
+    // The BIOS tick count at power-on; the time of day unless a replay gives it.
+    bool bios_ticks_given = false;
+    uint32_t bios_ticks = 0;
     // What remains for the game (argv[0] first).
     int game_argc = 0;
     char** game_argv = nullptr;
@@ -64,6 +69,8 @@ void host_joystick_stick(int x_permille, int y_permille);
 void host_joystick_button(int button, bool down);
 // The window was closed (or a signal arrived, or the headless script ended).
 void host_request_close();
+// The game tells the host the seed it took, for a recording.
+void host_note_seed(uint16_t seed);
 
 // ---- captures and state --------------------------------------------------------
 // The screen as it is now, through the current DAC palette, as a PNG.

@@ -1,6 +1,7 @@
 // The command line of the harness: options begin with "--" and are taken out
 // before the game's own rule ("ADLIB") sees what remains.
 #include "devices/host.h"
+#include "devices/replay.h"
 
 #include <cerrno>
 #include <cmath>
@@ -109,6 +110,12 @@ bool host_parse_options(int argc, char** argv, HostOptions& options)
             if (!parse_number(text, static_cast<unsigned long>(WINDOW_SCALE_MAX), number) || number == 0)
                 return fail("--scale takes a number from 1 to 8, not", text);
             options.window_scale = static_cast<int>(number);
+        } else if (std::strcmp(arg, "--record") == 0) {
+            if (!(options.record_path = value(arg)))
+                return false;
+        } else if (std::strcmp(arg, "--replay") == 0) {
+            if (!(options.replay_path = value(arg)))
+                return false;
         } else if (std::strcmp(arg, "--solve") == 0) {
             options.solve = true;
         } else if (std::strcmp(arg, "--solve-limit") == 0) {
@@ -131,5 +138,8 @@ bool host_parse_options(int argc, char** argv, HostOptions& options)
     remaining[kept] = nullptr;
     options.game_argc = kept;
     options.game_argv = remaining;
+    // The recording's own options and arguments replace those of the command line.
+    if (options.replay_path && !replay_load(options.replay_path, options))
+        return false;
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "devices/machine.h"
+#include "devices/replay.h"
 
 bool host_start(const HostOptions& options)
 {
@@ -12,7 +13,8 @@ bool host_start(const HostOptions& options)
     vga_reset();
     console_reset();
     mouse_driver_reset(!options.no_mouse);
-    game_port_reset(options.headless && options.joystick);
+    // A replay connects the joystick its recording started with, in a window too.
+    game_port_reset(options.joystick && (options.headless || options.replay_path));
     speaker_reset();
     if (!opl2_reset()) {
         std::fprintf(stderr, "dorvane: the OPL2 emulation could not be started\n");
@@ -30,6 +32,10 @@ bool host_start(const HostOptions& options)
         return false;
     machine_attach_backend(backend);
     if (!audio_reset(backend->audio != nullptr, options.audio_out_path)) {
+        machine_close();
+        return false;
+    }
+    if (options.record_path && !replay_record_start(options.record_path, options)) {
         machine_close();
         return false;
     }

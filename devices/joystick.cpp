@@ -28,16 +28,19 @@ uint16_t read_pit_count()
 
 }  // namespace
 
+// The one-shot is timed against PIT channel 0 with interrupts off; the
+// port is read at most JOY_MAX_POLLS times for the axis, and as often again
+// for all four one-shots to come to rest before the next reading fires them.
 uint16_t joy_read_axis(uint8_t axis_mask)
 {
     pc_cli();
     const uint16_t start = read_pit_count();
     pc_outb(GAME_PORT, 0);
-    int polls = 0;
-    while ((pc_inb(GAME_PORT) & axis_mask) != 0 && polls < JOY_MAX_POLLS)
-        ++polls;
+    bool answered = false;
+    for (int polls = 0; polls < JOY_MAX_POLLS && !answered; ++polls)
+        answered = (pc_inb(GAME_PORT) & axis_mask) == 0;
     uint16_t reading = 0;
-    if (polls < JOY_MAX_POLLS) {
+    if (answered) {
         const uint16_t end = read_pit_count();
         const uint32_t elapsed = end > start ? start + PIT_WRAP_COUNTS - end : start - end;
         reading = static_cast<uint16_t>((elapsed & AXIS_COUNT_MASK) / AXIS_COUNT_UNIT);
@@ -59,7 +62,7 @@ uint16_t joy_buttons()
 
 void joy_calibrate()
 {
-    game.joy_present = joy_x() != 0 ? 1 : 0;
+    game.joy_present = joy_x() != JOY_NO_ANSWER ? 1 : 0;
     if (!game.joy_present)
         return;
     int32_t sum_x = 0;
@@ -74,18 +77,29 @@ void joy_calibrate()
     game.joy_dead_y = static_cast<int16_t>(game.joy_centre_y / JOY_DEAD_ZONE_DIVISOR);
 }
 
+// A reading of 0 is an axis that did not answer (the stick pulled out
+// during play), not a deflection: it would lie below every centre and push
+// the cursor left or up on every pass. Such an axis gives no key, and the
+// stick counts as absent until a calibration finds it again. An axis that
+// never answered at calibration (a centre of 0) is simply not there.
 JoyCursorKeys joy_cursor_keys()
 {
     const int16_t x = static_cast<int16_t>(joy_x());
     const int16_t y = static_cast<int16_t>(joy_y());
     JoyCursorKeys keys{0, 0};
-    if (game.joy_centre_x - game.joy_dead_x > x)
-        keys.horizontal = KEY_LEFT;
-    if (game.joy_centre_x + game.joy_dead_x < x)
-        keys.horizontal = KEY_RIGHT;
-    if (game.joy_centre_y - game.joy_dead_y > y)
-        keys.vertical = KEY_UP;
-    if (game.joy_centre_y + game.joy_dead_y < y)
-        keys.vertical = KEY_DOWN;
+    if (x == JOY_NO_ANSWER || (y == JOY_NO_ANSWER && game.joy_centre_y != JOY_NO_ANSWER))
+        game.joy_present = 0;
+    if (x != JOY_NO_ANSWER) {
+        if (game.joy_centre_x - game.joy_dead_x > x)
+            keys.horizontal = KEY_LEFT;
+        if (game.joy_centre_x + game.joy_dead_x < x)
+            keys.horizontal = KEY_RIGHT;
+    }
+    if (y != JOY_NO_ANSWER) {
+        if (game.joy_centre_y - game.joy_dead_y > y)
+            keys.vertical = KEY_UP;
+        if (game.joy_centre_y + game.joy_dead_y < y)
+            keys.vertical = KEY_DOWN;
+    }
     return keys;
 }

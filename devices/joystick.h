@@ -14,6 +14,8 @@ constexpr uint8_t JOY_AXIS_X = 0x01;
 constexpr uint8_t JOY_AXIS_Y = 0x02;
 constexpr uint8_t JOY_AXIS_BITS = 0x0F;
 constexpr int JOY_MAX_POLLS = 1279;
+// The reading of an axis whose one-shot did not end within JOY_MAX_POLLS reads.
+constexpr int16_t JOY_NO_ANSWER = 0;
 constexpr int JOY_CALIBRATION_READINGS = 50;
 constexpr int16_t JOY_DEAD_ZONE_DIVISOR = 3;
 // Bits 0 and 1 of joy_buttons.
@@ -30,7 +32,8 @@ uint16_t joy_buttons();
 void joy_calibrate();
 
 // A deflection beyond the dead zone as the cursor keys the arrows give; 0
-// for an axis at rest.
+// for an axis at rest or one that does not answer (which also clears
+// game.joy_present until the next calibration that finds the stick).
 struct JoyCursorKeys {
     uint16_t horizontal;
     uint16_t vertical;

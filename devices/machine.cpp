@@ -11,6 +11,7 @@
 // interrupt, as with the 8259.
 #include "devices/machine.h"
 #include "devices/port_log.h"
+#include "devices/replay.h"
 
 #include <algorithm>
 #include <csignal>
@@ -43,6 +44,13 @@ StateWriter state_writer = nullptr;
 bool stage_active = false;
 
 uint64_t script_next_us = NEVER_US;
+
+// An in-process test's own player (machine_set_input_source_for_test).
+uint64_t (*input_source_next)() = nullptr;
+void (*input_source_run)(uint64_t now_us) = nullptr;
+// Waits that reached the backend, counted from power-on: a recording names
+// the one after which the backend handed input over.
+uint64_t idle_count = 0;
 
 // The earliest device event, recomputed when a device marks it stale.
 bool events_stale = true;
@@ -83,6 +91,8 @@ uint64_t compute_next_event()
     next = std::min(next, opl2_next_timer_us());
     next = std::min(next, console_next_repeat_us());
     next = std::min(next, script_next_us);
+    next = std::min(next, replay_next_inline_us());
+    next = std::min(next, input_source_next ? input_source_next() : NEVER_US);
     return next;
 }
 
@@ -115,12 +125,21 @@ void advance_to(uint64_t t_us)
         if (console_next_repeat_us() <= now_us)
             console_run_due(now_us);
         if (script_next_us <= now_us) {
+            replay_slot_begin();
             script_run_due(now_us);
+            replay_slot_end(now_us);
             script_next_us = script_next_time_us();
             // A script line never runs twice: its time must move on.
             if (script_next_us <= now_us && script_next_us != NEVER_US)
                 script_next_us = now_us + 1;
         }
+        if (input_source_next && input_source_next() <= now_us) {
+            replay_slot_begin();
+            input_source_run(now_us);
+            replay_slot_end(now_us);
+        }
+        if (replay_next_inline_us() <= now_us)
+            replay_run_inline_due(now_us);
         events_stale = true;
     }
     now_us = std::max(now_us, t_us);
@@ -158,7 +177,7 @@ void service()
     advance_to(now_us);
     if (signal_close) {
         signal_close = 0;
-        close_requested = true;
+        host_request_close();
     }
     if (interrupt_flag)
         deliver();
@@ -212,6 +231,7 @@ void install_signals()
 
 void close_machine()
 {
+    replay_finish();
     audio_finish();
     if (backend && backend->close)
         backend->close();
@@ -269,14 +289,29 @@ void machine_idle_until(uint64_t deadline_us)
     service();
     if (deliveries != deliveries_before)
         return;
-    const uint64_t target_us = std::max(now_us, std::min(deadline_us, next_event()));
+    const uint64_t idle_index = ++idle_count;
+    uint64_t target_us = std::max(now_us, std::min(deadline_us, next_event()));
+    target_us = replay_idle_target(idle_index, now_us, target_us);
     uint64_t reached_us = target_us;
-    if (backend && backend->wait)
+    if (backend && backend->wait) {
         reached_us = backend->wait(now_us, target_us);
+        // A replay ends each wait where its recording did, whatever comes
+        // in from the window meanwhile (only a close is taken).
+        while (replay_playing() && reached_us < target_us && !close_requested) {
+            if (backend->pump)
+                backend->pump();
+            reached_us = std::max(reached_us, backend->wait(reached_us, target_us));
+        }
+    }
     reached_us = std::clamp(reached_us, now_us, target_us);
+    if (reached_us < target_us && !replay_playing())
+        replay_note_early_wake(idle_index, reached_us);
     advance_to(reached_us);
+    replay_pump(idle_index, now_us);
+    replay_set_pump_idle(idle_index);
     if (backend && backend->pump)
         backend->pump();
+    replay_set_pump_idle(0);
     service();
 }
 
@@ -485,7 +520,13 @@ void pc_set_close_handler(CloseHandler handler)
 
 void host_request_close()
 {
-    close_requested = true;
+    if (replay_admit(HostInput{HostInputKind::close}))
+        close_requested = true;
+}
+
+void host_note_seed(uint16_t seed)
+{
+    replay_note_seed(seed);
 }
 
 void host_set_state_writer(StateWriter writer)
@@ -505,12 +546,13 @@ void machine_power_on(const HostOptions& options)
     irq0_in_service = false;
     timer_vector = builtin_timer;
     user_tick_vector = builtin_user_tick;
-    bios_tick_count = bios_ticks_since_midnight();
+    bios_tick_count = options.bios_ticks_given ? options.bios_ticks : bios_ticks_since_midnight();
     close_handler = nullptr;
     close_requested = false;
     stage_active = false;
     signal_close = 0;
     script_next_us = NEVER_US;
+    idle_count = 0;
     far_heap_limit_bytes = std::min(options.far_heap_bytes, FAR_HEAP_MAX_BYTES);
     far_heap_asked_bytes = 0;
     far_heap_offset = 0;
@@ -542,6 +584,18 @@ void machine_close()
 void machine_set_test_mode()
 {
     test_mode = true;
+}
+
+void machine_set_input_source_for_test(uint64_t (*next_us)(), void (*run_due)(uint64_t now_us))
+{
+    input_source_next = next_us;
+    input_source_run = run_due;
+    events_stale = true;
+}
+
+bool machine_input_source_active()
+{
+    return input_source_next && input_source_next() != NEVER_US;
 }
 
 int machine_close_requests_for_test()

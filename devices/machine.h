@@ -130,6 +130,15 @@ bool wav_is_open();
 // options are honoured.
 bool machine_start_for_test(HostOptions options = HostOptions{});
 int machine_close_requests_for_test();
+// A test's own player, run at the clock's own moments as script lines are:
+// next_us() says when it wants to act next (NEVER_US: never), run_due(now)
+// acts through the host_* doors. It stays, across power-ons, until replaced
+// (nullptr, nullptr removes it). The
+// source must call machine_events_changed() when its next moment changes
+// other than by running.
+void machine_set_input_source_for_test(uint64_t (*next_us)(), void (*run_due)(uint64_t now_us));
+// A test's player has more to do (the headless machine does not close yet).
+bool machine_input_source_active();
 // Finishes captures and closes the backend without exiting.
 void machine_shutdown_for_test();
 // Puts a test's own backend (one that records what it is given) in place of

@@ -12,6 +12,7 @@
 //   conditions: right up | right down | left up | left down | moved
 //   buttons:                            middle  | right     | left
 #include "devices/machine.h"
+#include "devices/replay.h"
 
 #include <algorithm>
 #include <array>
@@ -209,6 +210,8 @@ void mouse_driver_deliver()
 
 void host_mouse_motion(int dx_pixels, int dy_pixels)
 {
+    if (!replay_admit(HostInput{HostInputKind::mouse_motion, 0, 0, 0, dx_pixels, dy_pixels}))
+        return;
     if (!installed)
         return;
     move_to(pos_x + X_UNITS_PER_PIXEL * dx_pixels, pos_y + dy_pixels);
@@ -216,6 +219,8 @@ void host_mouse_motion(int dx_pixels, int dy_pixels)
 
 void host_mouse_position(int x_pixel, int y_pixel)
 {
+    if (!replay_admit(HostInput{HostInputKind::mouse_position, 0, 0, 0, x_pixel, y_pixel}))
+        return;
     if (!installed)
         return;
     move_to(X_UNITS_PER_PIXEL * x_pixel, y_pixel);
@@ -223,6 +228,8 @@ void host_mouse_position(int x_pixel, int y_pixel)
 
 void host_mouse_button(int button, bool down)
 {
+    if (!replay_admit(HostInput{HostInputKind::mouse_button, 0, 0, 0, button, down ? 1 : 0}))
+        return;
     if (!installed || button < 0 || button > 2)
         return;
     const uint16_t bit = static_cast<uint16_t>(1u << button);

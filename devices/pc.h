@@ -31,6 +31,19 @@ bool pc_interrupts_enabled();
 bool pc_irq_save();                 // returns the current flag, then disables
 void pc_irq_restore(bool enabled);  // restores a flag returned by pc_irq_save
 
+// The same as a scope: interrupts off for the lifetime of the object, the
+// caller's flag restored at its end, so that sections nest.
+class PcIrqSection {
+public:
+    PcIrqSection() : enabled_(pc_irq_save()) {}
+    ~PcIrqSection() { pc_irq_restore(enabled_); }
+    PcIrqSection(const PcIrqSection&) = delete;
+    PcIrqSection& operator=(const PcIrqSection&) = delete;
+
+private:
+    bool enabled_;
+};
+
 // ---- I/O ports ---------------------------------------------------------------
 void pc_outb(uint16_t port, uint8_t value);
 uint8_t pc_inb(uint16_t port);

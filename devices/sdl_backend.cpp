@@ -459,6 +459,9 @@ void close_joystick(SDL_JoystickID instance)
     joystick = nullptr;
     joystick_instance = -1;
     push({InputKind::joy_connect, {}, 0, 0});
+    // Another device still plugged in takes over the game port.
+    for (int device_index = 0; device_index < SDL_NumJoysticks() && !joystick_open(); ++device_index)
+        open_joystick(device_index);
 }
 
 void controller_button(uint8_t button, bool down)

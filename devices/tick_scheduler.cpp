@@ -22,20 +22,9 @@ volatile int16_t entry_count = 0;
 volatile uint32_t tick_count = 0;
 int16_t saved_count = 0;
 uint32_t saved_tick = 0;
+// Between tick_pause_all and tick_resume_all; read by tests only.
+bool paused = false;
 InterruptHandler previous_tick_handler = nullptr;
-
-// An indivisible section with respect to the tick: interrupts off, and the
-// caller's flag restored at the end so sections nest.
-class IrqSection {
-public:
-    IrqSection() : enabled_(pc_irq_save()) {}
-    ~IrqSection() { pc_irq_restore(enabled_); }
-    IrqSection(const IrqSection&) = delete;
-    IrqSection& operator=(const IrqSection&) = delete;
-
-private:
-    bool enabled_;
-};
 
 }  // namespace
 
@@ -50,33 +39,34 @@ uint16_t tick_period_ticks(int32_t period_ms)
 
 void tick_install()
 {
-    IrqSection section;
+    PcIrqSection section;
     // Only the first install records the previous handler, so a second one
     // never stores tick_interrupt itself.
     if (previous_tick_handler == nullptr)
         previous_tick_handler = pc_get_vector(INT_USER_TICK);
     tick_count = 0;
     entry_count = 0;
+    paused = false;
     pc_set_vector(INT_USER_TICK, tick_interrupt);
 }
 
 void tick_uninstall()
 {
-    IrqSection section;
+    PcIrqSection section;
     if (previous_tick_handler != nullptr)
         pc_set_vector(INT_USER_TICK, previous_tick_handler);
 }
 
 void tick_clear()
 {
-    IrqSection section;
+    PcIrqSection section;
     tick_count = 0;
     entry_count = 0;
 }
 
 int16_t tick_schedule(TickCallback callback, int32_t period_ms)
 {
-    IrqSection section;
+    PcIrqSection section;
     if (period_ms != 0) {
         if (entry_count >= TICK_SLOTS)
             return -1;
@@ -100,7 +90,7 @@ int16_t tick_schedule(TickCallback callback, int32_t period_ms)
 
 void tick_hold(TickCallback callback, uint8_t hold)
 {
-    IrqSection section;
+    PcIrqSection section;
     for (int16_t i = 0; i < entry_count; ++i) {
         if (entries[i].func == callback) {
             entries[i].hold = hold;
@@ -111,17 +101,24 @@ void tick_hold(TickCallback callback, uint8_t hold)
 
 void tick_pause_all()
 {
-    IrqSection section;
+    PcIrqSection section;
     saved_count = entry_count;
     entry_count = 0;
     saved_tick = tick_count;
+    paused = true;
 }
 
 void tick_resume_all()
 {
-    IrqSection section;
+    PcIrqSection section;
     entry_count = saved_count;
     tick_count = saved_tick;
+    paused = false;
+}
+
+bool tick_paused()
+{
+    return paused;
 }
 
 void tick_interrupt()
@@ -143,7 +140,7 @@ void tick_interrupt()
         // The callback may have removed rows at or before i, so its entry
         // can only have moved down; if it removed itself there is nothing
         // left to clear.
-        IrqSection section;
+        PcIrqSection section;
         int16_t row = i < entry_count ? i : static_cast<int16_t>(entry_count - 1);
         while (row >= 0 && !(entries[row].func == func && entries[row].hold != 0))
             --row;
@@ -157,6 +154,6 @@ int16_t tick_entry_count() { return entry_count; }
 
 void tick_set_count(uint32_t count)
 {
-    IrqSection section;
+    PcIrqSection section;
     tick_count = count;
 }

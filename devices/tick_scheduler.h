@@ -42,5 +42,8 @@ void tick_interrupt();
 // rows in use. For the harness and tests; the game does not need them.
 uint32_t tick_count_now();
 int16_t tick_entry_count();
+// Between tick_pause_all and its tick_resume_all (tests watch that no pause
+// is left open).
+bool tick_paused();
 // Test hook: start the count somewhere else (to watch it pass 2^32).
 void tick_set_count(uint32_t count);

@@ -55,6 +55,8 @@ constexpr const char* HELP_TEXT =
     "  --fullscreen       start the window in desktop fullscreen (Alt-Enter toggles)\n"
     "  --scale N          open the window N x 320 by N x 240 (1..8, default 3)\n"
     "  --dump-boards      print the boards of stages 0 to 4, Game A then Game B\n"
+    "  --record FILE      write the game's input with its timing to FILE\n"
+    "  --replay FILE      play a recorded game back exactly (window or headless)\n"
     "  --solve            for each of those boards: clearable, with 1 or 2 jokers,\n"
     "                     not clearable, or unknown; the removals and the time\n"
     "  --solve-limit S    the solver's time per board in seconds (default 10)\n"
@@ -66,7 +68,7 @@ constexpr const char* HELP_TEXT =
     "       mouse left button marks, right button calls a joker, P pause,\n"
     "       F10 surrender\n"
     "Anywhere: Alt-S music on/off, Alt-X quit\n"
-    "Window:  Alt-Enter fullscreen on/off, F12 screenshot (dorvane-0001.png, ...)\n";
+    "Window:  Alt-Enter full screen on/off, F12 screenshot (dorvane-0001.png, ...)\n";
 
 // Chooses the geometry by the screen width. Only the 320 x 200 screen exists,
 // so the constants of flow/geometry.h are all there is to choose.
@@ -184,6 +186,7 @@ void program_entry(int argc, char** argv)
                               ? host_options.seed
                               : static_cast<uint16_t>(pc_bios_tick_count() & SEED_MASK);
     seed_random(seed);
+    host_note_seed(seed);
     game.quit_requested = 0;
     game.stage_running = 0;
     joy_calibrate();

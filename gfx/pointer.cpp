@@ -8,25 +8,12 @@ int16_t pointer_x = 0;
 int16_t pointer_y = 0;
 std::array<uint8_t, POINTER_UNDER_BYTES> pointer_under{};
 
-namespace {
-
-// Interrupts off for the lifetime of the guard, the caller's state restored
-// after, so that a pointer operation may call another.
-class IrqGuard {
-public:
-    IrqGuard() : enabled_(pc_irq_save()) {}
-    ~IrqGuard() { pc_irq_restore(enabled_); }
-    IrqGuard(const IrqGuard&) = delete;
-    IrqGuard& operator=(const IrqGuard&) = delete;
-private:
-    bool enabled_;
-};
-
-}  // namespace
+// Every pointer operation runs with interrupts off (a PcIrqSection), so
+// that one may call another and the mouse handler never meets a half-drawn pointer.
 
 void pointer_show_at(int16_t x, int16_t y)
 {
-    const IrqGuard guard;
+    const PcIrqSection guard;
     pointer_x = x;
     pointer_y = y;
     save_block(x, y, static_cast<int16_t>(x + POINTER_WIDTH - 1),
@@ -37,7 +24,7 @@ void pointer_show_at(int16_t x, int16_t y)
 
 void pointer_hide()
 {
-    const IrqGuard guard;
+    const PcIrqSection guard;
     if (pointer_visible != 1)
         return;
     pointer_visible = 0;
@@ -46,14 +33,14 @@ void pointer_hide()
 
 void pointer_show()
 {
-    const IrqGuard guard;
+    const PcIrqSection guard;
     if (pointer_visible != 1)
         pointer_show_at(pointer_x, pointer_y);
 }
 
 void pointer_move(int16_t x, int16_t y)
 {
-    const IrqGuard guard;
+    const PcIrqSection guard;
     if (pointer_visible != 1 || (x == pointer_x && y == pointer_y))
         return;
     pointer_hide();

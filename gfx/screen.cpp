@@ -37,6 +37,19 @@ int16_t clamp_count(size_t buffer_bytes, int16_t first, int16_t count)
     return static_cast<int16_t>(std::min<int>(count, room));
 }
 
+// Entries 0..count-1 in batches of at most 64, each batch starting at the
+// beginning of a vertical retrace: the pacing of palette_load and palette_read.
+template <typename EntryAccess>
+void for_each_entry_in_batches(int16_t count, EntryAccess access)
+{
+    for (int done = 0; done < count; done += PALETTE_BATCH_ENTRIES) {
+        wait_retrace_start();
+        const int batch_end = std::min<int>(count, done + PALETTE_BATCH_ENTRIES);
+        for (int i = done; i < batch_end; ++i)
+            access(i);
+    }
+}
+
 }  // namespace
 
 const Palette& game_palette()
@@ -70,32 +83,22 @@ int16_t screen_max_y() { return HEIGHT_ROWS - 1; }
 
 void palette_load(std::span<const uint8_t> source, int16_t first, int16_t count)
 {
-    count = clamp_count(source.size(), first, count);
-    for (int done = 0; done < count; done += PALETTE_BATCH_ENTRIES) {
-        wait_retrace_start();
-        const int batch_end = std::min<int>(count, done + PALETTE_BATCH_ENTRIES);
-        for (int i = done; i < batch_end; ++i) {
-            pc_outb(DAC_WRITE_INDEX_PORT, static_cast<uint8_t>(first + i));
-            pc_outb(DAC_DATA_PORT, source[3 * i]);
-            pc_outb(DAC_DATA_PORT, source[3 * i + 1]);
-            pc_outb(DAC_DATA_PORT, source[3 * i + 2]);
-        }
-    }
+    for_each_entry_in_batches(clamp_count(source.size(), first, count), [&](int i) {
+        pc_outb(DAC_WRITE_INDEX_PORT, static_cast<uint8_t>(first + i));
+        pc_outb(DAC_DATA_PORT, source[3 * i]);
+        pc_outb(DAC_DATA_PORT, source[3 * i + 1]);
+        pc_outb(DAC_DATA_PORT, source[3 * i + 2]);
+    });
 }
 
 void palette_read(std::span<uint8_t> destination, int16_t first, int16_t count)
 {
-    count = clamp_count(destination.size(), first, count);
-    for (int done = 0; done < count; done += PALETTE_BATCH_ENTRIES) {
-        wait_retrace_start();
-        const int batch_end = std::min<int>(count, done + PALETTE_BATCH_ENTRIES);
-        for (int i = done; i < batch_end; ++i) {
-            pc_outb(DAC_READ_INDEX_PORT, static_cast<uint8_t>(first + i));
-            destination[3 * i] = pc_inb(DAC_DATA_PORT);
-            destination[3 * i + 1] = pc_inb(DAC_DATA_PORT);
-            destination[3 * i + 2] = pc_inb(DAC_DATA_PORT);
-        }
-    }
+    for_each_entry_in_batches(clamp_count(destination.size(), first, count), [&](int i) {
+        pc_outb(DAC_READ_INDEX_PORT, static_cast<uint8_t>(first + i));
+        destination[3 * i] = pc_inb(DAC_DATA_PORT);
+        destination[3 * i + 1] = pc_inb(DAC_DATA_PORT);
+        destination[3 * i + 2] = pc_inb(DAC_DATA_PORT);
+    });
 }
 
 void palette_black() { palette_load(BLACK_PALETTE, 0, PALETTE_ENTRIES); }

@@ -31,19 +31,6 @@ Vanishing vanishing_a;
 Vanishing vanishing_b;
 StoneImage window_image{};
 
-CellIndex highest_stone_from(CellIndex cell)
-{
-    for (int at = cell; at >= 0; at -= CELLS_PER_LAYER)
-        if ((*stone_board)[at] != 0)
-            return static_cast<CellIndex>(at);
-    return NO_CELL;
-}
-
-bool usable(CellIndex cell)
-{
-    return stone_board != nullptr && cell >= 0 && cell < CELLS;
-}
-
 void take(Vanishing& v, CellIndex cell)
 {
     const Board& board = *stone_board;
@@ -88,7 +75,7 @@ void draw_window(const TurnStrip& strip, int16_t column, CellIndex cell)
 
 void remove_pair(CellIndex a, CellIndex b)
 {
-    if (!usable(a) || !usable(b))
+    if (!stone_cell_usable(a) || !stone_cell_usable(b))
         return;
     const CellIndex stone_b = highest_stone_from(b);
     if (stone_b == NO_CELL)
@@ -128,7 +115,7 @@ void remove_pair(CellIndex a, CellIndex b)
 
 void reveal_stone(CellIndex cell)
 {
-    if (!usable(cell) || (*stone_board)[cell] == 0)
+    if (!stone_cell_usable(cell) || (*stone_board)[cell] == 0)
         return;
     fill_strip(turn_strip_a, cell);
     for (int16_t k = BACK_COLUMN; k <= SECOND_FACE_COLUMN; ++k) {
@@ -141,8 +128,8 @@ void reveal_stone(CellIndex cell)
 
 void hide_pair(CellIndex a, CellIndex b)
 {
-    const bool show_a = usable(a) && (*stone_board)[a] != 0;
-    const bool show_b = usable(b) && (*stone_board)[b] != 0;
+    const bool show_a = stone_cell_usable(a) && (*stone_board)[a] != 0;
+    const bool show_b = stone_cell_usable(b) && (*stone_board)[b] != 0;
     if (!show_a && !show_b)
         return;
     if (show_a)

@@ -27,25 +27,11 @@ constexpr std::array<Pixel, 24> FLASH_CORNERS = {{
 
 StoneImage flash_image{};
 
-// The highest cell at or below `cell` in its column that holds a stone.
-CellIndex highest_stone_from(CellIndex cell)
-{
-    for (int at = cell; at >= 0; at -= CELLS_PER_LAYER)
-        if ((*stone_board)[at] != 0)
-            return static_cast<CellIndex>(at);
-    return NO_CELL;
-}
-
-bool usable(CellIndex cell)
-{
-    return stone_board != nullptr && cell >= 0 && cell < CELLS;
-}
-
 }  // namespace
 
 void mark_stone(CellIndex cell)
 {
-    if (!usable(cell))
+    if (!stone_cell_usable(cell))
         return;
     const CellIndex stone = highest_stone_from(cell);
     if (stone == NO_CELL)
@@ -58,7 +44,7 @@ void mark_stone(CellIndex cell)
 
 void draw_stone_flash(CellIndex cell)
 {
-    if (!usable(cell) || (*stone_board)[cell] == 0)
+    if (!stone_cell_usable(cell) || (*stone_board)[cell] == 0)
         return;
     const FaceMask face = face_mask_at(*stone_board, cell);
     if (face == 0)
@@ -74,7 +60,7 @@ void draw_stone_flash(CellIndex cell)
 // when the cells below the dot are empty, and a larger one the higher the dot.
 void draw_path_dot(CellIndex cell)
 {
-    if (!usable(cell))
+    if (!stone_cell_usable(cell))
         return;
     const StonePlace p = stone_place(cell);
     draw_sprite(p.marker_x, p.marker_y, dot_sprite());

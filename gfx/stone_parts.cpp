@@ -258,6 +258,19 @@ void shade_rect(uint8_t* pixels, int16_t stride, Rect r, const uint8_t* shade)
 
 }  // namespace
 
+bool stone_cell_usable(CellIndex cell)
+{
+    return stone_board != nullptr && cell >= 0 && cell < CELLS;
+}
+
+CellIndex highest_stone_from(CellIndex cell)
+{
+    for (int at = cell; at >= 0; at -= CELLS_PER_LAYER)
+        if ((*stone_board)[at] != 0)
+            return static_cast<CellIndex>(at);
+    return NO_CELL;
+}
+
 uint8_t* stone_screen()
 {
     return pc_frame_buffer();

@@ -25,6 +25,14 @@ extern const uint8_t* stone_background;     // the ScreenImage, set by draw_boar
 extern TurnStrip turn_strip_a;
 extern TurnStrip turn_strip_b;
 
+// ---- cells -----------------------------------------------------------------
+// A cell the operations may look at: a board has been drawn and the index
+// lies on it.
+bool stone_cell_usable(CellIndex cell);
+// The highest cell at or below `cell` in its column that holds a stone
+// (NO_CELL when all are empty). The cell must be usable.
+CellIndex highest_stone_from(CellIndex cell);
+
 // ---- data ------------------------------------------------------------------
 // The image of a code (1..144); codes outside the set give BACK_IMAGE so a
 // damaged board never reads past the set.

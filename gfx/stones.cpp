@@ -51,11 +51,6 @@ void draw_from_image(CellIndex cell, const uint8_t* image, bool with_shadow)
     darken_shadow(place.base_x, place.base_y, shadow);
 }
 
-bool usable(CellIndex cell)
-{
-    return stone_board != nullptr && cell >= 0 && cell < CELLS;
-}
-
 }  // namespace
 
 StonePlace stone_place(CellIndex cell)
@@ -116,14 +111,14 @@ const uint8_t* stones_background_data()
 
 FaceMask stone_face_mask(CellIndex cell)
 {
-    if (!usable(cell) || (*stone_board)[cell] == 0)
+    if (!stone_cell_usable(cell) || (*stone_board)[cell] == 0)
         return 0;
     return face_mask_at(*stone_board, cell);
 }
 
 ShadowMask stone_shadow_mask(CellIndex cell)
 {
-    if (!usable(cell))
+    if (!stone_cell_usable(cell))
         return 0;
     return shadow_mask_of(*stone_board, cell);
 }
@@ -148,27 +143,27 @@ void draw_board(Board& board, uint16_t faces_hidden, uint8_t* /*work_area: not n
 
 void draw_stone(CellIndex cell)
 {
-    if (!usable(cell) || (*stone_board)[cell] == 0)
+    if (!stone_cell_usable(cell) || (*stone_board)[cell] == 0)
         return;
     draw_from_image(cell, stone_image((*stone_board)[cell]), true);
 }
 
 void draw_stone_back(CellIndex cell)
 {
-    if (!usable(cell) || (*stone_board)[cell] == 0)
+    if (!stone_cell_usable(cell) || (*stone_board)[cell] == 0)
         return;
     draw_from_image(cell, stone_back_image(), true);
 }
 
 void redraw_column(CellIndex cell)
 {
-    if (!usable(cell))
+    if (!stone_cell_usable(cell))
         return;
-    for (int at = cell; at >= 0; at -= CELLS_PER_LAYER)
-        if ((*stone_board)[at] != 0) {
-            draw_from_image(static_cast<CellIndex>(at), stone_image((*stone_board)[at]), false);
-            return;
-        }
+    const CellIndex stone = highest_stone_from(cell);
+    if (stone != NO_CELL) {
+        draw_from_image(stone, stone_image((*stone_board)[stone]), false);
+        return;
+    }
     // The whole column is empty: bring back its floor where nothing higher covers it.
     const CellIndex bottom = static_cast<CellIndex>(cell_position(cell));
     const StonePlace place = stone_place(bottom);
@@ -179,7 +174,7 @@ void redraw_column(CellIndex cell)
 
 void remove_stone(CellIndex cell)
 {
-    if (!usable(cell) || (*stone_board)[cell] == 0)
+    if (!stone_cell_usable(cell) || (*stone_board)[cell] == 0)
         return;
     Board& board = *stone_board;
     const FaceMask face = face_mask_at(board, cell);

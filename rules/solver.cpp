@@ -35,6 +35,9 @@ constexpr int SET_WORDS = (CELLS + 63) / 64;
 // Failed sets remembered at most (about 60 bytes each); past this the search
 // goes on unremembered, which costs time but never soundness.
 constexpr size_t FAILED_SETS_MAX = size_t{1} << 20;
+// Waits between forced pairs remembered at most; past this they are worked
+// out afresh each time.
+constexpr size_t WAITS_CACHED_MAX = size_t{1} << 20;
 // Groups larger than this are not tried for an all-at-once pairing.
 constexpr int MATCHING_STONES_MAX = 16;
 constexpr int CODES = 256;
@@ -328,7 +331,8 @@ bool Search::waits_for(CellIndex a, CellIndex b, CellIndex c, CellIndex d)
     const bool waits = is_covered(alone, a) || is_covered(alone, b) ||
                        find_route(grid, static_cast<int16_t>(cell_position(a)),
                                   static_cast<int16_t>(cell_position(b)), path) < 0;
-    waits_.emplace(key, waits);
+    if (waits_.size() < WAITS_CACHED_MAX)
+        waits_.emplace(key, waits);
     return waits;
 }
 

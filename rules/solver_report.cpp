@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int SOLVE_LINE_CHARS = 200;
+constexpr double MS_PER_S = 1000.0;
 
 }  // namespace
 
@@ -53,8 +54,8 @@ void format_solve_line(char* text, int size, int16_t stage, uint16_t game_mode,
         std::snprintf(solution, sizeof solution, "%zu removals", result.steps.size());
     else
         std::snprintf(solution, sizeof solution, "no solution");
-    std::snprintf(text, static_cast<size_t>(size), "stage %d mode %c: %s, %s, %.3f s (limit %g s)",
-                  stage, game_mode == GAME_B ? 'B' : 'A', verdict, solution, result.seconds,
+    std::snprintf(text, static_cast<size_t>(size), "stage %d mode %c: %s, %s, %.1f ms (limit %g s)",
+                  stage, game_mode == GAME_B ? 'B' : 'A', verdict, solution, result.seconds * MS_PER_S,
                   limit_s);
 }
 

@@ -79,7 +79,11 @@ TEST(StagePlay, FTenInTheMemoryStageCompletesItAndTheGameEnds)
 {
     SteppedGame game = start_game();
     ASSERT_NO_FATAL_FAILURE(play_into_the_memory_stage(game));
-    game.add("wait 2000\nkey F10\nwait 3000\n");
+    game.add("wait 62000\n");
+    const GameView minute = game.look();
+    EXPECT_EQ(minute.screen, "memory");
+    EXPECT_EQ(minute.bonus_cell, -1) << "no bonus stone in the memory stage";
+    game.add("key F10\nwait 3000\n");
     const GameView end = game.look();
     EXPECT_EQ(end.screen, "stage_completed") << "the memory stage has no out-of-time screen";
     EXPECT_EQ(end.time_left, 0);

@@ -33,6 +33,6 @@ for t in "${targets[@]}"; do
            "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" >"$log" 2>&1; then
         status=1
     fi
-    grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss|ERROR|SUMMARY' "$log" || tail -n 20 "$log"
+    grep -E '^#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss|ERROR|SUMMARY' "$log" || tail -n 20 "$log"
 done
 exit $status

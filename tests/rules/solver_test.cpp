@@ -358,7 +358,7 @@ TEST(SolveOption, PrintsOneVerdictLinePerBoardInDumpOrder)
         "stage ([0-4]) mode ([AB]): (clearable|clearable with 1 joker \\(code \\d+\\)|"
         "clearable with 2 jokers \\(codes \\d+, \\d+\\)|not clearable[^,]*|unknown \\([^)]*\\)|"
         "clearable \\(memory stage: any two equal stones pair\\)), "
-        "(\\d+ removals|no solution), \\d+\\.\\d{3} s \\(limit 2\\.5 s\\)");
+        "(\\d+ removals|no solution), \\d+\\.\\d ms \\(limit 2\\.5 s\\)");
     std::istringstream lines(result.out);
     std::string text;
     for (int i = 0; std::getline(lines, text); ++i) {
@@ -378,7 +378,7 @@ TEST(SolveOption, TheSameSeedGivesTheSameVerdictsAndDefaultLimit)
     const ExeResult first = run_dorvane(dir, "--solve --seed 31");
     const ExeResult second = run_dorvane(dir, "--seed 31 --solve");
     ASSERT_EQ(first.exit_code, 0);
-    const std::regex timing(", \\d+\\.\\d{3} s \\(limit 10 s\\)");
+    const std::regex timing(", \\d+\\.\\d ms \\(limit 10 s\\)");
     EXPECT_EQ(std::regex_replace(first.out, timing, ""), std::regex_replace(second.out, timing, ""));
     EXPECT_NE(first.out.find("(limit 10 s)"), std::string::npos);
 }

@@ -1,0 +1,146 @@
+// Recording and replaying through the game's executable: a replay gives the
+// recorded game's state and frame, whatever the command line says besides;
+// it never touches the real highscore file; it plays the same in the window;
+// and a bad replay file is refused with one line and exit code 2.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/flow/exe_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Into a game, a few picks, a pause, the music switch, back out.
+constexpr const char* PLAY_SCRIPT =
+    "wait 500\nkey Space\nwait 3000\nkey F1\nwait 5000\n"
+    "mouse 100 80\nclick left\nkey Right\nkey Space\nmouse 200 120\nclick right\nclick left\n"
+    "joy 1000 0\nwait 200\njoy 0 0\nkey Alt-S\nwait 1500\nkey p\nwait 1000\nkey p\nwait 1000\n"
+    "state recorded.json\nshot recorded.png\n";
+
+std::string replay_script(const fs::path& dir)
+{
+    // The recording's inputs end with the close at the end of the script.
+    std::ifstream in(dir / "game.replay");
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9')
+            last = line;
+    const uint64_t end_ms = std::stoull(last) / 1000;
+    return "wait " + std::to_string(end_ms) + "\nstate replayed.json\nshot replayed.png\n";
+}
+
+TEST(Replay, AReplayEndsInTheRecordedStateAndFrameWhateverTheCommandLineSays)
+{
+    const fs::path dir = test_directory();
+    const ExeResult recorded =
+        run_dorvane(dir, "--record game.replay --hsc real.hsc --joystick ADLIB", PLAY_SCRIPT);
+    ASSERT_EQ(recorded.exit_code, 0) << recorded.err;
+    const std::string replay = read_text_file(dir / "game.replay");
+    EXPECT_NE(replay.find("\nargs ADLIB\n"), std::string::npos);
+    EXPECT_NE(replay.find("\njoystick\n"), std::string::npos);
+    EXPECT_NE(replay.find("\nseed "), std::string::npos) << "the seed taken from the clock is recorded";
+    EXPECT_NE(replay.find("\nhsc none\n"), std::string::npos);
+
+    std::ofstream(dir / "replay.txt") << replay_script(dir);
+    // Another seed, no ADLIB, no joystick: the recording's own settings win.
+    const ExeResult replayed = run_dorvane(dir, "--headless --seed 7 --hsc real.hsc --replay game.replay "
+                                                "--script replay.txt");
+    ASSERT_EQ(replayed.exit_code, 0) << replayed.err;
+    EXPECT_EQ(replayed.err, "");
+    EXPECT_EQ(read_text_file(dir / "replayed.json"), read_text_file(dir / "recorded.json"));
+    EXPECT_EQ(read_text_file(dir / "replayed.png"), read_text_file(dir / "recorded.png"));
+}
+
+TEST(Replay, AReplayReadsTheRecordedHighscoreFileAndNeverWritesTheRealOne)
+{
+    const fs::path dir = test_directory();
+    std::vector<char> table(200, 0);
+    const std::string name = "RECORDED";
+    std::copy(name.begin(), name.end(), table.begin() + 180);
+    table[196] = static_cast<char>(0x30);  // 0x7530 = 30000 in row 9
+    table[197] = static_cast<char>(0x75);
+    std::ofstream(dir / "real.hsc", std::ios::binary).write(table.data(), 200);
+    // Highscores, S saves, back; then quit.
+    const char* script = "wait 500\nkey Space\nwait 3000\nkey F3\nwait 3000\nkey S\nwait 500\nkey Space\n"
+                         "wait 2000\nstate recorded.json\n";
+    ASSERT_EQ(run_dorvane(dir, "--record game.replay --hsc real.hsc", script).exit_code, 0);
+
+    // The real file changes afterwards; the replay still finds the recorded one.
+    fs::remove(dir / "real.hsc");
+    std::ofstream(dir / "replay.txt") << replay_script(dir);
+    const ExeResult replayed = run_dorvane(dir, "--headless --hsc real.hsc --replay game.replay --script replay.txt");
+    ASSERT_EQ(replayed.exit_code, 0) << replayed.err;
+    const std::string state = read_text_file(dir / "replayed.json");
+    EXPECT_EQ(state, read_text_file(dir / "recorded.json"));
+    EXPECT_NE(state.find("RECORDED"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "real.hsc")) << "the replay's save reached the real file";
+}
+
+TEST(Replay, AWindowReplaysAHeadlessRecordingExactly)
+{
+    const fs::path dir = test_directory();
+    const char* script = "wait 500\nkey Space\nwait 2500\nkey F2\nwait 4000\nmouse 60 60\nclick left\n"
+                         "mouse 90 60\nclick left\nwait 500\nstate recorded.json\nshot recorded.png\n";
+    ASSERT_EQ(run_dorvane(dir, "--record game.replay", script).exit_code, 0);
+    std::ofstream(dir / "replay.txt") << replay_script(dir);
+    // In real time, in the window path: SDL's offscreen video and dummy audio.
+    const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" +
+                                DORVANE_EXE "' --replay game.replay --script replay.txt >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_text_file(dir / "err.txt");
+    EXPECT_EQ(read_text_file(dir / "replayed.json"), read_text_file(dir / "recorded.json"));
+    EXPECT_EQ(read_text_file(dir / "replayed.png"), read_text_file(dir / "recorded.png"));
+}
+
+struct BadReplay {
+    const char* what;
+    std::string content;
+    const char* message;
+};
+
+TEST(Replay, ABadReplayFileIsRefusedWithOneLineAndExitCode2)
+{
+    const std::string header = "dorvane-replay 1\nhsc none\n";
+    const std::vector<BadReplay> cases = {
+        {"empty", "", "empty: not a replay"},
+        {"foreign text", "hello\n", "not a replay"},
+        {"binary", std::string("dorvane-replay 1\n\0\x01\x02", 20), "NUL byte"},
+        {"no hsc line", "dorvane-replay 1\n5 - close\n", "hsc line"},
+        {"unknown line", header + "volume 11\n", "unknown line"},
+        {"unknown kind", header + "5 - scream\n", "unknown input kind"},
+        {"time backwards", header + "9 - close\n5 - close\n", "times go backwards"},
+        {"idle backwards", header + "5 7 close\n9 6 close\n", "idle numbers go backwards"},
+        {"missing values", header + "5 - key-down 1 2\n", "bad or missing values"},
+        {"extra values", header + "5 - close 1\n", "more values"},
+        {"button out of range", header + "5 - button 3 1\n", "bad or missing values"},
+        {"stick out of range", header + "5 - stick 1001 0\n", "bad or missing values"},
+        {"huge time", header + "99999999999999999999999 - close\n", "microseconds"},
+        {"bad seed", "dorvane-replay 1\nseed 65536\nhsc none\n", "seed takes"},
+        {"odd hex", "dorvane-replay 1\nhsc file abc\n", "hexadecimal"},
+        {"bad escape", "dorvane-replay 1\nargs AD%ZZ\nhsc none\n", "game arguments"},
+        {"wake without idle", header + "5 - wake\n", "bad or missing values"},
+    };
+    const fs::path dir = test_directory();
+    for (const BadReplay& bad : cases) {
+        SCOPED_TRACE(bad.what);
+        std::ofstream(dir / "bad.replay", std::ios::binary) << bad.content;
+        const ExeResult result = run_dorvane(dir, "--headless --replay bad.replay");
+        EXPECT_EQ(result.exit_code, 2);
+        EXPECT_EQ(count_lines(result.err), 1) << result.err;
+        EXPECT_NE(result.err.find(bad.message), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("bad.replay"), std::string::npos) << result.err;
+    }
+    const ExeResult missing = run_dorvane(dir, "--headless --replay nowhere.replay");
+    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_EQ(count_lines(missing.err), 1);
+    const ExeResult unwritable = run_dorvane(dir, "--headless --record no/such/dir/x.replay");
+    EXPECT_EQ(unwritable.exit_code, 2);
+    EXPECT_EQ(count_lines(unwritable.err), 1) << unwritable.err;
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The recorded games of tests/replays/: each is replayed headless by the
+// game's executable and must end in the recorded state with the recorded
+// frame. A change of the game's behaviour shows up here; when it is meant,
+// tests/replays/rerecord.sh records the games anew (the disabled recorder
+// below, driven by the solving player).
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "devices/host.h"
+#include "devices/machine.h"
+#include "flow/startup.h"
+#include "flow/state_dump.h"
+#include "tests/flow/exe_runner.h"
+#include "tests/replays/game_player.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path CORPUS = fs::path(DORVANE_SOURCE_DIR) / "tests" / "replays";
+
+// FNV-1a over the RGB pixels of a PNG: the frame as a player sees it,
+// whatever the PNG encoder's choices.
+std::string frame_hash(const fs::path& png)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, png.c_str()))
+        return "unreadable";
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return "unreadable";
+    uint64_t hash = 14695981039346656037ull;
+    for (const uint8_t byte : pixels)
+        hash = (hash ^ byte) * 1099511628211ull;
+    char text[32];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// The virtual time of the recording's last input (the close), in ms.
+uint64_t end_ms(const fs::path& replay)
+{
+    std::ifstream in(replay);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9')
+            last = line;
+    return std::strtoull(last.c_str(), nullptr, 10) / 1000;
+}
+
+std::vector<fs::path> corpus()
+{
+    std::vector<fs::path> replays;
+    if (fs::exists(CORPUS))
+        for (const auto& entry : fs::directory_iterator(CORPUS))
+            if (entry.path().extension() == ".replay")
+                replays.push_back(entry.path());
+    std::sort(replays.begin(), replays.end());
+    return replays;
+}
+
+TEST(ReplayCorpus, EveryRecordedGameEndsInItsRecordedStateAndFrame)
+{
+    const auto replays = corpus();
+    ASSERT_FALSE(replays.empty()) << "no recorded games in " << CORPUS;
+    const fs::path dir = test_directory();
+    for (const fs::path& replay : replays) {
+        SCOPED_TRACE(replay.filename().string());
+        const std::string stem = replay.stem().string();
+        std::ostringstream script;
+        script << "wait " << end_ms(replay) << "\nstate " << stem << ".json\nshot " << stem << ".png\n";
+        std::ofstream(dir / (stem + ".txt")) << script.str();
+        const ExeResult result = run_dorvane(dir, "--headless --replay '" + replay.string() +
+                                                      "' --script " + stem + ".txt");
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        const fs::path expected = CORPUS / (stem + ".state.json");
+        EXPECT_EQ(read_text_file(dir / (stem + ".json")), read_text_file(expected));
+        std::string frame = read_text_file(CORPUS / (stem + ".frame"));
+        while (!frame.empty() && (frame.back() == '\n' || frame.back() == ' '))
+            frame.pop_back();
+        EXPECT_EQ(frame_hash(dir / (stem + ".png")), frame);
+    }
+}
+
+// ---- the recorder (run by tests/replays/rerecord.sh) ----------------------------
+
+constexpr player::Plan PLANS[] = {
+    {.name = "game_a_mouse", .seed = 1001},
+    {.name = "game_b_training_keyboard", .seed = 2002, .game_b = true, .training = true, .keyboard_picks = true},
+    {.name = "game_a_fm_pause_jokers", .seed = 3003, .pause_in_stage = 1, .jokers = 2, .toggle_music = true, .fm = true},
+    {.name = "game_b_fm_menu_screens", .seed = 4004, .game_b = true, .show_highscores_first = true, .fm = true},
+    {.name = "game_a_out_of_time", .seed = 5005, .surrender_stage = 2, .player_name = "BOB-1"},
+};
+
+player::SolvingPlayer* active_player = nullptr;
+fs::path out_dir;
+std::string plan_name;
+
+uint64_t player_next() { return active_player->next_us(); }
+void player_run(uint64_t now_us) { active_player->act(now_us); }
+
+void write_expected()
+{
+    const fs::path state = out_dir / (plan_name + ".state.json");
+    if (std::FILE* out = std::fopen(state.c_str(), "w")) {
+        write_state_json(out);
+        std::fclose(out);
+    }
+    const fs::path png = out_dir / (plan_name + ".png.tmp");
+    host_save_screenshot(png.c_str());
+    std::ofstream(out_dir / (plan_name + ".frame")) << frame_hash(png) << "\n";
+    fs::remove(png);
+}
+
+TEST(ReplayCorpusRecorder, DISABLED_RecordEveryPlan)
+{
+    const char* out = std::getenv("DORVANE_REPLAY_OUT");
+    ASSERT_NE(out, nullptr) << "set DORVANE_REPLAY_OUT to the folder for the recordings";
+    out_dir = out;
+    for (const player::Plan& plan : PLANS) {
+        SCOPED_TRACE(plan.name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            plan_name = plan.name;
+            static char adlib[] = "ADLIB";
+            static char program[] = "dorvane";
+            static char* argv_fm[] = {program, adlib, nullptr};
+            static char* argv_plain[] = {program, nullptr};
+            const std::string record = (out_dir / (plan_name + ".replay")).string();
+            const std::string hsc = (out_dir / (plan_name + ".hsc.none")).string();
+            HostOptions options;
+            options.headless = true;
+            options.seed_given = true;
+            options.seed = plan.seed;
+            options.record_path = record.c_str();
+            options.hsc_path = hsc.c_str();
+            options.game_argc = plan.fm ? 2 : 1;
+            options.game_argv = plan.fm ? argv_fm : argv_plain;
+            host_options = options;
+            active_player = new player::SolvingPlayer(plan);
+            active_player->on_end = write_expected;
+            machine_set_input_source_for_test(player_next, player_run);
+            dorvane_main(host_options);
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        fs::remove(out_dir / (std::string(plan.name) + ".hsc.none"));
+        fs::remove(out_dir / (std::string(plan.name) + ".hsc.none.tmp"));
+    }
+}
+
+}  // namespace

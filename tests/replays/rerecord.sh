@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Records the games of tests/replays/ anew, with the solving player of
+# tests/replays/game_player.h and the plans in replay_corpus_test.cpp. Run it
+# after a change that is meant to alter the game's behaviour, then look at
+# the diff of the *.state.json files before committing.
+#   tests/replays/rerecord.sh [BUILD_DIR]     (default build/)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+cmake --build "$build" -j"${DORVANE_JOBS:-8}" --target dorvane_tests dorvane
+rm -f tests/replays/*.replay tests/replays/*.state.json tests/replays/*.frame
+DORVANE_REPLAY_OUT="$PWD/tests/replays" "$build/tests/dorvane_tests" \
+    --gtest_also_run_disabled_tests --gtest_filter='ReplayCorpusRecorder.*'
+"$build/tests/dorvane_tests" --gtest_filter='ReplayCorpus.*'
+ls -l tests/replays/
