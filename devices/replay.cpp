@@ -74,6 +74,7 @@ std::array<char*, MAX_ARGS + 2> arg_list{};
 
 // ---- recording ------------------------------------------------------------------
 std::FILE* record = nullptr;
+std::string record_name;
 uint64_t pump_idle = 0;
 uint64_t lines_written = 0;
 uint64_t slot_lines = 0;
@@ -517,6 +518,7 @@ bool replay_load(const char* path, HostOptions& options)
 bool replay_record_start(const char* path, const HostOptions& options)
 {
     replay_finish();
+    record_name = path;
     record = std::fopen(path, "w");
     if (!record) {
         std::fprintf(stderr, "dorvane: %s: cannot write the recording: %s\n", path, std::strerror(errno));
@@ -566,10 +568,13 @@ bool replay_record_start(const char* path, const HostOptions& options)
 
 void replay_finish()
 {
-    if (record) {
-        std::fclose(record);
-        record = nullptr;
-    }
+    if (!record)
+        return;
+    // A full disk must not pass for a complete recording.
+    const bool failed = std::ferror(record) != 0;
+    if (std::fclose(record) != 0 || failed)
+        std::fprintf(stderr, "dorvane: %s: the recording could not be written completely\n", record_name.c_str());
+    record = nullptr;
 }
 
 void replay_note_seed(uint16_t seed)

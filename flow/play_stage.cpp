@@ -73,7 +73,7 @@ void pause_and_restore_mark(bool memory)
 }
 
 // Keyboard, joystick buttons, stick and mouse of one pass. `busy` tells
-// whether a key or the joystick did anything.
+// whether a key or a joystick button did anything.
 PassAction read_pass_input(CellCursor& cursor, bool memory, bool& busy)
 {
     PassAction action = PassAction::none;
@@ -112,10 +112,8 @@ PassAction read_pass_input(CellCursor& cursor, bool memory, bool& busy)
     }
     if (game.joy_present) {
         const JoyCursorKeys keys = joy_cursor_keys();
-        if (keys.horizontal + keys.vertical > 0) {
-            busy = true;
+        if (keys.horizontal + keys.vertical > 0)
             move_cursor(keys.horizontal, keys.vertical, cursor);
-        }
     }
     // One consistent event: the handler may write the three words at any
     // platform call.
@@ -240,10 +238,12 @@ void memory_pick(const CellCursor& cursor)
 
 bool stage_goes_on() { return game.remaining_stones != 0 && game.time_left != 0; }
 
-// A pass without a key or the joystick lets time run to the next event (a
-// tick, a retrace, an input) instead of polling again at once. A mouse
+// A pass without a key or a joystick button lets time run to the next event
+// (a tick, a retrace, an input) instead of polling again at once. A mouse
 // button does not count: one that acted was waited for, and one held where
-// it does nothing must not make the loop spin.
+// it does nothing must not make the loop spin. Nor does the stick: a move
+// has idled through its glide, and a stick held against the board's edge
+// asks for a move that cannot be made.
 void end_of_pass_idle(bool busy)
 {
     if (!busy && stage_goes_on())

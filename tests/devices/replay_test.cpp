@@ -1,7 +1,8 @@
 // Recording and replaying through the game's executable: a replay gives the
 // recorded game's state and frame, whatever the command line says besides;
 // it never touches the real highscore file; it plays the same in the window;
-// and a bad replay file is refused with one line and exit code 2.
+// and a bad replay file is refused with one line and exit code 2 (a
+// recording that cannot be written says so).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -141,6 +142,10 @@ TEST(Replay, ABadReplayFileIsRefusedWithOneLineAndExitCode2)
     const ExeResult unwritable = run_dorvane(dir, "--headless --record no/such/dir/x.replay");
     EXPECT_EQ(unwritable.exit_code, 2);
     EXPECT_EQ(count_lines(unwritable.err), 1) << unwritable.err;
+    // A recording that runs out of disk says so at the end.
+    const ExeResult full = run_dorvane(dir, "--record /dev/full", "wait 500\nkey Space\nwait 500\n");
+    EXPECT_EQ(full.exit_code, 0);
+    EXPECT_NE(full.err.find("could not be written completely"), std::string::npos) << full.err;
 }
 
 }  // namespace

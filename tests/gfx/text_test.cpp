@@ -196,6 +196,40 @@ TEST_F(TextTest, AHeadlineInitialCoversTheGreyCapital)
             EXPECT_FALSE(pixel(x, y) >= 83 && pixel(x, y) <= 87) << "light grey left at " << x << "," << y;
 }
 
+TEST_F(TextTest, APlayMessageLeavesNoPixelWhenTheMessageLineIsErased)
+{
+    // Every message of the play screen is drawn at y = 183, and the message
+    // line is taken back over rows 183..190: no play_font glyph (the "y" of
+    // "No Way  !" among them) may reach row 191.
+    const std::span<const uint8_t> background = asset_span(BOARD_BACKGROUND);
+    ASSERT_EQ(background.size(), SCREEN_BYTES);
+    for (const char* text : {"No Way  !", "No Joker", "24  Points", "11  Points", "Level III", "abcdefghijklm",
+                             "nopqrstuvwxyz", "ABCDEFGHIJKLM", "NOPQRSTUVWXYZ", "0123456789!'*-.:"}) {
+        std::copy(background.begin(), background.end(), screen().begin());
+        draw_play_text(100, 183, text);
+        erase_message_line();
+        const std::vector<uint8_t> erased = snapshot();
+        EXPECT_TRUE(std::equal(erased.begin(), erased.end(), background.begin())) << "[" << text << "]";
+    }
+}
+
+TEST_F(TextTest, NoGreyOfTheCapitalShowsThroughAnyInitial)
+{
+    // The grey capital must not peek through the gaps of the red initial:
+    // inside the initial's square only the initial's own reds and brown (or
+    // the untouched ground) may remain.
+    for (char c : INITIAL_LETTERS) {
+        clear();
+        const char line[] = {c, 'o', 0};
+        draw_text(40, 40, line);
+        draw_initial(40, 40, c);
+        for (int y = 40; y < 47; ++y)
+            for (int x = 40; x < 47; ++x)
+                EXPECT_FALSE(pixel(x, y) >= 80 && pixel(x, y) <= 87)
+                    << c << ": grey " << int(pixel(x, y)) << " at " << x << "," << y;
+    }
+}
+
 TEST_F(TextTest, ReplacingOneDigitLeavesItsNeighboursUntouched)
 {
     const std::span<const uint8_t> background = asset_span(BOARD_BACKGROUND);

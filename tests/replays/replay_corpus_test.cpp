@@ -50,15 +50,16 @@ std::string frame_hash(const fs::path& png)
     return text;
 }
 
-// The virtual time of the recording's last input (the close), in ms.
+// The virtual time of the player's close, in ms: the moment the recorder
+// took the state and the frame.
 uint64_t end_ms(const fs::path& replay)
 {
     std::ifstream in(replay);
-    std::string line, last;
+    std::string line;
     while (std::getline(in, line))
-        if (!line.empty() && line[0] >= '0' && line[0] <= '9')
-            last = line;
-    return std::strtoull(last.c_str(), nullptr, 10) / 1000;
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9' && line.find(" close") != std::string::npos)
+            return std::strtoull(line.c_str(), nullptr, 10) / 1000;
+    return 0;
 }
 
 std::vector<fs::path> corpus()
