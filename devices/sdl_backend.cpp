@@ -82,9 +82,7 @@ constexpr size_t SCREENSHOT_NAME_BYTES = 32;
 constexpr mode_t SCREENSHOT_FILE_MODE = 0644;  // less the umask
 
 // ---- host calls waiting for pump() ----------------------------------------------
-// A screenshot waits its turn with the input, so that it shows the screen
-// at the moment of pump() at which a key pressed with it would arrive.
-enum class InputKind : uint8_t { key_down, key_up, motion, button, stick, joy_button, joy_connect, close, screenshot };
+enum class InputKind : uint8_t { key_down, key_up, motion, button, stick, joy_button, joy_connect, close };
 
 struct PendingInput {
     InputKind kind;
@@ -160,6 +158,9 @@ bool push(const PendingInput& input)
 
 // The first free name, taken with O_EXCL: a file that exists (or appears
 // meanwhile) is never replaced. A failure is told on one line; the game goes on.
+// It is saved at once, not queued for pump(): a queued call would end the
+// wait early, and the game's extra poll would shift its virtual timeline.
+// While the game waits, its frame and DAC are those of the wait's start.
 void save_numbered_screenshot()
 {
     std::array<char, SCREENSHOT_NAME_BYTES> name{};
@@ -217,9 +218,6 @@ void deliver_pending()
             break;
         case InputKind::close:
             host_request_close();
-            break;
-        case InputKind::screenshot:
-            save_numbered_screenshot();
             break;
         }
     }
@@ -371,7 +369,7 @@ void key_event(const SDL_KeyboardEvent& key)
         return;
     }
     if (scancode == SDL_SCANCODE_F12) {
-        push({InputKind::screenshot, {}, 0, 0});
+        save_numbered_screenshot();
         return;
     }
     KeyStroke stroke;

@@ -336,6 +336,24 @@ TEST_F(ScreenshotKeyTest, FTwelveSavesNumberedShotsEqualToTheHarnessShotAndTheGa
     EXPECT_FALSE(file_bytes("dorvane-0001.png") == file_bytes("dorvane-0002.png"));
 }
 
+// The window's own business (F12, Alt-Enter, the focus outside a stage)
+// must not end a wait early: the game would poll once more, and its virtual
+// timeline would differ from the same input's in the other backend.
+TEST_F(ScreenshotKeyTest, TheWindowsOwnKeysAndFocusDoNotEndAWaitEarly)
+{
+    const Backend* backend = machine_backend();
+    push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    tap_key(SDLK_F12, SDL_SCANCODE_F12);
+    tap_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
+    const uint64_t now = pc_now_us();
+    EXPECT_EQ(backend->wait(now, now + 30 * MS), now + 30 * MS);
+    EXPECT_TRUE(exists("dorvane-0001.png")) << "the shot was taken during the wait";
+    EXPECT_TRUE(is_fullscreen());
+    backend->pump();
+    EXPECT_TRUE(drain().empty());
+}
+
 // The first free number, and an existing file is never replaced, whatever
 // it holds (here: a gap left by a deleted shot, and files that are not ours).
 TEST_F(ScreenshotKeyTest, FTwelveTakesTheFirstFreeNumberAndReplacesNothing)
