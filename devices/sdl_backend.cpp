@@ -22,6 +22,7 @@
 #include "devices/backend.h"
 #include "devices/dac_colour.h"
 #include "devices/keymap.h"
+#include "devices/machine.h"
 #include "devices/sdl_backend.h"
 
 namespace {
@@ -120,6 +121,7 @@ std::array<int16_t, AUDIO_PRIMING_SAMPLES> audio_silence{};
 // it: menus, the pause and the result screens leave the pointer free.
 bool mouse_captured = false;  // what this backend asked SDL for last
 bool window_focused = false;
+bool pause_owed = false;  // the stage lost the focus and has not paused yet
 bool mouse_inside = false;
 int64_t motion_rest_x = 0;  // parts of a game pixel, see mouse_motion
 int64_t motion_rest_y = 0;
@@ -401,15 +403,32 @@ void release_everything()
 // it, with P through the console: the game's own pause_stage runs, with its
 // wipe and picture, and the countdown stops. Outside a stage, and during the
 // pause (where P would end it), the focus may go and come freely.
-void pause_stage_for_lost_focus()
+void type_p()
 {
-    if (!machine_stage_active())
-        return;
     KeyStroke p;
     if (!keymap_from_char('p', p))
         return;
     push({InputKind::key_down, p, 0, 0});
     push({InputKind::key_up, p, 0, 0});
+}
+
+void pause_stage_for_lost_focus()
+{
+    if (!machine_stage_active())
+        return;
+    pause_owed = true;
+    type_p();
+}
+
+// The play loop takes one key a pass and throws away those typed behind it:
+// a P that found keys waiting (a held cursor key's repeats) is lost. While
+// the stage goes on without the focus, P is typed again whenever the
+// console is empty; the pause, or the focus coming back, ends that.
+bool pause_still_owed()
+{
+    if (pause_owed && (!machine_stage_active() || window_focused))
+        pause_owed = false;
+    return pause_owed && !console_has_byte();
 }
 
 // ---- game controller ------------------------------------------------------------
@@ -667,6 +686,10 @@ void pump()
         translate(event);
     update_capture();
     deliver_pending();
+    if (pause_still_owed()) {
+        type_p();
+        deliver_pending();
+    }
 }
 
 void audio(const int16_t* samples, size_t count)
@@ -790,6 +813,7 @@ void reset_state()
     window_focused = false;
     mouse_inside = false;
     mouse_captured = false;
+    pause_owed = false;
     motion_rest_x = motion_rest_y = 0;
     key_held.fill(false);
     stick_x_permille = stick_y_permille = dpad_x = dpad_y = 0;

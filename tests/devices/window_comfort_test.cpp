@@ -264,6 +264,38 @@ TEST_F(WindowComfortTest, LosingTheFocusTypesPOnlyWhileAStageIsPlayed)
     EXPECT_EQ(drain(), (std::vector<uint8_t>{'p'}));
 }
 
+// The play loop throws away keys typed behind the one it takes, a P too:
+// while the stage goes on without the focus, a P is typed again whenever
+// the console is empty, never two at once; the pause (the stage inactive)
+// or the focus coming back ends that.
+TEST_F(WindowComfortTest, APThrownAwayIsTypedAgainUntilTheStagePausesOrTheFocusReturns)
+{
+    pc_set_stage_active(true);
+    push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    settle();
+    settle();
+    EXPECT_EQ(drain(), (std::vector<uint8_t>{'p'})) << "one P while one waits in the console";
+    settle();
+    EXPECT_EQ(drain(), (std::vector<uint8_t>{'p'})) << "the first was thrown away: another";
+    pc_set_stage_active(false);  // the pause began
+    settle();
+    settle();
+    EXPECT_TRUE(drain().empty());
+    pc_set_stage_active(true);  // and ended, the window still without the focus
+    settle();
+    EXPECT_TRUE(drain().empty()) << "a pause ended by the player owes no other";
+
+    push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+    settle();
+    EXPECT_EQ(drain(), (std::vector<uint8_t>{'p'}));
+    push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    settle();
+    settle();
+    EXPECT_TRUE(drain().empty()) << "the player is back before the pause: no more P";
+}
+
 // ---- F12 ------------------------------------------------------------------------------
 
 std::string file_bytes(const std::string& path)

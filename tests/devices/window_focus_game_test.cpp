@@ -150,7 +150,11 @@ TEST_F(WindowFocusGameTest, ALostFocusPausesTheStageAndOnlyAKeyEndsThePause)
         bool captured;
         const char* why;
     } steps[] = {
-        {"wait 2000\n", WindowChange::focus_lost, Screen::play, true, "the stage is played"},
+        // The focus goes while the cursor glides and keys typed behind it
+        // wait (as a held cursor key's repeats do): the play loop takes one
+        // key and throws the rest away, the P included.
+        {"wait 2000\nkey Right\nkey Right\nkey Right\n", WindowChange::focus_lost, Screen::play, true,
+         "the stage is played"},
         {"wait 2000\n", WindowChange::focus_regained, Screen::pause, false, "the lost focus paused it"},
         {"wait 300\n", WindowChange::focus_lost, Screen::pause, false, "the focus is back: still the pause"},
         {"wait 300\n", WindowChange::focus_regained, Screen::pause, false, "lost again in the pause: no effect"},
