@@ -39,6 +39,8 @@ const Backend* sdl_backend_open(const HostOptions& options);  // nullptr (after 
 // ---- shared between the core and the backends ------------------------------------
 // The VGA DAC as it is now: 256 entries of red, green, blue (0..63).
 const uint8_t* machine_dac_rgb6();
+// What the game last said with pc_set_stage_active.
+bool machine_stage_active();
 
 // ---- the input script (devices/script.cpp) ---------------------------------------
 // Parses the whole file of harness.md's script format into a timeline that

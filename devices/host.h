@@ -8,6 +8,11 @@
 #include <cstdio>
 
 // ---- command line -------------------------------------------------------------
+// --scale: the window is 1 to 8 times 320 x 240; 8 is beyond any desktop of
+// today, and a bigger factor would only be cut down by the window system.
+constexpr int WINDOW_SCALE_MAX = 8;
+constexpr int WINDOW_SCALE_DEFAULT = 3;  // 960 x 720
+
 // Options begin with "--" and are taken out; what remains is handed to the
 // game's own start-up (where exactly one "ADLIB" enables FM).
 struct HostOptions {
@@ -22,6 +27,8 @@ struct HostOptions {
     bool no_mouse = false;
     bool joystick = false;   // headless: a joystick is connected
     bool dump_boards = false;
+    bool fullscreen = false;  // the window starts in desktop fullscreen
+    int window_scale = WINDOW_SCALE_DEFAULT;  // the window is this many times 320 x 240
     bool solve = false;          // --solve: a verdict for every board of --dump-boards
     double solve_limit_s = 0.0;  // --solve-limit: seconds per board; 0 = the solver's default
     uint32_t far_heap_bytes = 0x60000;  // test hook: 0 makes the start-up reservation fail
@@ -68,6 +75,9 @@ void host_note_seed(uint16_t seed);
 // ---- captures and state --------------------------------------------------------
 // The screen as it is now, through the current DAC palette, as a PNG.
 bool host_save_screenshot(const char* path);
+// The same PNG into a file the caller has opened (the window's F12 opens
+// its own, so that it never replaces an existing file).
+bool host_write_screenshot(std::FILE* out);
 // The game registers its state writer; a script's `state FILE` calls it.
 using StateWriter = void (*)(std::FILE* out);
 void host_set_state_writer(StateWriter writer);

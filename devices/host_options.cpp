@@ -101,6 +101,15 @@ bool host_parse_options(int argc, char** argv, HostOptions& options)
             options.joystick = true;
         } else if (std::strcmp(arg, "--dump-boards") == 0) {
             options.dump_boards = true;
+        } else if (std::strcmp(arg, "--fullscreen") == 0) {
+            options.fullscreen = true;
+        } else if (std::strcmp(arg, "--scale") == 0) {
+            const char* text = value(arg);
+            if (!text)
+                return false;
+            if (!parse_number(text, static_cast<unsigned long>(WINDOW_SCALE_MAX), number) || number == 0)
+                return fail("--scale takes a number from 1 to 8, not", text);
+            options.window_scale = static_cast<int>(number);
         } else if (std::strcmp(arg, "--record") == 0) {
             if (!(options.record_path = value(arg)))
                 return false;

@@ -21,6 +21,12 @@ bool host_start(const HostOptions& options)
         return false;
     }
 
+    // The script is read and checked before the backend opens: a bad one
+    // ends the start with its one line, and no window flashes up meanwhile.
+    // The backend takes no virtual time, so the timeline starts at the same
+    // moment either way.
+    if (options.script_path && !script_load(options.script_path))
+        return false;
     const Backend* backend = options.headless ? headless_backend_open(options) : sdl_backend_open(options);
     if (!backend)
         return false;
@@ -33,13 +39,8 @@ bool host_start(const HostOptions& options)
         machine_close();
         return false;
     }
-    if (options.script_path) {
-        if (!script_load(options.script_path)) {
-            machine_close();
-            return false;
-        }
+    if (options.script_path)
         machine_attach_script();
-    }
     return true;
 }
 

@@ -41,6 +41,7 @@ const Backend* backend = nullptr;
 CloseHandler close_handler = nullptr;
 bool close_requested = false;
 StateWriter state_writer = nullptr;
+bool stage_active = false;
 
 uint64_t script_next_us = NEVER_US;
 
@@ -494,6 +495,16 @@ void* pc_far_alloc(uint32_t bytes)
     return block;
 }
 
+void pc_set_stage_active(bool active)
+{
+    stage_active = active;
+}
+
+bool machine_stage_active()
+{
+    return stage_active;
+}
+
 void pc_set_close_handler(CloseHandler handler)
 {
     close_handler = handler;
@@ -538,6 +549,7 @@ void machine_power_on(const HostOptions& options)
     bios_tick_count = options.bios_ticks_given ? options.bios_ticks : bios_ticks_since_midnight();
     close_handler = nullptr;
     close_requested = false;
+    stage_active = false;
     signal_close = 0;
     script_next_us = NEVER_US;
     idle_count = 0;

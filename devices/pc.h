@@ -98,6 +98,13 @@ void pc_idle();
 // Let time pass, idling, until pc_now_us() >= deadline_us.
 void pc_wait_until_us(uint64_t deadline_us);
 
+// ---- the host's window ------------------------------------------------------------
+// The game says when a stage is being played (true from its start to its end,
+// false during the pause). The window captures the mouse only then, and when
+// it loses the focus then, it pauses the stage by typing P, as a player
+// would. Headless this changes nothing; it never takes virtual time.
+void pc_set_stage_active(bool active);
+
 // ---- the program's own edges ---------------------------------------------------
 // The far heap for the start-up reservation; nullptr when it cannot be had.
 void* pc_far_alloc(uint32_t bytes);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 #include "devices/backend.h"
 #include "devices/dac_colour.h"
@@ -18,11 +19,11 @@ std::array<uint8_t, SCREEN_W * SCREEN_H * 3> rgb_pixels;
 
 }  // namespace
 
-bool host_save_screenshot(const char* path)
+bool host_write_screenshot(std::FILE* out)
 {
     const uint8_t* frame = pc_frame_buffer();
     const uint8_t* dac = machine_dac_rgb6();
-    if (!path || !frame || !dac)
+    if (!out || !frame || !dac)
         return false;
     for (uint32_t i = 0; i < SCREEN_W * SCREEN_H; ++i) {
         const uint8_t* entry = dac + frame[i] * 3;
@@ -35,7 +36,24 @@ bool host_save_screenshot(const char* path)
     image.width = SCREEN_W;
     image.height = SCREEN_H;
     image.format = PNG_FORMAT_RGB;
-    const int written = png_image_write_to_file(&image, path, 0, rgb_pixels.data(), SCREEN_W * 3, nullptr);
+    const int written = png_image_write_to_stdio(&image, out, 0, rgb_pixels.data(), SCREEN_W * 3, nullptr);
     png_image_free(&image);
     return written != 0;
+}
+
+bool host_save_screenshot(const char* path)
+{
+    if (!path)
+        return false;
+    std::FILE* out = std::fopen(path, "wb");
+    if (!out)
+        return false;
+    const bool written = host_write_screenshot(out);
+    const bool closed = std::fclose(out) == 0;
+    // A half-written picture is worse than none.
+    if (!written || !closed) {
+        std::remove(path);
+        return false;
+    }
+    return true;
 }

@@ -9,9 +9,12 @@
 // pump(). wait() returns early only when such a call is pending, so window
 // traffic (exposes, resizes, focus) never changes the virtual timeline.
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -25,7 +28,10 @@
 namespace {
 
 constexpr const char* WINDOW_TITLE = "DORVANE";
-constexpr int WINDOW_W = 960;
+// The window opens at a whole multiple of this 4:3 size (--scale, 3 by default).
+constexpr int SCALE_UNIT_W = 320;
+constexpr int SCALE_UNIT_H = 240;
+constexpr int WINDOW_W = 960;  // until the window tells its own size
 constexpr int WINDOW_H = 720;
 constexpr int FRAME_W = 320;
 constexpr int FRAME_H = 200;
@@ -74,6 +80,13 @@ constexpr int MOUSE_BUTTON_LEFT = 0;
 constexpr int MOUSE_BUTTON_RIGHT = 1;
 constexpr int MOUSE_BUTTON_MIDDLE = 2;
 
+// F12 saves the screen as the first free SCREENSHOT_PREFIX-0001.png ..
+// -9999.png in the current directory.
+constexpr const char* SCREENSHOT_PREFIX = "dorvane";
+constexpr int SCREENSHOT_NUMBER_MAX = 9999;
+constexpr size_t SCREENSHOT_NAME_BYTES = 32;
+constexpr mode_t SCREENSHOT_FILE_MODE = 0644;  // less the umask
+
 // ---- host calls waiting for pump() ----------------------------------------------
 enum class InputKind : uint8_t { key_down, key_up, motion, button, stick, joy_button, joy_connect, close };
 
@@ -92,7 +105,6 @@ size_t pending_count = 0;
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
-bool fullscreen = false;
 std::array<uint8_t, FRAME_PIXELS> shown_frame{};
 std::array<uint8_t, DAC_BYTES> shown_dac{};
 bool redraw_needed = true;
@@ -121,11 +133,12 @@ SDL_AudioDeviceID audio_device = 0;
 std::array<int16_t, AUDIO_PRIMING_SAMPLES> audio_silence{};
 
 // ---- mouse ----------------------------------------------------------------------
-// The mouse is captured (relative mode) only while the window has the focus
-// and the pointer is over it. capture_allowed is the switch for limiting the
-// capture to some screens.
-bool capture_allowed = true;
+// The mouse is captured (relative mode) only while a stage is being played
+// (machine_stage_active), the window has the focus and the pointer is over
+// it: menus, the pause and the result screens leave the pointer free.
+bool mouse_captured = false;  // what this backend asked SDL for last
 bool window_focused = false;
+bool pause_owed = false;  // the stage lost the focus and has not paused yet
 bool mouse_inside = false;
 int64_t motion_rest_x = 0;  // parts of a game pixel, see mouse_motion
 int64_t motion_rest_y = 0;
@@ -161,6 +174,40 @@ bool push(const PendingInput& input)
         return false;
     pending[pending_count++] = input;
     return true;
+}
+
+// The first free name, taken with O_EXCL: a file that exists (or appears
+// meanwhile) is never replaced. A failure is told on one line; the game goes on.
+// It is saved at once, not queued for pump(): a queued call would end the
+// wait early, and the game's extra poll would shift its virtual timeline.
+// While the game waits, its frame and DAC are those of the wait's start.
+void save_numbered_screenshot()
+{
+    std::array<char, SCREENSHOT_NAME_BYTES> name{};
+    for (int number = 1; number <= SCREENSHOT_NUMBER_MAX; ++number) {
+        std::snprintf(name.data(), name.size(), "%s-%04d.png", SCREENSHOT_PREFIX, number);
+        const int fd = ::open(name.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, SCREENSHOT_FILE_MODE);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        std::FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (!out) {
+            std::fprintf(stderr, "dorvane: cannot save the screenshot %s: %s\n", name.data(), std::strerror(errno));
+            if (fd >= 0) {
+                ::close(fd);
+                ::unlink(name.data());
+            }
+            return;
+        }
+        const bool written = host_write_screenshot(out);
+        const bool closed = std::fclose(out) == 0;
+        if (!written || !closed) {
+            std::fprintf(stderr, "dorvane: cannot save the screenshot %s\n", name.data());
+            ::unlink(name.data());
+        }
+        return;
+    }
+    std::fprintf(stderr, "dorvane: no screenshot saved: %s-0001.png to -%04d.png are all taken\n", SCREENSHOT_PREFIX,
+                 SCREENSHOT_NUMBER_MAX);
 }
 
 void deliver_pending()
@@ -322,10 +369,12 @@ void present(const uint8_t* frame, const uint8_t* dac_rgb6)
     }
 }
 
+// The window's own flag says where it is: the window manager may have
+// changed it behind our back.
 void toggle_fullscreen()
 {
-    fullscreen = !fullscreen;
-    SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     redraw_needed = true;
 }
 
@@ -333,9 +382,11 @@ void toggle_fullscreen()
 
 void update_capture()
 {
-    const bool want = capture_allowed && window_focused && mouse_inside;
-    if ((SDL_GetRelativeMouseMode() == SDL_TRUE) != want)
-        SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
+    const bool want = machine_stage_active() && window_focused && mouse_inside;
+    if (want == mouse_captured)
+        return;
+    mouse_captured = want;
+    SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE);
 }
 
 // Hand motion in window points becomes motion in game pixels: one game pixel
@@ -400,8 +451,13 @@ void key_event(const SDL_KeyboardEvent& key)
     // The machine repeats held keys at the BIOS typematic rate itself.
     if (key.repeat != 0)
         return;
-    if (key.keysym.sym == SDLK_RETURN && (key.keysym.mod & KMOD_ALT) != 0) {
+    // The window's own keys never reach the game.
+    if ((key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0) {
         toggle_fullscreen();
+        return;
+    }
+    if (scancode == SDL_SCANCODE_F12) {
+        save_numbered_screenshot();
         return;
     }
     KeyStroke stroke;
@@ -427,6 +483,38 @@ void release_everything()
     for (uint8_t b : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE})
         if (buttons & SDL_BUTTON(b))
             push({InputKind::button, {}, mouse_button_index(b), 0});
+}
+
+// A stage that loses the window's focus is paused as the player would pause
+// it, with P through the console: the game's own pause_stage runs, with its
+// wipe and picture, and the countdown stops. Outside a stage, and during the
+// pause (where P would end it), the focus may go and come freely.
+void type_p()
+{
+    KeyStroke p;
+    if (!keymap_from_char('p', p))
+        return;
+    push({InputKind::key_down, p, 0, 0});
+    push({InputKind::key_up, p, 0, 0});
+}
+
+void pause_stage_for_lost_focus()
+{
+    if (!machine_stage_active())
+        return;
+    pause_owed = true;
+    type_p();
+}
+
+// The play loop takes one key a pass and throws away those typed behind it:
+// a P that found keys waiting (a held cursor key's repeats) is lost. While
+// the stage goes on without the focus, P is typed again whenever the
+// console is empty; the pause, or the focus coming back, ends that.
+bool pause_still_owed()
+{
+    if (pause_owed && (!machine_stage_active() || window_focused))
+        pause_owed = false;
+    return pause_owed && !console_has_byte();
 }
 
 // ---- game controller ------------------------------------------------------------
@@ -532,6 +620,7 @@ void window_event(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_FOCUS_LOST:
         window_focused = false;
         release_everything();
+        pause_stage_for_lost_focus();
         break;
     case SDL_WINDOWEVENT_ENTER:
         mouse_inside = true;
@@ -639,6 +728,7 @@ bool room_for_an_event()
 
 uint64_t wait(uint64_t now_us, uint64_t deadline_us)
 {
+    update_capture();  // a stage may have begun or ended since the last pump
     if (!clock_anchored || now_us < anchor_virtual_us) {
         anchor_virtual_us = now_us;
         anchor_wall_us = wall_us();
@@ -696,7 +786,12 @@ void pump()
     SDL_Event event;
     while (room_for_an_event() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
         translate(event);
+    update_capture();
     deliver_pending();
+    if (pause_still_owed()) {
+        type_p();
+        deliver_pending();
+    }
 }
 
 void audio(const int16_t* samples, size_t count)
@@ -768,7 +863,7 @@ bool fail(const char* what)
     return false;
 }
 
-bool open_window()
+bool open_window(const HostOptions& options)
 {
     // The core owns SIGINT and SIGTERM; presentation follows the machine's
     // own retrace, not the monitor's; scaling keeps the pixels square-edged.
@@ -797,8 +892,14 @@ bool open_window()
             return false;
         }
     }
-    window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_W, WINDOW_H,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // The size is in the desktop's points; on a HiDPI screen the drawable
+    // has more pixels, and the frame is scaled to those (update_frame_rect).
+    const int scale = std::clamp(options.window_scale, 1, WINDOW_SCALE_MAX);
+    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * SCALE_UNIT_W,
+                              scale * SCALE_UNIT_H, flags);
     if (!window)
         return fail("cannot open the window");
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
@@ -825,7 +926,6 @@ bool open_window()
 void reset_state()
 {
     pending_count = 0;
-    fullscreen = false;
     shown_frame.fill(0);
     shown_dac.fill(0);
     redraw_needed = true;
@@ -834,12 +934,19 @@ void reset_state()
     display_checked_us = 0;
     window_focused = false;
     mouse_inside = false;
+    mouse_captured = false;
+    pause_owed = false;
     motion_rest_x = motion_rest_y = 0;
     key_held.fill(false);
     stick_x_permille = stick_y_permille = dpad_x = dpad_y = 0;
 }
 
 }  // namespace
+
+bool sdl_mouse_captured()
+{
+    return mouse_captured;
+}
 
 uint32_t sdl_audio_queued_ms()
 {
@@ -848,10 +955,10 @@ uint32_t sdl_audio_queued_ms()
     return SDL_GetQueuedAudioSize(audio_device) / AUDIO_BYTES_PER_SAMPLE * 1000 / AUDIO_RATE_HZ;
 }
 
-const Backend* sdl_backend_open(const HostOptions&)
+const Backend* sdl_backend_open(const HostOptions& options)
 {
     window_trace_start();
-    if (!open_window())
+    if (!open_window(options))
         return nullptr;
     reset_state();
     // A controller is a welcome extra: without the subsystem the game runs on.

@@ -3,6 +3,7 @@
 // screen while it is rebuilt.
 #include "flow/pause.h"
 
+#include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/keyboard.h"
 #include "flow/play_stage.h"
@@ -15,6 +16,7 @@
 void pause_stage()
 {
     game.stage_running = 0;  // Alt-S during the pause starts the menu song
+    pc_set_stage_active(false);
     tick_pause_all();
     if (game.fm_available && game.music_on)
         music_play(menu_song);
@@ -30,4 +32,5 @@ void pause_stage()
         music_play(stage_song);
     tick_resume_all();
     game.stage_running = 1;
+    pc_set_stage_active(true);
 }

@@ -52,6 +52,8 @@ constexpr const char* HELP_TEXT =
     "                     directory)\n"
     "  --no-mouse         behave as if no mouse driver answered\n"
     "  --joystick         headless: a joystick is connected\n"
+    "  --fullscreen       start the window in desktop fullscreen (Alt-Enter toggles)\n"
+    "  --scale N          open the window N x 320 by N x 240 (1..8, default 3)\n"
     "  --dump-boards      print the boards of stages 0 to 4, Game A then Game B\n"
     "  --record FILE      write the game's input with its timing to FILE\n"
     "  --replay FILE      play a recorded game back exactly (window or headless)\n"
@@ -65,7 +67,8 @@ constexpr const char* HELP_TEXT =
     "Play:  arrow keys move, Space or Enter marks, Backspace calls a joker,\n"
     "       mouse left button marks, right button calls a joker, P pause,\n"
     "       F10 surrender\n"
-    "Anywhere: Alt-S music on/off, Alt-X quit; in a window Alt-Enter full screen\n";
+    "Anywhere: Alt-S music on/off, Alt-X quit\n"
+    "Window:  Alt-Enter full screen on/off, F12 screenshot (dorvane-0001.png, ...)\n";
 
 // Chooses the geometry by the screen width. Only the 320 x 200 screen exists,
 // so the constants of flow/geometry.h are all there is to choose.
@@ -251,8 +254,10 @@ void run_game()
         if (game.fm_available && game.music_on)
             music_play(stage_song);
         game.stage_running = 1;
+        pc_set_stage_active(true);
         play_stage();
         game.stage_running = 0;
+        pc_set_stage_active(false);
         if (game.fm_available && game.music_on)
             music_play(menu_song);
         if (game.time_left == 0 && game.remaining_stones != 0 && !game.memory_stage) {

@@ -230,6 +230,24 @@ TEST_F(WindowEndToEndTest, ABadScriptEndsWithCodeTwoAndOneLine)
     EXPECT_EQ(run.error, "dorvane: " + script + ":3: mouse x must be 0 to 319, not '400'\n");
 }
 
+// The script is checked before the window opens. Observed with a video
+// driver that does not exist: opening the window first would fail on it
+// with a line of its own; the script's line alone shows that no window
+// was tried.
+TEST_F(WindowEndToEndTest, ABadScriptEndsBeforeAnyWindowIsOpened)
+{
+    const std::string script = script_for("window", "wait 100\nkey NoSuchKey\n");
+    const GameRun run = run_game({"--script", script, "--hsc", dir_ + "/scores.hsc"}, dir_ + "/window",
+                                 {"SDL_VIDEODRIVER=no-such-driver", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.error, "dorvane: " + script + ":2: unknown key 'NoSuchKey'\n");
+    // A missing script likewise.
+    const GameRun missing = run_game({"--script", dir_ + "/none.script", "--hsc", dir_ + "/scores.hsc"},
+                                     dir_ + "/window", {"SDL_VIDEODRIVER=no-such-driver", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_EQ(missing.error, "dorvane: " + dir_ + "/none.script: cannot open the script: No such file or directory\n");
+}
+
 // Without any display SDL would fall back to a driver that shows nothing;
 // the game says so and ends instead of running unseen.
 TEST_F(WindowEndToEndTest, WithoutADisplayTheGameSaysSoInsteadOfRunningUnseen)

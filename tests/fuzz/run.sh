@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang and libFuzzer (AddressSanitizer and
 # UBSan included) in build-fuzz/ and runs each for SECONDS (default 60),
 # one after the other, starting from its seed corpus.
-#   tests/fuzz/run.sh [SECONDS] [TARGET...]     TARGET: picture sprite song highscores script
+#   tests/fuzz/run.sh [SECONDS] [TARGET...]     TARGET: picture sprite song highscores script replay
 # What a run learns goes to build-fuzz/corpus/<target>/; a crash leaves its
 # input as build-fuzz/crash-<target>-* and stops the script with exit code 1.
 set -euo pipefail
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(picture sprite song highscores script)
+[ ${#targets[@]} -eq 0 ] && targets=(picture sprite song highscores script replay)
 
 . scripts/deps.sh
 DORVANE_EXTRA_PACKAGES="$DORVANE_FUZZ_PACKAGES" dorvane_ensure_packages

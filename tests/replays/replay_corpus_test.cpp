@@ -29,6 +29,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path CORPUS = fs::path(DORVANE_SOURCE_DIR) / "tests" / "replays";
+constexpr const char* RERECORD_HINT =
+    "the game no longer plays this recorded game the same way; if the change is meant, "
+    "run tests/replays/rerecord.sh and commit the new recordings";
 
 // FNV-1a over the RGB pixels of a PNG: the frame as a player sees it,
 // whatever the PNG encoder's choices.
@@ -89,11 +92,11 @@ TEST(ReplayCorpus, EveryRecordedGameEndsInItsRecordedStateAndFrame)
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.err, "");
         const fs::path expected = CORPUS / (stem + ".state.json");
-        EXPECT_EQ(read_text_file(dir / (stem + ".json")), read_text_file(expected));
+        EXPECT_EQ(read_text_file(dir / (stem + ".json")), read_text_file(expected)) << RERECORD_HINT;
         std::string frame = read_text_file(CORPUS / (stem + ".frame"));
         while (!frame.empty() && (frame.back() == '\n' || frame.back() == ' '))
             frame.pop_back();
-        EXPECT_EQ(frame_hash(dir / (stem + ".png")), frame);
+        EXPECT_EQ(frame_hash(dir / (stem + ".png")), frame) << RERECORD_HINT;
     }
 }
 

@@ -56,7 +56,7 @@ int wrong_pixels(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& 
     return wrong;
 }
 
-class WindowPictureTest : public ::testing::Test {
+class WindowPartialRedrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -70,7 +70,7 @@ protected:
     void TearDown() override { machine_shutdown_for_test(); }
 };
 
-TEST_F(WindowPictureTest, AFrameWhoseFewRowsChangedIsShownAsExactlyAsAWholeOne)
+TEST_F(WindowPartialRedrawTest, AFrameWhoseFewRowsChangedIsShownAsExactlyAsAWholeOne)
 {
     const Backend* backend = machine_backend();
     std::vector<uint8_t> dac(768);
