@@ -46,7 +46,9 @@ constexpr int SYMBOL_X = 2;
 constexpr int SYMBOL_Y = 2;
 
 // The inks of the symbols (all 56 and up, untouched by the layer tint).
-constexpr uint8_t INK_BLACK = 56, INK_DARK_RED = 57, INK_RED = 58, INK_ORANGE = 59, INK_DARK_GREEN = 60, INK_GREEN = 61,
+// Black ink (56) is part of the palette's ink ramp but no face uses it yet.
+[[maybe_unused]] constexpr uint8_t INK_BLACK = 56;
+constexpr uint8_t INK_DARK_RED = 57, INK_RED = 58, INK_ORANGE = 59, INK_DARK_GREEN = 60, INK_GREEN = 61,
                   INK_LIGHT_GREEN = 62, INK_DARK_BLUE = 63, INK_BLUE = 64, INK_SKY = 65, INK_BROWN = 66, INK_PURPLE = 69, INK_WHITE = 70,
                   INK_TEAL = 74, INK_DARK_PURPLE = 76;
 
