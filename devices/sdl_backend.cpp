@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "devices/audio_pace.h"
 #include "devices/dac_colour.h"
 #include "devices/keymap.h"
 #include "devices/machine.h"
@@ -47,6 +48,9 @@ constexpr uint64_t US_PER_MS = 1000;
 constexpr uint64_t MAX_LAG_US = 250000;
 // The longest single sleep, so that the core sees signals promptly.
 constexpr uint64_t MAX_SLEEP_US = 100000;
+// A retrace whose virtual moment is further ahead of the wall clock than
+// this is held back until the wall clock reaches it (see present()).
+constexpr uint64_t AHEAD_SLACK_US = 2000;
 // SDL's event wait sleeps on the display connection only with the video
 // drivers that support it, and only while no joystick must be polled;
 // otherwise it polls every millisecond. There this backend polls itself,
@@ -64,7 +68,9 @@ constexpr std::array<std::string_view, 2> INVISIBLE_DRIVERS{"offscreen", "dummy"
 
 // Audio: the queue is primed with a little silence whenever it runs dry, so
 // the device does not starve between two chunks, and a chunk that finds the
-// queue already this deep is dropped (the device clock running slower than ours).
+// queue already this deep is dropped, as is what of a chunk does not fit under
+// it (a burst). In between, each chunk is paced (devices/audio_pace.h) so
+// that the queue stays near its middle although the device's clock and ours differ.
 constexpr uint32_t AUDIO_PRIMING_MS = 20;
 constexpr uint32_t AUDIO_MAX_QUEUE_MS = 40;
 constexpr uint16_t AUDIO_DEVICE_SAMPLES = 512;
@@ -131,6 +137,8 @@ uint64_t anchor_wall_us = 0;
 // ---- audio ----------------------------------------------------------------------
 SDL_AudioDeviceID audio_device = 0;
 std::array<int16_t, AUDIO_PRIMING_SAMPLES> audio_silence{};
+// A chunk as audio_pace stretched it: the core hands over at most 4096 samples.
+std::array<int16_t, 4096 * 17 / 16> paced_chunk{};
 
 // ---- mouse ----------------------------------------------------------------------
 // The mouse is captured (relative mode) only while a stage is being played
@@ -341,6 +349,17 @@ void draw(int first_row = 0, int last_row = FRAME_H - 1)
 
 void present(const uint8_t* frame, const uint8_t* dac_rgb6)
 {
+    // Code that polls ports in a loop (a counted delay, a stick that does
+    // not answer) runs the virtual clock ahead of the wall clock without
+    // ever waiting; its retraces would come in a burst, and their audio
+    // would pile up and then run dry. The retrace is held back to its wall
+    // moment instead, as the real machine's would be.
+    if (clock_anchored && machine_now() >= anchor_virtual_us) {
+        const uint64_t due_us = anchor_wall_us + (machine_now() - anchor_virtual_us);
+        const uint64_t wall = wall_us();
+        if (due_us > wall + AHEAD_SLACK_US)
+            SDL_Delay(static_cast<uint32_t>(std::min(due_us - wall, MAX_SLEEP_US) / US_PER_MS));
+    }
     // An unchanged picture is not sent again: a waiting menu then costs a
     // comparison per retrace instead of an upload and a present.
     const bool same = std::memcmp(frame, shown_frame.data(), FRAME_PIXELS) == 0 &&
@@ -801,8 +820,18 @@ void audio(const int16_t* samples, size_t count)
     const uint32_t queued_bytes = SDL_GetQueuedAudioSize(audio_device);
     if (queued_bytes == 0)
         SDL_QueueAudio(audio_device, audio_silence.data(), AUDIO_PRIMING_SAMPLES * AUDIO_BYTES_PER_SAMPLE);
-    if (queued_bytes <= AUDIO_MAX_QUEUE_BYTES)
-        SDL_QueueAudio(audio_device, samples, static_cast<uint32_t>(count * AUDIO_BYTES_PER_SAMPLE));
+    if (queued_bytes <= AUDIO_MAX_QUEUE_BYTES) {
+        // The device's clock and ours differ a little: the chunk is paced
+        // to keep the queue near its middle (devices/audio_pace.h).
+        const uint32_t queued_samples = queued_bytes == 0 ? AUDIO_PRIMING_SAMPLES : queued_bytes / AUDIO_BYTES_PER_SAMPLE;
+        const size_t paced =
+            audio_pace_stretch(samples, count, queued_samples, paced_chunk.data(), paced_chunk.size());
+        // Chunks that come in a burst (the machine catching up after a stall)
+        // would pile up: what does not fit under the limit is dropped.
+        const uint32_t room_bytes = AUDIO_MAX_QUEUE_BYTES - std::min(AUDIO_MAX_QUEUE_BYTES, SDL_GetQueuedAudioSize(audio_device));
+        const auto bytes = std::min(static_cast<uint32_t>(paced * AUDIO_BYTES_PER_SAMPLE), room_bytes);
+        SDL_QueueAudio(audio_device, paced_chunk.data(), bytes);
+    }
     if (window_trace_enabled()) {
         const auto queued_us = [](uint64_t bytes) {
             return bytes / AUDIO_BYTES_PER_SAMPLE * US_PER_SECOND / AUDIO_RATE_HZ;
@@ -839,6 +868,7 @@ void close()
 
 void open_audio()
 {
+    audio_pace_reset();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;
     SDL_AudioSpec want{};

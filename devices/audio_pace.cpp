@@ -1,0 +1,84 @@
+// The queue's pacing: a proportional and integral control of the chunk
+// length on the smoothed depth of the queue as each chunk arrives. The
+// device takes its buffers in steps of some 10 ms, so the depth seen by one
+// chunk jumps about; the average over a few chunks is what is steered. The
+// integral term carries the steady difference of the two clocks, so the
+// depth settles at the target itself and not beside it.
+#include "devices/audio_pace.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "devices/backend.h"
+
+namespace {
+
+// The depth aimed at when a chunk arrives: with a retrace's 14.3 ms chunk on
+// top the queue then holds about 30 ms, between the device's own 10 ms
+// buffer and the 40 ms the backend allows.
+constexpr double TARGET_MS = 15.0;
+constexpr double TARGET_SAMPLES = AUDIO_RATE_HZ * TARGET_MS / 1000.0;
+// At most this share of a chunk is added or taken away (a pitch change of
+// the same share; only a device as far off as the dummy needs that much).
+constexpr double MAX_STRETCH = 0.06;
+// The average depth follows each new depth by this share.
+constexpr double SMOOTHING = 1.0 / 8.0;
+// Samples of correction per sample of depth error: now, and summed up.
+constexpr double GAIN_PROPORTIONAL = 0.05;
+constexpr double GAIN_INTEGRAL = 0.002;
+// A correction smaller than this many samples is left for later: a queue
+// that only jitters about its target gets its chunks untouched.
+constexpr double DEAD_BAND_SAMPLES = 2.0;
+
+bool have_depth = false;
+double average_depth = 0.0;
+double integral = 0.0;
+
+}  // namespace
+
+void audio_pace_reset()
+{
+    have_depth = false;
+    average_depth = 0.0;
+    integral = 0.0;
+}
+
+size_t audio_pace_stretch(const int16_t* in, size_t count, uint32_t queued_samples, int16_t* out,
+                          size_t out_capacity)
+{
+    if (count == 0 || out_capacity == 0)
+        return 0;
+    const double depth = static_cast<double>(queued_samples);
+    if (!have_depth) {
+        average_depth = depth;
+        have_depth = true;
+    }
+    average_depth += (depth - average_depth) * SMOOTHING;
+    const double error = TARGET_SAMPLES - average_depth;
+    const double limit = MAX_STRETCH * static_cast<double>(count);
+    integral = std::clamp(integral + error * GAIN_INTEGRAL, -limit, limit);
+    double change = std::clamp(error * GAIN_PROPORTIONAL + integral, -limit, limit);
+    if (std::fabs(change) < DEAD_BAND_SAMPLES)
+        change = 0.0;
+    const auto wanted = static_cast<long long>(std::llround(static_cast<double>(count) + change));
+    const size_t length = std::min(static_cast<size_t>(std::max(1LL, wanted)), out_capacity);
+
+    if (length == count || count == 1 || length == 1) {
+        const size_t copied = std::min(count, length);
+        std::copy(in, in + copied, out);
+        std::fill(out + copied, out + length, in[count - 1]);
+        return length;
+    }
+    // The chunk's first and last samples stay where they are; the ones
+    // between are read at evenly spaced points of the original.
+    const double step = static_cast<double>(count - 1) / static_cast<double>(length - 1);
+    for (size_t i = 0; i < length; ++i) {
+        const double position = static_cast<double>(i) * step;
+        const auto at = std::min(static_cast<size_t>(position), count - 1);
+        const size_t next = std::min(at + 1, count - 1);
+        const double part = position - static_cast<double>(at);
+        const double value = static_cast<double>(in[at]) * (1.0 - part) + static_cast<double>(in[next]) * part;
+        out[i] = static_cast<int16_t>(std::lround(std::clamp(value, -32768.0, 32767.0)));
+    }
+    return length;
+}

@@ -1,0 +1,20 @@
+// Pacing of the window's audio queue. The sound device plays at its own
+// clock, which never quite agrees with the virtual clock the mix is made on
+// (SDL's dummy device runs some 3 % fast; a sound card's crystal is off by
+// some parts in 100 000). A queue fed at exactly our rate therefore creeps
+// towards empty (a gap) or towards its limit (a dropped chunk). Instead each
+// chunk is stretched or squeezed a little, by linear interpolation, so that
+// the depth the queue shows when a chunk arrives stays near its target. The
+// machine, its --audio-out capture and the headless run never see this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Forgets the depth seen so far (a new device, a new machine).
+void audio_pace_reset();
+// Writes count samples of `in`, resampled to the length that brings the queue
+// (queued_samples deep as the chunk arrives) towards its target, to `out`
+// (at most out_capacity samples); returns how many it wrote.
+size_t audio_pace_stretch(const int16_t* in, size_t count, uint32_t queued_samples, int16_t* out,
+                          size_t out_capacity);
