@@ -30,6 +30,11 @@ constexpr double GAIN_INTEGRAL = 0.002;
 // that only jitters about its target gets its chunks untouched.
 constexpr double DEAD_BAND_SAMPLES = 2.0;
 
+// A retrace further ahead of the wall clock than this is held back; one
+// hold lasts at most the longest sleep, so that the core sees signals promptly.
+constexpr uint64_t AHEAD_SLACK_US = 2000;
+constexpr uint64_t MAX_HOLD_US = 100000;
+
 bool have_depth = false;
 double average_depth = 0.0;
 double integral = 0.0;
@@ -81,4 +86,15 @@ size_t audio_pace_stretch(const int16_t* in, size_t count, uint32_t queued_sampl
         out[i] = static_cast<int16_t>(std::lround(std::clamp(value, -32768.0, 32767.0)));
     }
     return length;
+}
+
+uint64_t audio_pace_hold_back_us(uint64_t virtual_us, uint64_t anchor_virtual_us, uint64_t anchor_wall_us,
+                                 uint64_t wall_us)
+{
+    if (virtual_us < anchor_virtual_us)
+        return 0;
+    const uint64_t due_us = anchor_wall_us + (virtual_us - anchor_virtual_us);
+    if (due_us <= wall_us + AHEAD_SLACK_US)
+        return 0;
+    return std::min(due_us - wall_us, MAX_HOLD_US);
 }

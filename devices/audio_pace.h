@@ -18,3 +18,12 @@ void audio_pace_reset();
 // (at most out_capacity samples); returns how many it wrote.
 size_t audio_pace_stretch(const int16_t* in, size_t count, uint32_t queued_samples, int16_t* out,
                           size_t out_capacity);
+// How long the window backend holds back a retrace's audio and frame, in
+// microseconds: code that polls ports in a loop (a counted delay, a stick
+// that does not answer) runs the virtual clock ahead of the wall clock
+// without ever waiting, and what it hands over must still reach the window
+// and the queue at its own wall moment. virtual_us is the retrace's moment,
+// the anchor pairs a virtual moment with its wall moment; 0 when the wall
+// clock is within a little of it (or past it).
+uint64_t audio_pace_hold_back_us(uint64_t virtual_us, uint64_t anchor_virtual_us, uint64_t anchor_wall_us,
+                                 uint64_t wall_us);

@@ -48,9 +48,6 @@ constexpr uint64_t US_PER_MS = 1000;
 constexpr uint64_t MAX_LAG_US = 250000;
 // The longest single sleep, so that the core sees signals promptly.
 constexpr uint64_t MAX_SLEEP_US = 100000;
-// A retrace whose virtual moment is further ahead of the wall clock than
-// this is held back until the wall clock reaches it (see present()).
-constexpr uint64_t AHEAD_SLACK_US = 2000;
 // SDL's event wait sleeps on the display connection only with the video
 // drivers that support it, and only while no joystick must be polled;
 // otherwise it polls every millisecond. There this backend polls itself,
@@ -347,19 +344,29 @@ void draw(int first_row = 0, int last_row = FRAME_H - 1)
     window_trace_first_present();
 }
 
+// Code that polls ports in a loop (a counted delay, a stick that does not
+// answer; the OPL's slow register waits of the music's start take some
+// 330 ms) runs the virtual clock ahead of the wall clock without ever
+// waiting; its retraces would come in a burst. Each retrace's audio and
+// frame are held back to its wall moment instead, as the real machine's
+// would be. The audio comes first: a chunk handed over before the hold
+// would reach the queue a retrace early all through such a span, the
+// pacing would shorten the chunks to match, and at the span's end the
+// queue would run dry.
+void hold_back()
+{
+    if (!clock_anchored)
+        return;
+    const uint64_t hold_us = audio_pace_hold_back_us(machine_now(), anchor_virtual_us, anchor_wall_us, wall_us());
+    if (hold_us > 0)
+        SDL_Delay(static_cast<uint32_t>(hold_us / US_PER_MS));
+}
+
 void present(const uint8_t* frame, const uint8_t* dac_rgb6)
 {
-    // Code that polls ports in a loop (a counted delay, a stick that does
-    // not answer) runs the virtual clock ahead of the wall clock without
-    // ever waiting; its retraces would come in a burst, and their audio
-    // would pile up and then run dry. The retrace is held back to its wall
-    // moment instead, as the real machine's would be.
-    if (clock_anchored && machine_now() >= anchor_virtual_us) {
-        const uint64_t due_us = anchor_wall_us + (machine_now() - anchor_virtual_us);
-        const uint64_t wall = wall_us();
-        if (due_us > wall + AHEAD_SLACK_US)
-            SDL_Delay(static_cast<uint32_t>(std::min(due_us - wall, MAX_SLEEP_US) / US_PER_MS));
-    }
+    // Held back to its wall moment like its audio (see hold_back()); with
+    // audio the chunk, handed over first, has already waited.
+    hold_back();
     // An unchanged picture is not sent again: a waiting menu then costs a
     // comparison per retrace instead of an upload and a present.
     const bool same = std::memcmp(frame, shown_frame.data(), FRAME_PIXELS) == 0 &&
@@ -817,6 +824,7 @@ void audio(const int16_t* samples, size_t count)
 {
     if (!audio_device || count == 0)
         return;
+    hold_back();
     const uint32_t queued_bytes = SDL_GetQueuedAudioSize(audio_device);
     if (queued_bytes == 0)
         SDL_QueueAudio(audio_device, audio_silence.data(), AUDIO_PRIMING_SAMPLES * AUDIO_BYTES_PER_SAMPLE);

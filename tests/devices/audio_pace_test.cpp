@@ -115,4 +115,72 @@ TEST(AudioPace, AChunkKeepsItsEndsAndStaysWithinTheStretchLimit)
     EXPECT_EQ(audio_pace_stretch(chunk.data(), chunk.size(), 0, out.data(), 100), 100u);
 }
 
+// A long busy span (the music's start polls the OPL's status some 330 ms of
+// virtual time in a tight loop, reaching each retrace in a twentieth of its
+// wall time): the window backend holds each retrace back to its wall moment
+// before its chunk is queued, so the chunks keep arriving at their own
+// moments and the queue neither runs dry at the span's end nor piles up.
+// The wall clock moves in whole milliseconds of sleep, as SDL_Delay's does.
+TEST(AudioPace, ALongBusySpanIsHeldBackSoTheQueueNeverRunsDryAfterIt)
+{
+    audio_pace_reset();
+    constexpr double BUSY_FROM_US = 2.0e6;
+    constexpr double BUSY_TO_US = 2.34e6;
+    constexpr double BUSY_SPEEDUP = 20.0;
+    const double device_period_us = DEVICE_BUFFER * 1e6 / AUDIO_RATE_HZ;
+    std::vector<int16_t> chunk(800, 100), out(900);
+    const uint64_t anchor_virtual_us = 5000;
+    const uint64_t anchor_wall_us = 1000000;
+    double wall_us = anchor_wall_us;
+    double next_pull_us = anchor_wall_us + device_period_us;
+    uint64_t queued = 0, produced = 0;
+    int empty = 0, held = 0;
+    uint64_t most_after = 0;
+    double latest_us = 0, previous_virtual_us = anchor_virtual_us;
+    for (int k = 1; k * RETRACE_US < 4e6; ++k) {
+        const double virtual_us = anchor_virtual_us + k * RETRACE_US;
+        const bool busy = virtual_us > BUSY_FROM_US && virtual_us < BUSY_TO_US;
+        if (busy)
+            wall_us += (virtual_us - previous_virtual_us) / BUSY_SPEEDUP;
+        else
+            wall_us = std::max(wall_us, anchor_wall_us + (virtual_us - anchor_virtual_us));  // the idle wait
+        previous_virtual_us = virtual_us;
+        const uint64_t hold_us = audio_pace_hold_back_us(static_cast<uint64_t>(virtual_us), anchor_virtual_us,
+                                                         anchor_wall_us, static_cast<uint64_t>(wall_us));
+        held += hold_us > 0;
+        wall_us += static_cast<double>(hold_us / 1000 * 1000);
+        latest_us = std::max(latest_us, anchor_wall_us + (virtual_us - anchor_virtual_us) - wall_us);
+        while (next_pull_us <= wall_us) {
+            queued -= std::min<uint64_t>(queued, DEVICE_BUFFER);
+            next_pull_us += device_period_us;
+        }
+        const auto due = static_cast<uint64_t>(virtual_us * AUDIO_RATE_HZ / 1e6);
+        const size_t count = static_cast<size_t>(due - produced);
+        produced = due;
+        const bool settled = virtual_us > 1.5e6;
+        if (settled)
+            empty += queued == 0;
+        if (queued == 0)
+            queued += PRIMING_SAMPLES;
+        if (queued > LIMIT_SAMPLES)
+            continue;
+        queued += audio_pace_stretch(chunk.data(), count, static_cast<uint32_t>(queued), out.data(), out.size());
+        if (settled)
+            most_after = std::max(most_after, queued);
+    }
+    EXPECT_GT(held, 15) << "the busy span's retraces were held back";
+    EXPECT_LE(latest_us, 3000.0) << "no chunk reached the queue much before its moment";
+    EXPECT_EQ(empty, 0);
+    EXPECT_LE(most_after, LIMIT_SAMPLES);
+}
+
+TEST(AudioPace, NothingIsHeldBackWithinTheSlackOrBehindTheWallClock)
+{
+    EXPECT_EQ(audio_pace_hold_back_us(1000, 0, 50000, 50000), 0u) << "1 ms ahead";
+    EXPECT_EQ(audio_pace_hold_back_us(1000, 0, 50000, 60000), 0u) << "behind";
+    EXPECT_EQ(audio_pace_hold_back_us(1000, 2000, 50000, 50000), 0u) << "before the anchor";
+    EXPECT_EQ(audio_pace_hold_back_us(14000, 0, 50000, 50000), 14000u);
+    EXPECT_EQ(audio_pace_hold_back_us(900000, 0, 50000, 50000), 100000u) << "one hold is at most 100 ms";
+}
+
 }  // namespace
