@@ -133,7 +133,8 @@ TEST(AudioPace, ALongBusySpanIsHeldBackSoTheQueueNeverRunsDryAfterIt)
     const uint64_t anchor_wall_us = 1000000;
     double wall_us = anchor_wall_us;
     double next_pull_us = anchor_wall_us + device_period_us;
-    uint64_t queued = 0, produced = 0;
+    uint64_t queued = 0;
+    auto produced = static_cast<uint64_t>(anchor_virtual_us * AUDIO_RATE_HZ / 1e6);
     int empty = 0, held = 0;
     uint64_t most_after = 0;
     double latest_us = 0, previous_virtual_us = anchor_virtual_us;
@@ -157,6 +158,7 @@ TEST(AudioPace, ALongBusySpanIsHeldBackSoTheQueueNeverRunsDryAfterIt)
         const auto due = static_cast<uint64_t>(virtual_us * AUDIO_RATE_HZ / 1e6);
         const size_t count = static_cast<size_t>(due - produced);
         produced = due;
+        ASSERT_LE(count, chunk.size());
         const bool settled = virtual_us > 1.5e6;
         if (settled)
             empty += queued == 0;
