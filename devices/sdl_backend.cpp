@@ -593,6 +593,17 @@ void close_joystick(SDL_JoystickID instance)
         open_joystick(device_index);
 }
 
+// A d-pad direction pressed or released: the axis follows the latest press,
+// and a release only clears the direction it ends.
+void dpad_press(int& axis, int direction, bool down)
+{
+    if (down)
+        axis = direction;
+    else if (axis == direction)
+        axis = 0;
+    push_stick();
+}
+
 void controller_button(uint8_t button, bool down)
 {
     switch (button) {
@@ -603,25 +614,17 @@ void controller_button(uint8_t button, bool down)
         push({InputKind::joy_button, {}, 2, down});
         break;
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: {
-        const int direction = button == SDL_CONTROLLER_BUTTON_DPAD_LEFT ? -1 : 1;
-        if (down)
-            dpad_x = direction;
-        else if (dpad_x == direction)
-            dpad_x = 0;
-        push_stick();
+        dpad_press(dpad_x, -1, down);
         break;
-    }
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        dpad_press(dpad_x, 1, down);
+        break;
     case SDL_CONTROLLER_BUTTON_DPAD_UP:
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: {
-        const int direction = button == SDL_CONTROLLER_BUTTON_DPAD_UP ? -1 : 1;
-        if (down)
-            dpad_y = direction;
-        else if (dpad_y == direction)
-            dpad_y = 0;
-        push_stick();
+        dpad_press(dpad_y, -1, down);
         break;
-    }
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        dpad_press(dpad_y, 1, down);
+        break;
     default:
         break;
     }

@@ -14,6 +14,7 @@
 #include "devices/pc.h"
 #include "devices/sdl_backend.h"
 #include "tests/devices/machine_fixture.h"
+#include "tests/devices/window_readback.h"
 
 namespace {
 
@@ -156,14 +157,6 @@ TEST_F(SdlBackendTest, MouseMotionMovesOneGamePixelPerShownPixel)
     settle();
     pc_int33(where);
     EXPECT_EQ(where.cx, 100u + 2 * 8) << "the two thirds left over and one more make a pixel";
-}
-
-SDL_Window* the_window()
-{
-    for (uint32_t id = 1; id < 16; ++id)
-        if (SDL_Window* window = SDL_GetWindowFromID(id))
-            return window;
-    return nullptr;
 }
 
 // How far the driver's mouse moves (in game pixels) for a hand motion in window pixels.
@@ -368,23 +361,6 @@ TEST_F(SdlBackendTest, TheAudioQueueIsPrimedAndKeptShallow)
     for (int i = 0; i < 50; ++i)
         backend->audio(chunk.data(), chunk.size());
     EXPECT_LE(sdl_audio_queued_ms(), 40u + 10u) << "at most 40 ms and one chunk";
-}
-
-// What the window shows, read back from the renderer: the frame through the
-// DAC, stretched to 4:3 with nearest-neighbour scaling, black bars beside it.
-struct Shown {
-    int w = 0, h = 0;
-    std::vector<uint32_t> pixels;  // ARGB
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFFu; }
-};
-Shown read_window()
-{
-    Shown shown;
-    SDL_Renderer* renderer = SDL_GetRenderer(the_window());
-    SDL_GetRendererOutputSize(renderer, &shown.w, &shown.h);
-    shown.pixels.resize(static_cast<size_t>(shown.w) * shown.h);
-    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.pixels.data(), shown.w * 4);
-    return shown;
 }
 
 // SDL's software renderer, whose picture follows the window's size on the

@@ -22,20 +22,13 @@
 #include "devices/pc.h"
 #include "devices/sdl_backend.h"
 #include "tests/devices/machine_fixture.h"
+#include "tests/devices/window_readback.h"
 
 namespace {
 
 constexpr uint64_t MS = 1000;
 constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
 constexpr uint16_t DAC_DATA = 0x3C9;
-
-SDL_Window* the_window()
-{
-    for (uint32_t id = 1; id < 16; ++id)
-        if (SDL_Window* window = SDL_GetWindowFromID(id))
-            return window;
-    return nullptr;
-}
 
 bool is_fullscreen()
 {
@@ -422,23 +415,6 @@ TEST_F(ScreenshotKeyTest, AShotThatCannotBeSavedIsToldOnOneLineAndTheGameGoesOn)
 }
 
 // ---- the picture at odd sizes ---------------------------------------------------------
-
-// What the window shows, read back from the renderer.
-struct Shown {
-    int w = 0, h = 0;
-    std::vector<uint32_t> pixels;  // ARGB
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFFu; }
-};
-
-Shown read_window()
-{
-    Shown shown;
-    SDL_Renderer* renderer = SDL_GetRenderer(the_window());
-    SDL_GetRendererOutputSize(renderer, &shown.w, &shown.h);
-    shown.pixels.resize(static_cast<size_t>(shown.w) * shown.h);
-    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.pixels.data(), shown.w * 4);
-    return shown;
-}
 
 // SDL's software renderer, whose picture follows the window's size on the
 // offscreen driver.

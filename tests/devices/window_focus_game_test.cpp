@@ -24,6 +24,7 @@
 #include "rules/game_state.h"
 #include "scores/highscore_table.h"
 #include "tests/flow/exe_runner.h"
+#include "tests/devices/window_readback.h"
 
 namespace {
 
@@ -37,14 +38,6 @@ struct Look {
 
 std::vector<WindowChange> changes;  // what follows each `state` line
 std::vector<Look> looks;
-
-SDL_Window* the_window()
-{
-    for (uint32_t id = 1; id < 16; ++id)
-        if (SDL_Window* window = SDL_GetWindowFromID(id))
-            return window;
-    return nullptr;
-}
 
 void push_window_event(SDL_WindowEventID what)
 {

@@ -10,19 +10,12 @@
 #include "devices/machine.h"
 #include "devices/pc.h"
 #include "tests/devices/machine_fixture.h"
+#include "tests/devices/window_readback.h"
 
 namespace {
 
 constexpr int FRAME_W = 320;
 constexpr int FRAME_H = 200;
-
-SDL_Window* the_window()
-{
-    for (Uint32 id = 1; id < 16; ++id)
-        if (SDL_Window* window = SDL_GetWindowFromID(id))
-            return window;
-    return nullptr;
-}
 
 uint32_t rgb_of(const std::vector<uint8_t>& dac, uint8_t index)
 {

@@ -15,15 +15,6 @@ using namespace stones_test;
 
 namespace {
 
-struct Dice {
-    uint32_t state;
-    uint32_t below(uint32_t n)
-    {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % n;
-    }
-};
-
 std::vector<CellIndex> uncovered_stones(const Board& board)
 {
     std::vector<CellIndex> cells;

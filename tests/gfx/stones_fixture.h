@@ -18,6 +18,17 @@
 
 namespace stones_test {
 
+// A small deterministic generator of our own, so the tests' choices do not
+// disturb the game's random sequence.
+struct Dice {
+    uint32_t state;
+    uint32_t below(uint32_t n)
+    {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % n;
+    }
+};
+
 using Screen = std::array<uint8_t, BACKGROUND_BYTES>;
 
 // The synthetic data: each code's image differs from every other code's at

@@ -13,17 +13,6 @@ using namespace stones_test;
 
 namespace {
 
-// A small deterministic generator of our own, so the test's choices do not
-// disturb the game's random sequence.
-struct Dice {
-    uint32_t state;
-    uint32_t below(uint32_t n)
-    {
-        state = state * 1664525u + 1013904223u;
-        return (state >> 8) % n;
-    }
-};
-
 std::vector<CellIndex> stones_on(const Board& board)
 {
     std::vector<CellIndex> cells;

@@ -1,0 +1,35 @@
+// The window backend's own window and what it shows, for tests that run it on
+// SDL's offscreen driver.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+// The one window the backend opened (SDL numbers windows from 1).
+inline SDL_Window* the_window()
+{
+    for (uint32_t id = 1; id < 16; ++id)
+        if (SDL_Window* window = SDL_GetWindowFromID(id))
+            return window;
+    return nullptr;
+}
+
+// What the window shows, read back from the renderer: the frame through the
+// DAC, stretched to 4:3 with nearest-neighbour scaling, black bars beside it.
+struct Shown {
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels;  // ARGB
+    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFFu; }
+};
+
+inline Shown read_window()
+{
+    Shown shown;
+    SDL_Renderer* renderer = SDL_GetRenderer(the_window());
+    SDL_GetRendererOutputSize(renderer, &shown.w, &shown.h);
+    shown.pixels.resize(static_cast<size_t>(shown.w) * shown.h);
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.pixels.data(), shown.w * 4);
+    return shown;
+}
