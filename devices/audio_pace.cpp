@@ -35,6 +35,13 @@ constexpr double DEAD_BAND_SAMPLES = 2.0;
 constexpr uint64_t AHEAD_SLACK_US = 2000;
 constexpr uint64_t MAX_HOLD_US = 100000;
 
+// Read positions in a chunk: samples in the upper bits, the part of a sample
+// below; the two neighbours are weighed in steps of 1/65536.
+constexpr int POSITION_FRACTION_BITS = 32;
+constexpr int WEIGHT_BITS = 16;
+constexpr int64_t WEIGHT_ONE = int64_t{1} << WEIGHT_BITS;
+constexpr uint64_t WEIGHT_MASK = WEIGHT_ONE - 1;
+
 bool have_depth = false;
 double average_depth = 0.0;
 double integral = 0.0;
@@ -75,16 +82,18 @@ size_t audio_pace_stretch(const int16_t* in, size_t count, uint32_t queued_sampl
         return length;
     }
     // The chunk's first and last samples stay where they are; the ones
-    // between are read at evenly spaced points of the original.
-    const double step = static_cast<double>(count - 1) / static_cast<double>(length - 1);
-    for (size_t i = 0; i < length; ++i) {
-        const double position = static_cast<double>(i) * step;
-        const auto at = std::min(static_cast<size_t>(position), count - 1);
+    // between are read at evenly spaced points of the original, in fixed
+    // point (32 bits of fraction; the weight of the two neighbours in 16).
+    const uint64_t step = (static_cast<uint64_t>(count - 1) << POSITION_FRACTION_BITS) / (length - 1);
+    uint64_t position = 0;
+    for (size_t i = 0; i + 1 < length; ++i, position += step) {
+        const auto at = static_cast<size_t>(position >> POSITION_FRACTION_BITS);
         const size_t next = std::min(at + 1, count - 1);
-        const double part = position - static_cast<double>(at);
-        const double value = static_cast<double>(in[at]) * (1.0 - part) + static_cast<double>(in[next]) * part;
-        out[i] = static_cast<int16_t>(std::lround(std::clamp(value, -32768.0, 32767.0)));
+        const auto part = static_cast<int64_t>((position >> (POSITION_FRACTION_BITS - WEIGHT_BITS)) & WEIGHT_MASK);
+        const int64_t sum = in[at] * (WEIGHT_ONE - part) + in[next] * part;
+        out[i] = static_cast<int16_t>((sum + WEIGHT_ONE / 2) >> WEIGHT_BITS);
     }
+    out[length - 1] = in[count - 1];
     return length;
 }
 

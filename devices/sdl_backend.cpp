@@ -21,6 +21,7 @@
 
 #include "devices/audio_pace.h"
 #include "devices/dac_colour.h"
+#include "devices/display_wait.h"
 #include "devices/keymap.h"
 #include "devices/machine.h"
 #include "devices/sdl_backend.h"
@@ -60,6 +61,10 @@ constexpr std::array<std::string_view, 4> EVENT_WAIT_DRIVERS{"x11", "wayland", "
 // otherwise hands over what SDL already holds. (An open joystick is read
 // only when SDL pumps: then every pump() asks.)
 constexpr uint64_t DISPLAY_CHECK_PERIOD_US = 1000;
+// On X11 the backend waits on the display connection itself
+// (devices/display_wait.h) and lets SDL pump only when the display has sent
+// something, and every SDL_PUMP_PERIOD_MS.
+constexpr uint64_t SDL_PUMP_PERIOD_US = SDL_PUMP_PERIOD_MS * 1000;
 // Video drivers that show nothing on any screen.
 constexpr std::array<std::string_view, 2> INVISIBLE_DRIVERS{"offscreen", "dummy"};
 
@@ -164,6 +169,7 @@ int dpad_y = 0;
 // ---- waiting --------------------------------------------------------------------
 bool native_event_wait = false;  // the video driver is one of EVENT_WAIT_DRIVERS
 uint64_t display_checked_us = 0;  // wall clock of the last look at the display's events
+uint64_t sdl_pumped_us = 0;  // wall clock of the last SDL_PumpEvents
 
 bool joystick_open() { return controller != nullptr || joystick != nullptr; }
 
@@ -753,6 +759,32 @@ bool room_for_an_event()
     return pending_count + SDL_NUM_SCANCODES / 8 < PENDING_CAPACITY;
 }
 
+// Hands SDL's queued events to translate().
+void take_sdl_events()
+{
+    SDL_Event event;
+    while (room_for_an_event() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        translate(event);
+}
+
+void pump_sdl(uint64_t wall)
+{
+    SDL_PumpEvents();
+    sdl_pumped_us = wall;
+}
+
+// One look at the X connection (waiting at most timeout_ms for it), and a
+// pump when it has news or SDL's own period is over.
+void wait_on_display(int timeout_ms)
+{
+    const bool news = display_wait_for_input(timeout_ms);
+    const uint64_t wall = wall_us();
+    if (news || wall - sdl_pumped_us >= SDL_PUMP_PERIOD_US)
+        pump_sdl(wall);
+    display_checked_us = wall;
+    take_sdl_events();
+}
+
 // ---- the Backend ----------------------------------------------------------------
 
 uint64_t wait(uint64_t now_us, uint64_t deadline_us)
@@ -789,6 +821,10 @@ uint64_t wait(uint64_t now_us, uint64_t deadline_us)
         const int timeout_ms = static_cast<int>((sleep_us + US_PER_MS - 1) / US_PER_MS);
         if (!room_for_an_event())
             return std::clamp(reached_us, now_us, deadline_us);
+        if (native_event_wait && !joystick_open() && display_wait_active()) {
+            wait_on_display(timeout_ms);
+            continue;
+        }
         SDL_Event event;
         if (native_event_wait && !joystick_open()) {
             const int got = SDL_WaitEventTimeout(&event, timeout_ms);
@@ -808,13 +844,18 @@ uint64_t wait(uint64_t now_us, uint64_t deadline_us)
 void pump()
 {
     const uint64_t wall = wall_us();
-    if (joystick_open() || wall - display_checked_us >= DISPLAY_CHECK_PERIOD_US) {
-        SDL_PumpEvents();
+    if (joystick_open()) {
+        pump_sdl(wall);
         display_checked_us = wall;
+    } else if (wall - display_checked_us >= DISPLAY_CHECK_PERIOD_US) {
+        if (display_wait_active()) {
+            wait_on_display(0);
+        } else {
+            pump_sdl(wall);
+            display_checked_us = wall;
+        }
     }
-    SDL_Event event;
-    while (room_for_an_event() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
-        translate(event);
+    take_sdl_events();
     update_capture();
     deliver_pending();
     if (pause_still_owed()) {
@@ -854,6 +895,7 @@ void audio(const int16_t* samples, size_t count)
 void close()
 {
     window_trace_finish();
+    display_wait_close();
     if (audio_device)
         SDL_CloseAudioDevice(audio_device);
     audio_device = 0;
@@ -961,6 +1003,7 @@ bool open_window(const HostOptions& options)
     SDL_StopTextInput();
     native_event_wait = driver && std::find(EVENT_WAIT_DRIVERS.begin(), EVENT_WAIT_DRIVERS.end(),
                                             std::string_view(driver)) != EVENT_WAIT_DRIVERS.end();
+    display_wait_open(window);
     return true;
 }
 
@@ -973,6 +1016,7 @@ void reset_state()
     counter_frequency = std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1);
     clock_anchored = false;
     display_checked_us = 0;
+    sdl_pumped_us = 0;
     window_focused = false;
     mouse_inside = false;
     mouse_captured = false;
@@ -983,6 +1027,11 @@ void reset_state()
 }
 
 }  // namespace
+
+SDL_Window* sdl_window()
+{
+    return window;
+}
 
 bool sdl_mouse_captured()
 {

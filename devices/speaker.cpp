@@ -22,6 +22,10 @@ constexpr uint8_t PORT61_SPEAKER_ON = 0x03;
 constexpr float SPEAKER_AMPLITUDE = 8192.0f;
 constexpr float LOW_PASS_CUTOFF_HZ = 7000.0f;
 constexpr double PI = 3.14159265358979323846;
+// Silent, the filter's output decays towards zero; below this (a hundredth
+// of the smallest step of a sample) it is zero, and a silent chunk is
+// passed over.
+constexpr float SETTLED_LEVEL = 0.01f;
 
 uint8_t port61 = 0;
 uint32_t divisor = 65536;
@@ -79,6 +83,10 @@ uint8_t speaker_read_port61()
 void speaker_mix(float* out, uint64_t first_sample, size_t count)
 {
     const bool on = sounding();
+    if (!on && std::fabs(filter_state) < SETTLED_LEVEL) {
+        filter_state = 0.0f;
+        return;
+    }
     uint64_t start = sample_clock(first_sample);
     for (size_t i = 0; i < count; ++i) {
         const uint64_t end = sample_clock(first_sample + i + 1);

@@ -166,6 +166,79 @@ void fm_song()
     run_for_us(300000);
 }
 
+// The power of samples at one frequency (Goertzel), per sample.
+double power_at(const std::vector<int16_t>& samples, size_t from, size_t count, double frequency_hz)
+{
+    const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency_hz / AUDIO_RATE_HZ);
+    double previous = 0.0, before = 0.0;
+    for (size_t i = from; i < from + count; ++i) {
+        // A Hann window keeps the tone's own skirt away from far frequencies.
+        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i - from) / static_cast<double>(count));
+        const double value = hann * samples[i] + coefficient * previous - before;
+        before = previous;
+        previous = value;
+    }
+    return (previous * previous + before * before - coefficient * previous * before) / static_cast<double>(count);
+}
+
+// A pure sine from the chip: channel 0's carrier alone (the modulator at
+// total level 63 adds nothing), held at full level. The pitch is
+// F-number * 49716 / 2^(20 - block).
+uint16_t sine_f_number = 0;
+uint8_t sine_block = 0;
+void fm_sine()
+{
+    opl(0x20, 0x20);  // modulator: sustained, multiple 1
+    opl(0x40, 0x3F);  // silent
+    opl(0x23, 0x21);  // carrier: sustained, multiple 1
+    opl(0x43, 0x00);  // loudest
+    opl(0x63, 0xF0);  // instant attack, no decay
+    opl(0x83, 0x00);  // sustain at full level
+    opl(0xC0, 0x00);
+    opl(0xA0, static_cast<uint8_t>(sine_f_number & 0xFF));
+    opl(0xB0, static_cast<uint8_t>(0x20 | sine_block << 2 | sine_f_number >> 8));
+    run_for_us(500000);
+}
+
+struct SineCase {
+    double frequency_hz;
+    double image_below_db;  // the least distance of the image under the tone
+};
+class FmSineTest : public ::testing::TestWithParam<SineCase> {};
+
+// The chip runs at half the mix's rate: a tone f comes with an image at
+// 24858 - f that the interpolation up to 49716 Hz must keep faint, and the
+// tone itself must pass at its level.
+TEST_P(FmSineTest, ComesThroughAtItsPitchWithItsImageFarBelow)
+{
+    const double f = GetParam().frequency_hz;
+    // The lowest block whose F-number fits in 10 bits.
+    sine_block = 0;
+    while (std::lround(std::ldexp(f, 20 - sine_block) / AUDIO_RATE_HZ) > 1023)
+        ++sine_block;
+    sine_f_number = static_cast<uint16_t>(std::lround(std::ldexp(f, 20 - sine_block) / AUDIO_RATE_HZ));
+    const double tone_hz = std::ldexp(sine_f_number * static_cast<double>(AUDIO_RATE_HZ), sine_block - 20);
+    const auto samples = samples_of(capture(temp_path("sine"), fm_sine));
+    ASSERT_GT(samples.size(), 20000u);
+    const size_t from = 5000, count = 16384;
+    const double tone = power_at(samples, from, count, tone_hz);
+    const double image = power_at(samples, from, count, AUDIO_RATE_HZ / 2.0 - tone_hz);
+    const double elsewhere = power_at(samples, from, count, tone_hz * 1.5);
+    EXPECT_GT(10.0 * std::log10(tone / image), GetParam().image_below_db) << "at " << tone_hz << " Hz";
+    EXPECT_GT(10.0 * std::log10(tone / elsewhere), 60.0) << "a pure tone";
+    int peak = 0;
+    for (size_t i = from; i < from + count; ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    // One voice at full level peaks near 8192 (-12 dBFS) whatever its pitch.
+    EXPECT_NEAR(peak, 8192, 8192 * 0.08);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pitches, FmSineTest,
+                         ::testing::Values(SineCase{262.0, 80.0}, SineCase{1000.0, 70.0}, SineCase{3000.0, 45.0}),
+                         [](const ::testing::TestParamInfo<SineCase>& info) {
+                             return std::to_string(static_cast<int>(info.param.frequency_hz)) + "Hz";
+                         });
+
 TEST(AudioCapture, TwoIdenticalRunsGiveIdenticalBytes)
 {
     const auto first = capture(temp_path("run_a"), fm_song);
