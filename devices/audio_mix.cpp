@@ -15,8 +15,7 @@ constexpr size_t CHUNK_SAMPLES = 1024;
 // The emulated chip gives one voice at full level a peak of 8192 (-12 dBFS,
 // the speaker's level) and clamps its own sum; a five-voice song with the
 // usual carrier levels (8 to 16 steps down) peaks between -10 and -4 dBFS.
-// So its output is taken as it comes.
-constexpr float OPL_GAIN = 1.0f;
+// So its output is taken as it comes, and the speaker is added to it.
 
 constexpr size_t PATH_CHARS = 512;
 
@@ -25,8 +24,6 @@ std::array<char, PATH_CHARS> capture_path{};  // for the message should the file
 bool capturing = false;
 uint64_t rendered_samples = 0;
 
-std::array<int16_t, CHUNK_SAMPLES> opl_chunk{};
-std::array<float, CHUNK_SAMPLES> mix_chunk{};
 // Mixed samples wait here until the next retrace (or until it is full), so
 // that the sinks get a frame's worth at a time, not the few samples between
 // two register writes.
@@ -54,12 +51,9 @@ void render_chunk(size_t count)
 {
     if (pending_count + count > pending.size())
         flush_pending();
-    opl2_render(opl_chunk.data(), count);
-    for (size_t i = 0; i < count; ++i)
-        mix_chunk[i] = OPL_GAIN * static_cast<float>(opl_chunk[i]);
-    speaker_mix(mix_chunk.data(), rendered_samples, count);
-    for (size_t i = 0; i < count; ++i)
-        pending[pending_count + i] = static_cast<int16_t>(std::clamp(mix_chunk[i], -32768.0f, 32767.0f));
+    int16_t* out = pending.data() + pending_count;
+    opl2_render(out, count);
+    speaker_mix(out, rendered_samples, count);
     pending_count += count;
     rendered_samples += count;
 }

@@ -13,6 +13,7 @@
 //   +---------+--------------------+------------------+
 #include "devices/machine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -80,7 +81,7 @@ uint8_t speaker_read_port61()
     return port61;
 }
 
-void speaker_mix(float* out, uint64_t first_sample, size_t count)
+void speaker_mix(int16_t* out, uint64_t first_sample, size_t count)
 {
     const bool on = sounding();
     if (!on && std::fabs(filter_state) < SETTLED_LEVEL) {
@@ -97,7 +98,8 @@ void speaker_mix(float* out, uint64_t first_sample, size_t count)
             target = SPEAKER_AMPLITUDE * (2.0f * duty - 1.0f);
         }
         filter_state += filter_coefficient * (target - filter_state);
-        out[i] += filter_state;
+        const float mixed = static_cast<float>(out[i]) + filter_state;
+        out[i] = static_cast<int16_t>(std::clamp(mixed, -32768.0f, 32767.0f));
         start = end;
     }
 }
