@@ -24,9 +24,10 @@ DORVANE_EXTRA_PACKAGES="xvfb xauth" dorvane_ensure_packages
 
 echo "Building the release build in build-bench/ ..."
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j8 --target dorvane dorvane_bench >/dev/null
+cmake --build build-bench -j8 --target dorvane dorvane_bench dorvane_wake_floor >/dev/null
 exe=$root/build-bench/dorvane
 bench=$root/build-bench/tests/bench/dorvane_bench
+wake_floor=$root/build-bench/tests/bench/dorvane_wake_floor
 
 work=$(mktemp -d /tmp/dorvane-report.XXXXXX)
 xvfb_pid=""
@@ -142,6 +143,20 @@ for n in $(seq 1 "$runs"); do
     window_run "$n"
 done
 
+# ---- the host's floor ------------------------------------------------------------
+# What waking at every retrace with a window and an SDL audio device costs on
+# this machine with nothing emulated (tests/bench/floor/wake_floor.cpp): the
+# part of the waiting figures that no work of the game's can remove.
+echo "Wake-up floor runs ($runs, 10 s each) ..."
+for n in $(seq 1 "$runs"); do
+    start_us=$(now_us)
+    ( exec env SDL_AUDIODRIVER=dummy "$wake_floor" 10 ) &
+    pid=$!
+    sample_cpu "$pid" "$start_us" 2.0 8.0 >> "$work/floor_cpu"
+    if ! wait "$pid"; then echo "report.sh: the wake-up floor run $n failed" >&2; exit 1; fi
+    echo "  wake-up floor run $n: $(tail -n 1 "$work/floor_cpu") %"
+done
+
 # ---- headless speed --------------------------------------------------------------
 # A long session without a player: ten games (Game A and B by turns), each
 # stage left running for a minute and then surrendered with F10, through the
@@ -191,6 +206,7 @@ board_b_us=$(bench_median BM_GenerateBoard/1/1)
 menu_cpu=$(median < "$work/menu_cpu")
 stage_cpu=$(median < "$work/stage_cpu")
 pause_cpu=$(median < "$work/pause_cpu")
+floor_cpu=$(median < "$work/floor_cpu")
 hwm_mb=$(sort -g "$work/hwm_mb" | tail -n 1)
 first_ms=$(median < "$work/first_frame_ms")
 headless_x=$(median < "$work/headless_x")
@@ -217,6 +233,7 @@ printf '%-48s %-22s %-20s %s\n' "figure" "value" "goal" "met"
 row "CPU while the menu waits (music on)" "$menu_cpu % of a core" "<= 1.5 %" "$(le "$menu_cpu" 1.5)"
 row "CPU during a stage (music on)" "$stage_cpu % of a core" "<= 3 %" "$(le "$stage_cpu" 3)"
 row "CPU while the pause waits (music on)" "$pause_cpu % of a core" "<= 1.5 %" "$(le "$pause_cpu" 1.5)"
+printf '%-48s %-22s %-20s %s\n' "  of which the host's wake-up floor" "$floor_cpu % of a core" "(nothing emulated)" "-"
 row "peak resident memory over a stage (VmHWM)" "$hwm_mb MB" "<= 30 MB" "$(le "$hwm_mb" 30)"
 row "start to the first frame on the window" "$first_ms ms" "<= 150 ms" "$(le "$first_ms" 150)"
 row "headless speed (10 surrendered games)" "${headless_x} x real time" ">= 300 x" "$(ge "$headless_x" 300)"
