@@ -74,6 +74,9 @@ void vga_run_due(uint64_t now_us);  // presents the frame at a retrace start
 // The 0x3DA value at a moment, and the first edge of it after that moment.
 uint8_t vga_status_at(uint64_t t_us);
 uint64_t vga_next_edge_after(uint64_t t_us);
+// During a present: false when the frame cannot differ from the previous
+// retrace's (pc_frame_buffer() was not called and the mode not set since).
+bool vga_frame_may_have_changed();
 
 void console_reset();
 uint64_t console_next_repeat_us();

@@ -65,6 +65,9 @@ uint32_t pc_bios_tick_count();
 void pc_set_video_mode(uint8_t mode);
 uint8_t pc_video_mode();
 // The frame buffer at A000:0000, 64000 bytes, pixel (x, y) at 320*y + x.
+// Fetched anew for each drawing: a pointer kept across a wait (an idle, a
+// delay, a key read) must not be written through, since the window compares
+// the frame with the last one shown only at retraces after a fetch.
 uint8_t* pc_frame_buffer();
 // INT 16h AX=0305h: typematic delay code (0-3) and rate code (0-31).
 void pc_set_typematic(uint8_t delay_code, uint8_t rate_code);

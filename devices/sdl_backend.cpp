@@ -374,8 +374,10 @@ void present(const uint8_t* frame, const uint8_t* dac_rgb6)
     // audio the chunk, handed over first, has already waited.
     hold_back();
     // An unchanged picture is not sent again: a waiting menu then costs a
-    // comparison per retrace instead of an upload and a present.
-    const bool same = std::memcmp(frame, shown_frame.data(), FRAME_PIXELS) == 0 &&
+    // comparison of the palette per retrace instead of an upload and a
+    // present. The frame itself is compared only when the game may have
+    // drawn since the last retrace (devices/machine.h).
+    const bool same = (!vga_frame_may_have_changed() || std::memcmp(frame, shown_frame.data(), FRAME_PIXELS) == 0) &&
                       std::memcmp(dac_rgb6, shown_dac.data(), DAC_BYTES) == 0;
     if (!same || redraw_needed) {
         // The rows that changed, from the first to the last; all after a DAC change.

@@ -35,6 +35,13 @@ std::array<uint8_t, FRAME_BYTES> black_frame{};
 std::array<uint8_t, DAC_BYTES> dac{};
 uint8_t video_mode = MODE_TEXT;
 
+// The frame can change only through the pointer pc_frame_buffer() hands out
+// (pc.h: it is fetched anew for each drawing, never kept across a wait) and
+// through a mode change. A retrace that follows neither shows the frame of
+// the retrace before, and the window need not compare it again.
+bool frame_handed_out = true;
+bool frame_may_have_changed = true;  // false only while presenting a retrace that follows neither
+
 uint8_t write_index = 0;
 uint8_t write_component = 0;
 uint8_t read_index = 0;
@@ -83,6 +90,7 @@ uint8_t status_read()
 void vga_reset()
 {
     frame.fill(0);
+    frame_handed_out = true;
     dac.fill(0);
     video_mode = MODE_TEXT;
     write_index = write_component = 0;
@@ -166,9 +174,13 @@ void vga_run_due(uint64_t now_us)
     machine_events_changed();
     audio_render_to(now_us);
     audio_flush();
+    frame_may_have_changed = frame_handed_out;
+    frame_handed_out = false;
     const Backend* backend = machine_backend();
     if (backend && backend->present)
         backend->present(video_mode == MODE_GRAPHICS ? frame.data() : black_frame.data(), dac.data());
+    // Outside a retrace's present nothing is known.
+    frame_may_have_changed = true;
 }
 
 const uint8_t* machine_dac_rgb6()
@@ -178,6 +190,7 @@ const uint8_t* machine_dac_rgb6()
 
 void pc_set_video_mode(uint8_t mode)
 {
+    frame_handed_out = true;
     video_mode = mode;
     if (mode == MODE_GRAPHICS)
         frame.fill(0);
@@ -190,5 +203,11 @@ uint8_t pc_video_mode()
 
 uint8_t* pc_frame_buffer()
 {
+    frame_handed_out = true;
     return frame.data();
+}
+
+bool vga_frame_may_have_changed()
+{
+    return frame_may_have_changed;
 }

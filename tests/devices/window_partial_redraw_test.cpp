@@ -95,4 +95,45 @@ TEST_F(WindowPartialRedrawTest, AFrameWhoseFewRowsChangedIsShownAsExactlyAsAWhol
     }
 }
 
+// The window compares the frame with the one it shows only at retraces
+// after the game fetched the frame buffer; drawing through a fresh pointer
+// after any stretch of quiet retraces is still shown at the next one, and
+// so is a mode change.
+TEST_F(WindowPartialRedrawTest, DrawingAfterQuietRetracesIsShownAtTheNextRetrace)
+{
+    constexpr uint64_t RETRACE_US = 14300;
+    pc_set_video_mode(0x13);
+    std::vector<uint8_t> dac(768);
+    pc_outb(0x3C8, 0);
+    for (int i = 0; i < 256; ++i) {
+        dac[i * 3] = static_cast<uint8_t>(i & 63);
+        dac[i * 3 + 1] = static_cast<uint8_t>((i * 5) & 63);
+        dac[i * 3 + 2] = static_cast<uint8_t>((i * 11) & 63);
+        for (int c = 0; c < 3; ++c)
+            pc_outb(0x3C9, dac[i * 3 + c]);
+    }
+    std::vector<uint8_t> expected(FRAME_W * FRAME_H);
+    const auto draw = [&](uint8_t colour, int first_row, int rows) {
+        uint8_t* frame = pc_frame_buffer();
+        for (int y = first_row; y < first_row + rows; ++y)
+            for (int x = 0; x < FRAME_W; ++x)
+                frame[y * FRAME_W + x] = expected[y * FRAME_W + x] = static_cast<uint8_t>(colour + x);
+    };
+    draw(1, 0, FRAME_H);
+    run_for_us(2 * RETRACE_US);
+    EXPECT_EQ(wrong_pixels(expected, dac), 0) << "the first picture";
+    for (const uint64_t quiet_retraces : {1, 5, 40}) {
+        run_for_us(quiet_retraces * RETRACE_US);
+        EXPECT_EQ(wrong_pixels(expected, dac), 0) << "after " << quiet_retraces << " quiet retraces";
+        draw(static_cast<uint8_t>(7 * quiet_retraces), 90, 12);
+        run_for_us(RETRACE_US + 1000);
+        EXPECT_EQ(wrong_pixels(expected, dac), 0) << "a band drawn after " << quiet_retraces << " quiet retraces";
+    }
+    // Text mode shows black; back in graphics the cleared frame shows.
+    pc_set_video_mode(0x03);
+    run_for_us(2 * RETRACE_US);
+    std::fill(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(wrong_pixels(expected, dac), 0) << "text mode";
+}
+
 }  // namespace
