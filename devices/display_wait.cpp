@@ -5,12 +5,13 @@
 // with some twenty system calls on each wake-up (it pumps before and after
 // its sleep), and so does every SDL_PumpEvents: at 70 wake-ups a second that
 // was a quarter of the processor time of a waiting menu. Here a wake-up costs
-// one read attempt and one poll() on the connection; SDL pumps only when the
-// display has sent something.
+// one poll() on the connection; SDL pumps only when the display has sent
+// something.
 //
 // Xlib may already hold events that it read while waiting for a reply (the
 // XSync of each present, for one): those are in its queue, not on the
-// socket, so its queue is asked first, after any reads the socket has ready.
+// socket, so its queue is asked first. Asking it costs no system call; only
+// the poll() itself reads the socket's state.
 #include "devices/display_wait.h"
 
 #include <SDL2/SDL_syswm.h>
@@ -58,7 +59,7 @@ bool display_wait_for_input(int timeout_ms)
         return true;
     // Requests SDL left in Xlib's buffer go out now, as its pump would send them.
     XFlush(display);
-    if (XEventsQueued(display, QueuedAfterReading) > 0)
+    if (XEventsQueued(display, QueuedAlready) > 0)
         return true;
     pollfd connection{connection_fd, POLLIN, 0};
     const int ready = ::poll(&connection, 1, timeout_ms < 0 ? 0 : timeout_ms);
