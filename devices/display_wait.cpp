@@ -22,7 +22,6 @@
 namespace {
 
 Display* display = nullptr;
-int connection_fd = -1;
 
 }  // namespace
 
@@ -34,18 +33,15 @@ bool display_wait_open(SDL_Window* window)
     if (!window || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
         !info.info.x11.display)
         return false;
-    const int fd = ConnectionNumber(info.info.x11.display);
-    if (fd < 0)
+    if (ConnectionNumber(info.info.x11.display) < 0)
         return false;
     display = info.info.x11.display;
-    connection_fd = fd;
     return true;
 }
 
 void display_wait_close()
 {
     display = nullptr;
-    connection_fd = -1;
 }
 
 bool display_wait_active()
@@ -61,7 +57,7 @@ bool display_wait_for_input(int timeout_ms)
     XFlush(display);
     if (XEventsQueued(display, QueuedAlready) > 0)
         return true;
-    pollfd connection{connection_fd, POLLIN, 0};
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
     const int ready = ::poll(&connection, 1, timeout_ms < 0 ? 0 : timeout_ms);
     // A signal ends the wait like a timeout (the core then sees it); a
     // broken connection is for SDL's pump to report.

@@ -772,19 +772,18 @@ void take_sdl_events()
 void pump_sdl(uint64_t wall)
 {
     SDL_PumpEvents();
-    sdl_pumped_us = wall;
+    sdl_pumped_us = display_checked_us = wall;
 }
 
 // One look at the X connection (waiting at most timeout_ms for it), and a
 // pump when it has news or SDL's own period is over.
-void wait_on_display(int timeout_ms)
+void look_at_display(int timeout_ms)
 {
     const bool news = display_wait_for_input(timeout_ms);
     const uint64_t wall = wall_us();
     if (news || wall - sdl_pumped_us >= SDL_PUMP_PERIOD_US)
         pump_sdl(wall);
     display_checked_us = wall;
-    take_sdl_events();
 }
 
 // ---- the Backend ----------------------------------------------------------------
@@ -824,7 +823,8 @@ uint64_t wait(uint64_t now_us, uint64_t deadline_us)
         if (!room_for_an_event())
             return std::clamp(reached_us, now_us, deadline_us);
         if (native_event_wait && !joystick_open() && display_wait_active()) {
-            wait_on_display(timeout_ms);
+            look_at_display(timeout_ms);
+            take_sdl_events();
             continue;
         }
         SDL_Event event;
@@ -846,17 +846,11 @@ uint64_t wait(uint64_t now_us, uint64_t deadline_us)
 void pump()
 {
     const uint64_t wall = wall_us();
-    if (joystick_open()) {
+    const bool look_due = wall - display_checked_us >= DISPLAY_CHECK_PERIOD_US;
+    if (joystick_open() || (look_due && !display_wait_active()))
         pump_sdl(wall);
-        display_checked_us = wall;
-    } else if (wall - display_checked_us >= DISPLAY_CHECK_PERIOD_US) {
-        if (display_wait_active()) {
-            wait_on_display(0);
-        } else {
-            pump_sdl(wall);
-            display_checked_us = wall;
-        }
-    }
+    else if (look_due)
+        look_at_display(0);
     take_sdl_events();
     update_capture();
     deliver_pending();
