@@ -27,8 +27,10 @@ for t in "${targets[@]}"; do
     echo "== fuzzing $t for ${seconds}s"
     # The parsers' one-line refusals on stderr are expected: -close_fd_mask=2
     # hides them and keeps libFuzzer's own reports.
+    # An input that runs for a minute is a hang: libFuzzer's own limit (20 min)
+    # would hold CI for half an hour.
     log="build-fuzz/$t.log"
-    if ! "build-fuzz/tests/fuzz/${t}_fuzz" -max_total_time="$seconds" -close_fd_mask=2 \
+    if ! "build-fuzz/tests/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=60 -close_fd_mask=2 \
            -print_final_stats=1 -artifact_prefix="build-fuzz/crash-$t-" \
            "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" >"$log" 2>&1; then
         status=1

@@ -2,11 +2,19 @@
 // player's own timer interrupt on the headless machine with the real OPL2
 // emulation: the reader never leaves the song (a heap block of exactly its
 // size) and every step ends.
+//
+// The loop below is the player's only driver: the timer interrupt goes back
+// to the BIOS handler after music_init. Otherwise the PIT would play steps of
+// its own, nested in the loop's calls, and a song whose step outlasts a music
+// tick (a register list of some 500 writes, at the calibrated waits) keeps the
+// interrupt busy for ever, as it would on the PC: a hang of the harness, not
+// of the reader. The seed corpus holds such a song (long_steps).
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
 #include "devices/machine.h"
+#include "devices/pc.h"
 #include "sound/opl_player.h"
 
 namespace {
@@ -19,7 +27,9 @@ constexpr int MAX_INTERRUPTS = 256;
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     machine_start_for_test();
+    const InterruptHandler bios_timer = pc_get_vector(INT_TIMER);
     music_init();
+    pc_set_vector(INT_TIMER, bios_timer);
     return 0;
 }
 
