@@ -21,6 +21,10 @@ namespace {
 
 // About 28 steps at the starting speed, fewer when the song slows itself.
 constexpr int MAX_INTERRUPTS = 256;
+// Each register write waits some 28 status reads of virtual time: a song of
+// long register lists stops here, after a dozen long steps, so that an input
+// costs milliseconds, not a second.
+constexpr uint64_t MAX_VIRTUAL_US = 250'000;
 
 }  // namespace
 
@@ -38,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto song = std::make_unique<uint8_t[]>(size);
     std::memcpy(song.get(), data, size);
     music_play(Song(song.get(), size));
-    for (int i = 0; i < MAX_INTERRUPTS && music_playing(); ++i)
+    const uint64_t start_us = machine_now();
+    for (int i = 0; i < MAX_INTERRUPTS && music_playing() && machine_now() - start_us < MAX_VIRTUAL_US; ++i)
         music_interrupt();
     music_stop();
     return 0;
