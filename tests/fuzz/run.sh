@@ -5,6 +5,9 @@
 #   tests/fuzz/run.sh [SECONDS] [TARGET...]     TARGET: picture sprite song highscores script replay
 # What a run learns goes to build-fuzz/corpus/<target>/; a crash leaves its
 # input as build-fuzz/crash-<target>-* and stops the script with exit code 1.
+# FUZZ_SEED=N makes a round from an empty build-fuzz/corpus repeatable: the
+# same inputs in the same order (CI sets it, so that what fails on its fresh
+# clone fails again by hand); without it each round draws its own.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-60}
@@ -31,6 +34,7 @@ for t in "${targets[@]}"; do
     # would hold CI for half an hour.
     log="build-fuzz/$t.log"
     if ! "build-fuzz/tests/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=60 -close_fd_mask=2 \
+           ${FUZZ_SEED:+-seed="$FUZZ_SEED"} \
            -print_final_stats=1 -artifact_prefix="build-fuzz/crash-$t-" \
            "build-fuzz/corpus/$t" "tests/fuzz/corpus/$t" >"$log" 2>&1; then
         status=1
