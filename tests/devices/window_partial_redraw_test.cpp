@@ -129,7 +129,7 @@ TEST_F(WindowPartialRedrawTest, DrawingAfterQuietRetracesIsShownAtTheNextRetrace
         run_for_us(RETRACE_US + 1000);
         EXPECT_EQ(wrong_pixels(expected, dac), 0) << "a band drawn after " << quiet_retraces << " quiet retraces";
     }
-    // Text mode shows black; back in graphics the cleared frame shows.
+    // Text mode shows black.
     pc_set_video_mode(0x03);
     run_for_us(2 * RETRACE_US);
     std::fill(expected.begin(), expected.end(), 0);

@@ -1,7 +1,8 @@
 // The host's own floor under the window's processor figures: a process that
 // does what the window backend must do while a menu waits, and nothing
 // else. It keeps a window open on the display, wakes at each retrace
-// (70.086 a second) in a poll() on the X connection, and hands an SDL audio
+// (70.086 a second) in the window backend's own wait on the X connection
+// (devices/display_wait.cpp), and hands an SDL audio
 // device (SDL_AUDIODRIVER picks it) a retrace's worth of silence each time,
 // keeping the queue under 40 ms. No machine is emulated, nothing is drawn
 // or rendered. What this costs on a machine is the part of the figures that
@@ -9,8 +10,8 @@
 //
 //   dorvane_wake_floor SECONDS
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
-#include <poll.h>
+
+#include "devices/display_wait.h"
 
 #include <array>
 #include <cstdint>
@@ -41,14 +42,11 @@ int main(int argc, char** argv)
     }
     SDL_Window* window = SDL_CreateWindow("wake floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720, 0);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!renderer || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    if (!renderer || !display_wait_open(window)) {
         std::fprintf(stderr, "dorvane_wake_floor: needs a window on X11\n");
         return 1;
     }
     SDL_RenderPresent(renderer);
-    Display* display = info.info.x11.display;
     SDL_AudioSpec want{};
     want.freq = AUDIO_RATE_HZ;
     want.format = AUDIO_S16SYS;
@@ -67,18 +65,15 @@ int main(int argc, char** argv)
     for (uint64_t retrace = 1; elapsed_us() < static_cast<uint64_t>(seconds) * 1000000; ++retrace) {
         const auto due_us = static_cast<uint64_t>(static_cast<double>(retrace) * 1e6 / RETRACE_HZ);
         for (uint64_t now_us = elapsed_us(); now_us < due_us; now_us = elapsed_us()) {
-            XFlush(display);
-            if (XEventsQueued(display, QueuedAfterReading) > 0) {
+            if (display_wait_for_input(static_cast<int>((due_us - now_us + 999) / 1000))) {
                 SDL_PumpEvents();
                 SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-                continue;
             }
-            pollfd connection{ConnectionNumber(display), POLLIN, 0};
-            ::poll(&connection, 1, static_cast<int>((due_us - now_us + 999) / 1000));
         }
         if (SDL_GetQueuedAudioSize(device) <= MAX_QUEUE_BYTES)
             SDL_QueueAudio(device, silence.data(), sizeof silence);
     }
+    display_wait_close();
     SDL_CloseAudioDevice(device);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
