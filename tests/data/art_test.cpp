@@ -38,6 +38,7 @@ struct NamedPicture {
     const char* name;
     const AssetBlob* blob;
 };
+void PrintTo(const NamedPicture& c, std::ostream* os) { *os << c.name << " picture (" << c.blob->size << " bytes)"; }
 
 class Pictures : public testing::TestWithParam<NamedPicture> {};
 

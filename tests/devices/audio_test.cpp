@@ -101,6 +101,7 @@ std::vector<uint8_t> capture(const std::string& path, void (*play)())
 struct ToneCase {
     uint32_t frequency_hz;
 };
+void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.frequency_hz << " Hz"; }
 class SpeakerToneTest : public ::testing::TestWithParam<ToneCase> {};
 
 uint32_t tone_hz = 0;
@@ -204,6 +205,10 @@ struct SineCase {
     double frequency_hz;
     double image_below_db;  // the least distance of the image under the tone
 };
+void PrintTo(const SineCase& c, std::ostream* os)
+{
+    *os << c.frequency_hz << " Hz, image " << c.image_below_db << " dB below";
+}
 class FmSineTest : public ::testing::TestWithParam<SineCase> {};
 
 // The chip runs at half the mix's rate: a tone f comes with an image at

@@ -62,6 +62,11 @@ struct TypematicCase {
     uint64_t delay_us;
     double chars_per_second;
 };
+void PrintTo(const TypematicCase& c, std::ostream* os)
+{
+    *os << "delay code " << int{c.delay_code} << " rate code " << int{c.rate_code} << ": " << c.delay_us << " us, "
+        << c.chars_per_second << " chars/s";
+}
 
 class TypematicTest : public ConsoleTest, public ::testing::WithParamInterface<TypematicCase> {};
 

@@ -152,6 +152,7 @@ struct EventCase {
     const char* name;
     Arrival arrival;
 };
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
 class DisplayEventTest : public DisplayWaitTest, public ::testing::WithParamInterface<EventCase> {};
 
 TEST_P(DisplayEventTest, AnEventFromTheDisplayEndsTheWaitAtOnce)

@@ -65,6 +65,10 @@ struct ReadingCase {
     uint16_t low;
     uint16_t high;
 };
+void PrintTo(const ReadingCase& c, std::ostream* os)
+{
+    *os << c.permille << " permille reads " << c.low << " to " << c.high;
+}
 
 class AxisReadingTest : public JoystickTest, public ::testing::WithParamInterface<ReadingCase> {};
 
@@ -181,6 +185,7 @@ struct EdgeCase {
     int units_beyond;
     KeyCode expected;
 };
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name << " gives key " << c.expected; }
 
 class DeadZoneEdgeTest : public JoystickTest, public ::testing::WithParamInterface<EdgeCase> {};
 

@@ -62,6 +62,10 @@ struct DeviceCase {
     int button_2;
     int dpad_up_button;  // -1: the d-pad is hat 0
 };
+void PrintTo(const DeviceCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.axes << " axes, " << c.buttons << " buttons, " << c.hats << " hats)";
+}
 
 const DeviceCase GAMEPAD{"Gamepad", SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
                          SDL_CONTROLLER_BUTTON_MAX, 0, SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY,

@@ -59,6 +59,7 @@ struct PeriodCase {
     int32_t ms;
     uint16_t ticks;
 };
+void PrintTo(const PeriodCase& c, std::ostream* os) { *os << c.ms << " ms as " << c.ticks << " ticks"; }
 
 class TickPeriodTest : public ::testing::TestWithParam<PeriodCase> {};
 

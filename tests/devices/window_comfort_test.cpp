@@ -23,6 +23,7 @@
 #include "devices/sdl_backend.h"
 #include "tests/devices/machine_fixture.h"
 #include "tests/devices/window_readback.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ struct ScaleCase {
     int scale;
     int w, h;
 };
+void PrintTo(const ScaleCase& c, std::ostream* os) { *os << "scale " << c.scale << " opens " << c.w << "x" << c.h; }
 
 class WindowScaleTest : public WindowComfortTest, public ::testing::WithParamInterface<ScaleCase> {
 protected:
@@ -129,7 +131,8 @@ TEST_P(WindowScaleTest, ScaleNOpensTheWindowNTimesThreeTwentyByTwoForty)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, WindowScaleTest,
-                         ::testing::Values(ScaleCase{1, 320, 240}, ScaleCase{2, 640, 480}, ScaleCase{5, 1600, 1200}));
+                         ::testing::Values(ScaleCase{1, 320, 240}, ScaleCase{2, 640, 480}, ScaleCase{5, 1600, 1200}),
+                         PrintedCaseName{});
 
 class FullscreenStartTest : public WindowComfortTest {
 protected:

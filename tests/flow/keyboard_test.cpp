@@ -10,6 +10,7 @@
 #include "flow/keyboard.h"
 #include "rules/game_state.h"
 #include "tests/devices/machine_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -67,6 +68,11 @@ struct KeyCase {
     Stroke stroke;
     KeyCode code;
 };
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << "ascii " << int{c.stroke.ascii} << " scan " << int{c.stroke.scan} << " gives 0x" << std::hex << std::uppercase
+        << c.code;
+}
 
 class ReadKeyTest : public KeyboardTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -80,7 +86,8 @@ TEST_P(ReadKeyTest, GivesTheKeyCode)
 INSTANTIATE_TEST_SUITE_P(Keys, ReadKeyTest,
                          ::testing::Values(KeyCase{F1, KEY_F1}, KeyCase{ALT_S, KEY_ALT_S}, KeyCase{ENTER, KEY_ENTER},
                                            KeyCase{SHIFT_S, KEY_S}, KeyCase{{0, 68}, KEY_F10},
-                                           KeyCase{{0, 77}, KEY_RIGHT}));
+                                           KeyCase{{0, 77}, KEY_RIGHT}),
+                         PrintedCaseName{});
 
 TEST_F(KeyboardTest, ReadKeyIdlesUntilAKeyComes)
 {

@@ -11,6 +11,7 @@ struct NumeralCase {
     int16_t n;
     const char* text;
 };
+void PrintTo(const NumeralCase& c, std::ostream* os) { *os << c.n << " as \"" << c.text << '"'; }
 
 class RomanNumeralTest : public ::testing::TestWithParam<NumeralCase> {};
 

@@ -7,6 +7,7 @@
 
 #include "flow/startup.h"
 #include "tests/flow/exe_runner.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ struct BadCommandLine {
     const char* script;  // empty: no script
     const char* named;   // what the one line on stderr names
 };
+void PrintTo(const BadCommandLine& c, std::ostream* os) { *os << c.name << " (names " << c.named << ")"; }
 
 class SpineBadInput : public ::testing::TestWithParam<BadCommandLine> {};
 
@@ -190,6 +192,12 @@ struct FmCase {
     std::vector<const char*> args;
     bool fm;
 };
+void PrintTo(const FmCase& c, std::ostream* os)
+{
+    for (const char* a : c.args)
+        *os << a << ' ';
+    *os << (c.fm ? "fm on" : "fm off");
+}
 
 class FmArgument : public ::testing::TestWithParam<FmCase> {};
 
@@ -206,6 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FmArgument,
                                            FmCase{{"dorvane", "AdLib"}, true}, FmCase{{"dorvane"}, false},
                                            FmCase{{"dorvane", "ADLIB", "x"}, false},
                                            FmCase{{"dorvane", "ADLIBX"}, false},
-                                           FmCase{{"dorvane", "ADLI"}, false}));
+                                           FmCase{{"dorvane", "ADLI"}, false}),
+                         PrintedCaseName{});
 
 }  // namespace

@@ -215,6 +215,10 @@ struct SpeedCase {
     uint32_t ticks_since_last_pair;
     int32_t points;
 };
+void PrintTo(const SpeedCase& c, std::ostream* os)
+{
+    *os << c.ticks_since_last_pair << " ticks earn " << c.points << " points";
+}
 
 class SpeedPointsTest : public StagePartsTest, public ::testing::WithParamInterface<SpeedCase> {};
 

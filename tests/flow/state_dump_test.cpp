@@ -8,6 +8,7 @@
 
 #include "flow/state_dump.h"
 #include "tests/flow/exe_runner.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -24,9 +25,11 @@ std::string json_string_of(const char* text, int max_bytes)
 }
 
 struct EscapeCase {
+    const char* name;
     const char* text;
     const char* json;
 };
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name << " as " << c.json; }
 
 class JsonString : public ::testing::TestWithParam<EscapeCase> {};
 
@@ -36,10 +39,13 @@ TEST_P(JsonString, EscapesWhatJsonCannotHoldAsItIs)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JsonString,
-                         ::testing::Values(EscapeCase{"ANONYMOUS", "\"ANONYMOUS\""},
-                                           EscapeCase{"a\"b", "\"a\\\"b\""}, EscapeCase{"a\\b", "\"a\\\\b\""},
-                                           EscapeCase{"\x01\n", "\"\\u0001\\u000a\""},
-                                           EscapeCase{"\xff\x7f", "\"\\u00ff\\u007f\""}, EscapeCase{"", "\"\""}));
+                         ::testing::Values(EscapeCase{"plain", "ANONYMOUS", "\"ANONYMOUS\""},
+                                           EscapeCase{"quote", "a\"b", "\"a\\\"b\""},
+                                           EscapeCase{"backslash", "a\\b", "\"a\\\\b\""},
+                                           EscapeCase{"control_bytes", "\x01\n", "\"\\u0001\\u000a\""},
+                                           EscapeCase{"high_and_delete_bytes", "\xff\x7f", "\"\\u00ff\\u007f\""},
+                                           EscapeCase{"empty", "", "\"\""}),
+                         NamedCaseName{});
 
 TEST(JsonString, StopsAtItsLimitWhenNoNulComes)
 {

@@ -11,6 +11,7 @@ struct WholeGameCase {
     const char* start_key;
     long game_mode;
 };
+void PrintTo(const WholeGameCase& c, std::ostream* os) { *os << c.name << " (started with " << c.start_key << ")"; }
 
 class WholeGame : public ::testing::TestWithParam<WholeGameCase> {};
 

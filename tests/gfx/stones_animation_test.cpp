@@ -10,6 +10,7 @@
 #include "rules/random.h"
 #include "rules/route.h"
 #include "stones_fixture.h"
+#include "tests/support/case_name.h"
 
 using namespace stones_test;
 
@@ -235,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"................", "................", "................", "................", "..............a.", "................",
                   "................", "................", "................", "................", "................", "................",
                   "................", "................", "................", "................", "................", "...............a"},
-                 make_cell(0, 4, 14), make_cell(2, 5, 15)}));
+                 make_cell(0, 4, 14), make_cell(2, 5, 15)}),
+    PrintedCaseName{});
 
 TEST_F(StonesTest, RemovePairWithAnEmptyColumnDrawsAndClearsNothing)
 {

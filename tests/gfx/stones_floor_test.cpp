@@ -7,6 +7,7 @@
 
 #include "gfx/stone_parts.h"
 #include "stones_fixture.h"
+#include "tests/support/case_name.h"
 
 using namespace stones_test;
 
@@ -57,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(EveryLayerInsideAndAtTheEdges, FloorRecomposition,
                          ::testing::Values(FloorCase{0, 2, 5}, FloorCase{1, 2, 5}, FloorCase{2, 2, 5},
                                            FloorCase{2, 0, 7}, FloorCase{2, 3, 0}, FloorCase{2, 0, 0},
                                            FloorCase{1, 0, 9}, FloorCase{1, 4, 0}, FloorCase{0, 5, 15},
-                                           FloorCase{2, 5, 15}));
+                                           FloorCase{2, 5, 15}),
+                         PrintedCaseName{});
 
 }  // namespace

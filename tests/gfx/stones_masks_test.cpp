@@ -4,6 +4,7 @@
 
 #include "gfx/stone_parts.h"
 #include "stones_fixture.h"
+#include "tests/support/case_name.h"
 
 using namespace stones_test;
 
@@ -102,7 +103,12 @@ TEST_P(LoneStone, ShowsTintedFaceAndShadowBandOfLayerWidth)
 INSTANTIATE_TEST_SUITE_P(EveryLayerAndTheBoardEdges, LoneStone,
                          ::testing::Values(make_cell(0, 2, 5), make_cell(1, 2, 5), make_cell(2, 2, 5),
                                            make_cell(0, 5, 15), make_cell(1, 5, 15), make_cell(2, 5, 15),
-                                           make_cell(2, 0, 0), make_cell(0, 0, 15), make_cell(1, 5, 0)));
+                                           make_cell(2, 0, 0), make_cell(0, 0, 15), make_cell(1, 5, 0)),
+                         [](const ::testing::TestParamInfo<CellIndex>& info) {
+                             const CellIndex cell = info.param;
+                             return "layer_" + std::to_string(cell_layer(cell)) + "_row_" + std::to_string(cell_row(cell)) +
+                                    "_column_" + std::to_string(cell_column(cell));
+                         });
 
 struct MaskCase {
     const char* what;
@@ -190,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"................", "................", "...a............", "................", "................", "................",
                   "................", "................", "................", "................", "................", "................",
                   "................", "................", "................", "................", "................", "................"},
-                 make_cell(1, 2, 3), 0, 0}));
+                 make_cell(1, 2, 3), 0, 0}),
+    PrintedCaseName{});
 
 // Drawing the cells in any order gives the same picture, because every stone
 // draws only its visible parts and shadows fall only on the floor.

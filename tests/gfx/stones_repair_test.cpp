@@ -8,6 +8,7 @@
 #include "rules/random.h"
 #include "rules/route.h"
 #include "stones_fixture.h"
+#include "tests/support/case_name.h"
 
 using namespace stones_test;
 
@@ -167,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"................", "................", "................", "................", "................", "................",
                      "................", "...b............", "................", "................", "................", "................",
                      "................", "................", "...d............", "................", "................", "................"},
-                    make_cell(2, 2, 3)}));
+                    make_cell(2, 2, 3)}),
+    PrintedCaseName{});
 
 // The middle stone over the removed bottom stone casts its 2-pixel shadow.
 TEST_F(StonesTest, RemovingTheStoneUnderAMiddleStoneMakesItsShadowAppear)

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <array>
 #include <deque>
@@ -14,6 +13,7 @@
 
 #include "rules/board.h"
 #include "rules/route.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -91,13 +91,7 @@ TEST_P(RouteExamples, FindsTheDesignedRouteAndPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkedExamples, RouteExamples, testing::ValuesIn(route_cases()),
-                         [](const testing::TestParamInfo<RouteCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
-                         });
+                         NamedCaseName{});
 
 // Independent of the search's runs: is there any route of at most three
 // segments from a to b through free cells inside the grid? A breadth-first

@@ -22,6 +22,7 @@ struct FmCase {
     std::vector<uint16_t> notes;
     std::vector<uint32_t> gaps_ms;  // between one note and the next
 };
+void PrintTo(const FmCase& c, std::ostream* os) { *os << c.name << " (" << c.notes.size() << " notes)"; }
 
 class FmEffectTest : public SoundTest, public ::testing::WithParamInterface<FmCase> {
 protected:
@@ -253,6 +254,7 @@ struct SpeakerCase {
     Effect play;
     std::vector<Tone> tones;
 };
+void PrintTo(const SpeakerCase& c, std::ostream* os) { *os << c.name << " (" << c.tones.size() << " tones)"; }
 
 std::string wav_path()
 {

@@ -331,6 +331,7 @@ struct BrokenSong {
     const char* name;
     std::vector<uint8_t> bytes;
 };
+void PrintTo(const BrokenSong& c, std::ostream* os) { *os << c.name << " (" << c.bytes.size() << " bytes)"; }
 
 class BrokenSongTest : public PlayerTest, public ::testing::WithParamInterface<BrokenSong> {};
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "tests/sound/sound_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -83,11 +84,17 @@ int largest_step(const std::vector<int16_t>& s, size_t first, size_t last)
     return most;
 }
 
-class SongAudioTest : public ::testing::TestWithParam<const Song*> {};
+struct SongCase {
+    const char* name;
+    const Song* song;
+};
+void PrintTo(const SongCase& c, std::ostream* os) { *os << c.name; }
+
+class SongAudioTest : public ::testing::TestWithParam<SongCase> {};
 
 TEST_P(SongAudioTest, IsAudibleAllThroughNeverClipsAndLoopsWithoutAClick)
 {
-    const Rendered r = render(*GetParam(), 4.0);
+    const Rendered r = render(*GetParam().song, 4.0);
     ASSERT_GT(r.samples.size(), r.loop_sample + 3 * AUDIO_RATE_HZ);
     const size_t second = AUDIO_RATE_HZ;
 
@@ -112,7 +119,8 @@ TEST_P(SongAudioTest, IsAudibleAllThroughNeverClipsAndLoopsWithoutAClick)
     EXPECT_GT(rms(r.samples, r.loop_sample, r.loop_sample + second), 0.3 * whole);
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, SongAudioTest, ::testing::Values(&menu_song, &stage_song),
-                         [](const auto& info) { return info.param == &menu_song ? "menu_song" : "stage_song"; });
+INSTANTIATE_TEST_SUITE_P(Songs, SongAudioTest,
+                         ::testing::Values(SongCase{"menu_song", &menu_song}, SongCase{"stage_song", &stage_song}),
+                         NamedCaseName{});
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "data/assets.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -105,11 +106,17 @@ SongShape walk(std::span<const uint8_t> song)
     return fail("no jump within 128 entries");
 }
 
-class ShippedSong : public ::testing::TestWithParam<const AssetBlob*> {};
+struct ShippedSongCase {
+    const char* name;
+    const AssetBlob* blob;
+};
+void PrintTo(const ShippedSongCase& c, std::ostream* os) { *os << c.name << " (" << c.blob->size << " bytes)"; }
+
+class ShippedSong : public ::testing::TestWithParam<ShippedSongCase> {};
 
 TEST_P(ShippedSong, KeepsThePlayersLimitsAndLastsOverAMinuteAndAHalf)
 {
-    const SongShape shape = walk(asset_span(*GetParam()));
+    const SongShape shape = walk(asset_span(*GetParam().blob));
     ASSERT_TRUE(shape.well_formed) << shape.fault;
     // At 123.6 ms a step, 730 steps are 90 s before the song repeats.
     EXPECT_GE(shape.steps_before_repeat, 730);
@@ -122,12 +129,14 @@ TEST_P(ShippedSong, KeepsThePlayersLimitsAndLastsOverAMinuteAndAHalf)
 
 TEST_P(ShippedSong, UsesAllFiveMelodicChannels)
 {
-    const SongShape shape = walk(asset_span(*GetParam()));
+    const SongShape shape = walk(asset_span(*GetParam().blob));
     ASSERT_TRUE(shape.well_formed) << shape.fault;
     EXPECT_EQ(shape.keyed_channels, (std::set<int>{0, 1, 2, 3, 4}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, ShippedSong, ::testing::Values(&MENU_SONG, &STAGE_SONG),
-                         [](const auto& info) { return info.param == &MENU_SONG ? "menu_song" : "stage_song"; });
+INSTANTIATE_TEST_SUITE_P(Songs, ShippedSong,
+                         ::testing::Values(ShippedSongCase{"menu_song", &MENU_SONG},
+                                           ShippedSongCase{"stage_song", &STAGE_SONG}),
+                         NamedCaseName{});
 
 }  // namespace

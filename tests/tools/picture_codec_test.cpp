@@ -289,6 +289,7 @@ struct ImageKind {
     uint8_t (*pixel)(uint32_t x, uint32_t y, std::mt19937& rng);
     size_t max_stream_bytes;  // what a working match search achieves
 };
+void PrintTo(const ImageKind& c, std::ostream* os) { *os << c.name << " (at most " << c.max_stream_bytes << " bytes)"; }
 
 const ImageKind IMAGE_KINDS[] = {
     {"noise", [](uint32_t, uint32_t, std::mt19937& rng) { return static_cast<uint8_t>(rng()); },
