@@ -1,27 +1,20 @@
 #include "scores/highscore_table.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "devices/host.h"
+#include "devices/printable.h"
+#include "devices/safe_file.h"
 #include "rules/game_state.h"
 
 HighscoreTable highscores;
 
 namespace {
 
-HighscoreSaveHook save_hook = nullptr;
-
-void save_step(HighscoreSaveStep step)
-{
-    if (save_hook)
-        save_hook(step);
-}
+// The file was there at load but could not be read: a save would put the
+// built-in table over the player's own.
+bool unread_file_kept = false;
 
 constexpr int SCORE_OFFSET = HIGHSCORE_NAME_BYTES;  // within a record
 constexpr const char* BUILTIN_NAME = "ANONYMOUS";
@@ -45,9 +38,8 @@ constexpr std::array<Rank, 8> RANKS = {{
     {40000, "WIZARD"},
 }};
 
-constexpr const char* TEMP_SUFFIX = ".tmp";
-constexpr int PATH_BYTES = 4096;
-constexpr mode_t NEW_FILE_MODE = 0666;  // before the umask, as fopen would create it
+constexpr uint64_t ANY_SIZE = UINT64_MAX;  // only the first 200 bytes are read
+constexpr size_t PROBLEM_CHARS = 160;
 
 // The highest row whose score is below s, or -1.
 int highest_row_below(int32_t score)
@@ -58,50 +50,34 @@ int highest_row_below(int32_t score)
     return -1;
 }
 
-bool save_failed(const char* path, const char* what, int error)
+bool save_failed(const char* path, const char* why)
 {
-    std::fprintf(stderr, "dorvane: cannot save the highscores to %s: %s: %s\n", path, what,
-                 std::strerror(error));
+    std::fprintf(stderr, "dorvane: cannot save the highscores to %s: %s\n", Printable(path).c_str(), why);
     return false;
 }
 
-bool write_all(int fd, const uint8_t* bytes, size_t size)
+bool save_failed(const char* path, const FileProblem& problem)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
+    char text[PROBLEM_CHARS];
+    return save_failed(path, file_problem_text(problem, text, sizeof text));
 }
 
-// Makes the rename itself durable. Best effort: the new file is complete
-// either way, and some file systems refuse to sync a directory.
-void sync_directory_of(const char* path)
+// The first 200 bytes of the file; false for a file that cannot be read.
+bool read_table_file(const char* path, HighscoreTable& table, bool& exists)
 {
-    char directory[PATH_BYTES];
-    const char* slash = std::strrchr(path, '/');
-    if (!slash) {
-        std::strcpy(directory, ".");
-    } else {
-        const size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
-        std::memcpy(directory, path, length);
-        directory[length] = '\0';
-    }
-    const int fd = ::open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    FileProblem problem;
+    std::FILE* file = safe_read_open(path, ANY_SIZE, problem);
+    exists = problem.exists;
+    if (!file)
+        return false;
+    std::array<uint8_t, HIGHSCORE_FILE_BYTES> bytes{};
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    const bool read_failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (read_failed)
+        return false;
+    decode_highscores(bytes.data(), static_cast<int>(got), table);
+    return true;
 }
 
 }  // namespace
@@ -148,75 +124,37 @@ void decode_highscores(const uint8_t* bytes, int size, HighscoreTable& table)
 
 void load_highscores()
 {
-    std::FILE* file = std::fopen(host_options.hsc_path, "rb");
-    if (file) {
-        std::array<uint8_t, HIGHSCORE_FILE_BYTES> bytes{};
-        const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-        decode_highscores(bytes.data(), static_cast<int>(got), highscores);
-    } else {
+    bool exists = false;
+    const bool read = read_table_file(host_options.hsc_path, highscores, exists);
+    if (!read)
         builtin_highscores(highscores);
-    }
+    unread_file_kept = !read && exists;
     game.hud_highscore = highscores.rows[HIGHSCORE_ROWS - 1].score;
 }
 
 bool save_highscores()
 {
     const char* path = host_options.hsc_path;
-    char temp_path[PATH_BYTES];
-    const int length = std::snprintf(temp_path, sizeof temp_path, "%s%s", path, TEMP_SUFFIX);
-    if (length < 0 || length >= static_cast<int>(sizeof temp_path))
-        return save_failed(path, "the name is too long", ENAMETOOLONG);
-
+    if (unread_file_kept)
+        return save_failed(path, "the file could not be read when the game started and is kept as it is");
     std::array<uint8_t, HIGHSCORE_FILE_BYTES> bytes{};
     encode_highscores(highscores, bytes);
-
-    // A temp file left by an interrupted save is ours to replace; creating it
-    // exclusively then guarantees a fresh regular file, not a link to elsewhere.
-    ::unlink(temp_path);
-    save_step(HighscoreSaveStep::create);
-    const int fd = ::open(temp_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
-    if (fd < 0)
-        return save_failed(path, "cannot create the new file", errno);
-
-    struct stat old_file {};
-    if (::stat(path, &old_file) == 0 && S_ISREG(old_file.st_mode))
-        ::fchmod(fd, old_file.st_mode & 07777);
-
-    const char* failed_step = nullptr;
-    save_step(HighscoreSaveStep::write);
-    if (!write_all(fd, bytes.data(), bytes.size())) {
-        failed_step = "cannot write";
-    } else {
-        save_step(HighscoreSaveStep::flush);
-        if (::fsync(fd) != 0)
-            failed_step = "cannot flush";
+    SafeWrite write;
+    std::FILE* file = safe_write_begin(write, path);
+    if (!file)
+        return save_failed(path, write.problem);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        safe_write_cancel(write);
+        return save_failed(path, "cannot write");
     }
-    int error = errno;
-    save_step(HighscoreSaveStep::close);
-    if (::close(fd) != 0 && !failed_step) {
-        failed_step = "cannot close";
-        error = errno;
-    }
-    if (!failed_step)
-        save_step(HighscoreSaveStep::rename);
-    if (!failed_step && ::rename(temp_path, path) != 0) {
-        failed_step = "cannot replace the old file";
-        error = errno;
-    }
-    if (failed_step) {
-        ::unlink(temp_path);
-        return save_failed(path, failed_step, error);
-    }
-    save_step(HighscoreSaveStep::sync_directory);
-    sync_directory_of(path);
-    save_step(HighscoreSaveStep::done);
+    if (!safe_write_commit(write))
+        return save_failed(path, write.problem);
     return true;
 }
 
 void highscore_set_save_hook(HighscoreSaveHook hook)
 {
-    save_hook = hook;
+    safe_write_set_hook(hook);
 }
 
 const char* entry_name(int row)

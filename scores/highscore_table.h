@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 
+#include "devices/safe_file.h"
+
 constexpr int HIGHSCORE_ROWS = 10;
 constexpr int HIGHSCORE_NAME_BYTES = 16;
 constexpr int HIGHSCORE_NAME_MAX_CHARS = HIGHSCORE_NAME_BYTES - 1;
@@ -31,20 +33,24 @@ extern HighscoreTable highscores;
 
 // Reads host_options.hsc_path ("dorvane.hsc" unless --hsc names another):
 // the first 200 bytes as they are (a shorter file leaves the rest zero), or
-// the built-in table when the file cannot be opened. Every name ends at byte
-// 15 at the latest. Sets game.hud_highscore to row 9's score.
+// the built-in table when the file cannot be read (missing, a directory or
+// anything but a regular file, unreadable, a read error). Every name ends at
+// byte 15 at the latest. Sets game.hud_highscore to row 9's score.
 void load_highscores();
 
-// Writes the 200 bytes to a new file beside the old one and renames it over
-// it, so a failure at any point leaves the old file as it was. A failure
-// prints one line on stderr and changes nothing; returns whether it saved.
+// Writes the 200 bytes by the rules of devices/safe_file.h: a new file beside
+// the old one renamed over it (or the file rewritten in place where no file
+// can be made beside it), never to anything but a regular file, never to a
+// file this user may not write, and never over a file that was there but
+// could not be read at load (the built-in table would replace the player's).
+// A refusal or failure prints one line on stderr and changes nothing on disk;
+// returns whether it saved.
 bool save_highscores();
 
-// The steps of save_highscores in their order. A test hook, called just
-// before each step (and with `done` after the last), lets a test stop a save
-// anywhere and look at what is left on disk.
-enum class HighscoreSaveStep : uint8_t { create, write, flush, close, rename, sync_directory, done };
-using HighscoreSaveHook = void (*)(HighscoreSaveStep step);
+// The steps of save_highscores in their order, for a test that stops a save
+// anywhere and looks at what is left on disk (see safe_write_set_hook).
+using HighscoreSaveStep = SafeWriteStep;
+using HighscoreSaveHook = SafeWriteHook;
 void highscore_set_save_hook(HighscoreSaveHook hook);  // nullptr: none
 
 // The built-in table: ANONYMOUS with 6000 .. 20000.

@@ -3,6 +3,7 @@
 // one, byte for byte, never a damaged file; and the next save still works.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -104,14 +105,30 @@ protected:
         EXPECT_TRUE(loaded == old_bytes || loaded == new_bytes) << where;
     }
 
-    // After the cut, the game saves again as usual.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    // After the cut, the game saves again as usual. A save killed after it
+    // made its temporary file leaves that file (nobody knows it is garbage);
+    // the next save neither removes it nor leaves one of its own.
     void expect_next_save_works(const std::string& where)
     {
+        std::vector<std::string> before = names();
+        for (const std::string& name : before)
+            EXPECT_TRUE(name == "dorvane.hsc" || name.rfind("dorvane.hsc.tmp-", 0) == 0) << where << ": " << name;
         highscores = new_table;
         EXPECT_TRUE(save_highscores()) << where;
         EXPECT_EQ(read_bytes(path), new_bytes) << where;
-        for (const auto& entry : fs::directory_iterator(dir))
-            EXPECT_EQ(entry.path().filename(), "dorvane.hsc") << where << ": left behind";
+        EXPECT_EQ(names(), before) << where;
+        for (const std::string& name : before)
+            if (name != "dorvane.hsc")
+                fs::remove(dir / name);
     }
 
     fs::path dir;

@@ -280,15 +280,14 @@ TEST_F(HighscoreFile, ScoresOutsideFiveDigitsAreKeptButShownWithinThem)
     EXPECT_EQ(highscores.rows[9].score, 50);
 }
 
-TEST_F(HighscoreFile, ADirectoryInPlaceOfTheFileReadsAsEmpty)
+TEST_F(HighscoreFile, ADirectoryInPlaceOfTheFileGivesTheBuiltInTable)
 {
-    // It opens, and reading it gives no bytes: the design's empty file.
+    // It cannot be read as a table: the design's file that cannot be opened.
     fs::create_directory(path_);
     load_highscores();
-    for (int row = 0; row < HIGHSCORE_ROWS; ++row) {
-        EXPECT_STREQ(entry_name(row), "");
-        EXPECT_EQ(highscores.rows[row].score, 0);
-    }
+    for (int row = 0; row < HIGHSCORE_ROWS; ++row)
+        EXPECT_STREQ(entry_name(row), "ANONYMOUS");
+    EXPECT_EQ(game.hud_highscore, 20000);
 }
 
 // ---- failing saves ---------------------------------------------------------------
@@ -300,7 +299,8 @@ TEST_F(HighscoreFile, ADirectoryInPlaceOfTheFileReadsAsEmpty)
     const rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
     const bool saved = save_highscores();
-    std::exit(saved ? 3 : (fs::exists(path + ".tmp") ? 4 : 0));
+    const auto left = std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator());
+    std::exit(saved ? 3 : (left != 1 ? 4 : 0));
 }
 
 class FailingSave : public HighscoreFile {
@@ -340,16 +340,17 @@ TEST_F(FailingSave, DestinationIsADirectory)
     EXPECT_EQ(entries(), std::vector<std::string>{"dorvane.hsc"}) << "the temp file is removed";
 }
 
-TEST_F(FailingSave, TheNewFileCannotBeCreated)
+TEST_F(FailingSave, FilesNamedLikeATempFileAreNotTouched)
 {
     prepare();
-    // The temp name is taken by a directory that is not ours to remove.
+    // The names an older save used for its temp file belong to someone else now.
     fs::create_directory(path_ + ".tmp");
     fs::create_directory(path_ + ".tmp/keep");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(save_highscores());
-    expect_nothing_lost(testing::internal::GetCapturedStderr());
+    std::ofstream(path_ + ".tmp-ABCDEF") << "notes";
+    EXPECT_TRUE(save_highscores());
     EXPECT_TRUE(fs::is_directory(path_ + ".tmp/keep"));
+    EXPECT_EQ(read_bytes(path_ + ".tmp-ABCDEF"), (std::vector<uint8_t>{'n', 'o', 't', 'e', 's'}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"dorvane.hsc", "dorvane.hsc.tmp", "dorvane.hsc.tmp-ABCDEF"}));
 }
 
 TEST_F(FailingSave, TheDirectoryDoesNotExist)
