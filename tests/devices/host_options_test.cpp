@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "devices/host.h"
-#include "tests/flow/exe_runner.h"
+#include "tests/support/exe_runner.h"
 
 namespace {
 

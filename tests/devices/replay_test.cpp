@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/flow/exe_runner.h"
+#include "tests/support/exe_runner.h"
 
 namespace fs = std::filesystem;
 

@@ -23,8 +23,8 @@
 #include "gfx/screen.h"
 #include "rules/game_state.h"
 #include "scores/highscore_table.h"
-#include "tests/flow/exe_runner.h"
 #include "tests/devices/window_readback.h"
+#include "tests/support/exe_runner.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/flow/exe_runner.h"
+#include "tests/support/exe_runner.h"
 
 namespace fs = std::filesystem;
 

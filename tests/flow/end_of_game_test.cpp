@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/flow/test_player.h"
+#include "tests/support/test_player.h"
 
 namespace {
 

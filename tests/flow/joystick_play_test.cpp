@@ -23,7 +23,7 @@
 #include "rules/board.h"
 #include "rules/game_state.h"
 #include "tests/devices/machine_fixture.h"
-#include "tests/flow/exe_runner.h"
+#include "tests/support/exe_runner.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "flow/message_screens.h"
 #include "gfx/picture.h"
-#include "tests/flow/screens_fixture.h"
+#include "tests/support/screens_fixture.h"
 
 namespace {
 

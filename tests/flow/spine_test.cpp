@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "flow/startup.h"
-#include "tests/flow/exe_runner.h"
 #include "tests/support/case_name.h"
+#include "tests/support/exe_runner.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tests/flow/test_player.h"
+#include "tests/support/test_player.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "flow/state_dump.h"
-#include "tests/flow/exe_runner.h"
 #include "tests/support/case_name.h"
+#include "tests/support/exe_runner.h"
 
 namespace {
 

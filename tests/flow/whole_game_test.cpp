@@ -2,7 +2,7 @@
 // the menu through all five stages to the end of the game.
 #include <gtest/gtest.h>
 
-#include "tests/flow/test_player.h"
+#include "tests/support/test_player.h"
 
 namespace {
 

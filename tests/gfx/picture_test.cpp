@@ -5,7 +5,7 @@
 #include "data/assets.h"
 #include "gfx/picture.h"
 #include "gfx/screen.h"
-#include "gfx_machine.h"
+#include "tests/support/gfx_machine.h"
 
 namespace {
 

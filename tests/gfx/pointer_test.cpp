@@ -4,7 +4,7 @@
 
 #include "gfx/pointer.h"
 #include "gfx/sprite_block.h"
-#include "gfx_machine.h"
+#include "tests/support/gfx_machine.h"
 
 namespace {
 

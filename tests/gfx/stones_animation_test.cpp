@@ -9,8 +9,8 @@
 #include "rules/board_builder.h"
 #include "rules/random.h"
 #include "rules/route.h"
-#include "stones_fixture.h"
 #include "tests/support/case_name.h"
+#include "tests/support/stones_fixture.h"
 
 using namespace stones_test;
 

@@ -8,7 +8,7 @@
 #include "rules/board_builder.h"
 #include "rules/random.h"
 #include "rules/route.h"
-#include "stones_fixture.h"
+#include "tests/support/stones_fixture.h"
 
 using namespace stones_test;
 

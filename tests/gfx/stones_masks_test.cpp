@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "gfx/stone_parts.h"
-#include "stones_fixture.h"
 #include "tests/support/case_name.h"
+#include "tests/support/stones_fixture.h"
 
 using namespace stones_test;
 

@@ -9,7 +9,7 @@
 #include "data/assets.h"
 #include "gfx/font_block.h"
 #include "gfx/text.h"
-#include "gfx_machine.h"
+#include "tests/support/gfx_machine.h"
 
 namespace {
 

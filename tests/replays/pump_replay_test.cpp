@@ -18,8 +18,8 @@
 #include "devices/machine.h"
 #include "flow/startup.h"
 #include "flow/state_dump.h"
-#include "tests/flow/exe_runner.h"
-#include "tests/replays/game_player.h"
+#include "tests/support/exe_runner.h"
+#include "tests/support/game_player.h"
 
 namespace fs = std::filesystem;
 

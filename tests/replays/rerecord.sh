@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Records the games of tests/replays/ anew, with the solving player of
-# tests/replays/game_player.h and the plans in replay_corpus_test.cpp. Run it
+# tests/support/game_player.h and the plans in replay_corpus_test.cpp. Run it
 # after a change that is meant to alter the game's behaviour, then look at
 # the diff of the *.state.json files before committing.
 #   tests/replays/rerecord.sh [BUILD_DIR]     (default build/)

@@ -15,7 +15,7 @@
 #include "rules/layouts.h"
 #include "rules/random.h"
 #include "rules/route.h"
-#include "tests/flow/exe_runner.h"
+#include "tests/support/exe_runner.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "rules/random.h"
 #include "rules/route.h"
 #include "rules/solver.h"
-#include "tests/flow/exe_runner.h"
+#include "tests/support/exe_runner.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "tests/flow/exe_runner.h"
+#include "tests/support/exe_runner.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "gfx/picture.h"
 #include "scores/highscore_screens.h"
-#include "tests/flow/screens_fixture.h"
+#include "tests/support/screens_fixture.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include "gfx/pointer.h"
 #include "rules/board.h"
 #include "rules/game_state.h"
-#include "tests/flow/exe_runner.h"
-#include "tests/replays/game_player.h"
+#include "tests/support/exe_runner.h"
+#include "tests/support/game_player.h"
 
 namespace {
 

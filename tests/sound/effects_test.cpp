@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "sound/effects.h"
-#include "tests/sound/sound_fixture.h"
+#include "tests/support/sound_fixture.h"
 
 namespace {
 

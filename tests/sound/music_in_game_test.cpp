@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "devices/backend.h"
-#include "tests/flow/exe_runner.h"
+#include "tests/support/exe_runner.h"
 
 namespace {
 

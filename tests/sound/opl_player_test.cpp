@@ -4,7 +4,7 @@
 #include <cmath>
 #include <random>
 
-#include "tests/sound/sound_fixture.h"
+#include "tests/support/sound_fixture.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "tests/sound/sound_fixture.h"
 #include "tests/support/case_name.h"
+#include "tests/support/sound_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "png_io.h"
-#include "tests/flow/exe_runner.h"
+#include "tests/support/exe_runner.h"
 
 namespace {
 

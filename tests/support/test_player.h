@@ -19,7 +19,7 @@
 
 #include "rules/board.h"
 #include "rules/route.h"
-#include "tests/flow/exe_runner.h"
+#include "tests/support/exe_runner.h"
 
 // The members of a state dump the player and the tests look at.
 struct GameView {

@@ -28,7 +28,7 @@
 #include "gfx/text.h"
 #include "rules/game_state.h"
 #include "scores/highscore_table.h"
-#include "tests/flow/exe_runner.h"
+#include "tests/support/exe_runner.h"
 
 struct ScreenCapture {
     Screen screen;
