@@ -24,10 +24,6 @@ std::array<char, NUMERAL_TEXT_BYTES> numeral_text{};
 
 }  // namespace
 
-const std::array<const char*, LEVEL_WORD_COUNT> level_words{
-    "TELWINDOR", "GLOMBERIX", "FIRMULT", "BROTEN", "DUSKEL", "MOVIRET", "PANTOGER", "QUILMASK",
-};
-
 const char* roman_numeral(int16_t n)
 {
     if (n > ROMAN_MAX || n < 0)

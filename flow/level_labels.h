@@ -14,4 +14,6 @@ constexpr int16_t STAGES_PER_LEVEL_WORD = 5;
 // and is overwritten by the next call.
 const char* roman_numeral(int16_t n);
 
-extern const std::array<const char*, LEVEL_WORD_COUNT> level_words;
+inline constexpr std::array<const char*, LEVEL_WORD_COUNT> level_words{
+    "TELWINDOR", "GLOMBERIX", "FIRMULT", "BROTEN", "DUSKEL", "MOVIRET", "PANTOGER", "QUILMASK",
+};

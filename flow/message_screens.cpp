@@ -14,54 +14,7 @@
 #include "scores/highscore_screens.h"
 #include "scores/highscore_table.h"
 
-// The menu switches Training Mode on with F5 and quits with F10, and offers
-// no password entry; page 1 says so, so that the page tells the player the
-// keys that really work.
-const char* const INSTRUCTIONS_PAGE1[INSTRUCTIONS_PAGE1_LINES] = {
-    "Welcome to DORVANE",
-    "  Here are some instructions",
-    "  which maybe useful",
-    "    Game A  for professionals",
-    "    Game B  for beginners",
-    "    F5  activates Training Mode",
-    "    F10  quit",
-    "  Keys during the game",
-    "    P  pause game",
-    "    F10  surrender game",
-    "",
-    " Click to continue",
-    "   or press Q to quit",
-};
-
-const char* const INSTRUCTIONS_PAGE2[INSTRUCTIONS_PAGE2_LINES] = {
-    "Welcome to DORVANE",
-    "  Here are some additional",
-    "  keys",
-    "    SPACE to mark stone",
-    "    BkSp  activate joker",
-    "    ALT S toggle sound",
-    "    ALT X terminate programm",
-    "  Mouse Functions",
-    "    Left button  mark stone",
-    "    Right button activate joker",
-    "",
-    " Click to continue",
-};
-
-const char* const OUT_OF_TIME_LABELS[RESULT_LABEL_LINES] = {
-    "Your score is", "Stones turned", "Your rank is", "", "", "Click to continue",
-};
-
-const char* const STAGE_COMPLETED_LABELS[RESULT_LABEL_LINES] = {
-    "Your score is", "Time left", "", "Your new score", "Highscore rank", "Player rank",
-};
-
 namespace {
-
-constexpr const char* PASSWORD_LEVEL_TEXT = "To continue at level";
-constexpr const char* PASSWORD_WORD_TEXT = "The word is :";
-constexpr const char* PASSWORD_MIDDLE_LINES[] = {"     use the following", "     password", ""};
-constexpr const char* TIMES_TEN_TEXT = "* 10";
 
 // Value rows of the result screens, by label line.
 constexpr int SCORE_LINE = 0;

@@ -38,13 +38,56 @@ constexpr int32_t SCORE_CAP = 99999;
 // Every formatted value goes through a buffer of this size.
 constexpr int MESSAGE_BUFFER_BYTES = 40;
 
-// The texts, for the screens and for whoever checks what they show.
-extern const char* const INSTRUCTIONS_PAGE1[INSTRUCTIONS_PAGE1_LINES];
-extern const char* const INSTRUCTIONS_PAGE2[INSTRUCTIONS_PAGE2_LINES];
-extern const char* const OUT_OF_TIME_LABELS[RESULT_LABEL_LINES];
-extern const char* const STAGE_COMPLETED_LABELS[RESULT_LABEL_LINES];
+// The texts, for the screens and for whoever checks what they show (the
+// asset gallery previews the screens with them).
+// The menu switches Training Mode on with F5 and quits with F10, and offers
+// no password entry; page 1 says so, so that the page tells the player the
+// keys that really work.
+inline constexpr const char* INSTRUCTIONS_PAGE1[INSTRUCTIONS_PAGE1_LINES] = {
+    "Welcome to DORVANE",
+    "  Here are some instructions",
+    "  which maybe useful",
+    "    Game A  for professionals",
+    "    Game B  for beginners",
+    "    F5  activates Training Mode",
+    "    F10  quit",
+    "  Keys during the game",
+    "    P  pause game",
+    "    F10  surrender game",
+    "",
+    " Click to continue",
+    "   or press Q to quit",
+};
+
+inline constexpr const char* INSTRUCTIONS_PAGE2[INSTRUCTIONS_PAGE2_LINES] = {
+    "Welcome to DORVANE",
+    "  Here are some additional",
+    "  keys",
+    "    SPACE to mark stone",
+    "    BkSp  activate joker",
+    "    ALT S toggle sound",
+    "    ALT X terminate programm",
+    "  Mouse Functions",
+    "    Left button  mark stone",
+    "    Right button activate joker",
+    "",
+    " Click to continue",
+};
+
+inline constexpr const char* OUT_OF_TIME_LABELS[RESULT_LABEL_LINES] = {
+    "Your score is", "Stones turned", "Your rank is", "", "", "Click to continue",
+};
+
+inline constexpr const char* STAGE_COMPLETED_LABELS[RESULT_LABEL_LINES] = {
+    "Your score is", "Time left", "", "Your new score", "Highscore rank", "Player rank",
+};
+
 constexpr const char* OUT_OF_TIME_HEADLINE = "ou are out of time !";
 constexpr const char* STAGE_COMPLETED_HEADLINE = "ou completed this level !";
+constexpr const char* PASSWORD_LEVEL_TEXT = "To continue at level";
+constexpr const char* PASSWORD_WORD_TEXT = "The word is :";
+inline constexpr const char* PASSWORD_MIDDLE_LINES[3] = {"     use the following", "     password", ""};
+constexpr const char* TIMES_TEN_TEXT = "* 10";
 
 // F4 in the menu: page 1; Q or q there skips page 2.
 void show_instructions();

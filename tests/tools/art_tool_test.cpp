@@ -18,16 +18,22 @@ namespace fs = std::filesystem;
 struct ToolRun {
     int exit_code;
     std::string stderr_text;
+    std::string stdout_text;
 };
+
+std::string whole_file(const fs::path& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 ToolRun run_tool(const std::string& args, const fs::path& dir)
 {
-    const fs::path err = dir / "stderr.txt";
-    const std::string command = std::string(DORVANE_ASSET_TOOL) + " " + args + " 2>" + err.string() + " >/dev/null";
+    const fs::path err = dir / "stderr.txt", out = dir / "stdout.txt";
+    const std::string command =
+        std::string(DORVANE_ASSET_TOOL) + " " + args + " 2>" + err.string() + " >" + out.string();
     const int status = std::system(command.c_str());
-    std::ifstream in(err);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, whole_file(err), whole_file(out)};
 }
 
 class ArtTool : public testing::Test {
@@ -90,8 +96,14 @@ TEST_F(ArtTool, GalleryWritesEveryReviewPicture)
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
     for (const char* f : {"title.png", "menu.png", "scroll.png", "highscore.png", "pause.png", "game-over.png",
                           "instructions.png", "stones.png", "stones_x3.png", "board_background.png", "fonts_x3.png",
-                          "scroll_text_x2.png", "board_preview_x2.png"})
+                          "review_sheet.png", "screen_menu_x2.png", "screen_instructions_x2.png",
+                          "screen_play_x2.png", "screen_memory_x2.png", "screen_out_of_time_x2.png",
+                          "screen_stage_completed_x2.png", "screen_password_x2.png", "screen_game_over_x2.png"})
         EXPECT_TRUE(fs::exists(dir / "gallery" / f)) << f;
+    // The review figures follow, one a line, each with its stable key.
+    for (const char* key : {"parchment.out_of_time.fill", "text.navy", "text.slate", "text.play_bar", "layer.step.top",
+                            "mark.bottom", "menu.colour0", "faces.numeral", "font.play.I_l", "back.felt"})
+        EXPECT_NE(r.stdout_text.find(std::string(key) + " "), std::string::npos) << key;
 }
 
 }  // namespace

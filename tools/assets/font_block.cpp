@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "asset_tool.h"
+#include "font_block.h"
 #include "gfx/font_block.h"
 #include "sprite_text.h"
 
@@ -114,9 +115,8 @@ int run_font_block(int argc, char** argv)
         std::fprintf(stderr, "font-block: usage: font-block MENU.txt PLAY.txt INITIALS.txt OUT\n");
         return 2;
     }
-    std::vector<uint8_t> block(FONT_BLOCK_BYTES, 0);
-    if (!build_font(argv[1], MENU_FONT_OFFSET, MENU_GLYPHS_BYTES, block) ||
-        !build_font(argv[2], PLAY_FONT_OFFSET, PLAY_GLYPHS_BYTES, block) || !build_initials(argv[3], block))
+    std::vector<uint8_t> block;
+    if (!compile_font_block(argv[1], argv[2], argv[3], block))
         return 2;
     if (!write_whole_file(argv[4], block)) {
         std::fprintf(stderr, "font-block: cannot write %s\n", argv[4]);
@@ -129,3 +129,11 @@ const AssetCommand font_block_command("font-block", "font-block MENU.txt PLAY.tx
                                       run_font_block);
 
 }  // namespace
+
+bool compile_font_block(const std::string& menu, const std::string& play, const std::string& initials,
+                        std::vector<uint8_t>& block)
+{
+    block.assign(FONT_BLOCK_BYTES, 0);
+    return build_font(menu.c_str(), MENU_FONT_OFFSET, MENU_GLYPHS_BYTES, block) &&
+           build_font(play.c_str(), PLAY_FONT_OFFSET, PLAY_GLYPHS_BYTES, block) && build_initials(initials.c_str(), block);
+}
