@@ -1,8 +1,8 @@
 // The joystick: axis timing on the game port and the calibration.
 #include "devices/joystick.h"
 
-#include "devices/pc.h"
-#include "flow/key_codes.h"
+#include "devices/key_codes.h"
+#include "pc/pc.h"
 #include "rules/game_state.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "devices/mouse.h"
 
-#include "devices/pc.h"
-#include "flow/geometry.h"
+#include "devices/mouse_range.h"
 #include "gfx/pointer.h"
+#include "pc/pc.h"
 #include "rules/game_state.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "devices/pc.h"
+#include "pc/pc.h"
 
 namespace {
 

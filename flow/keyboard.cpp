@@ -4,9 +4,9 @@
 
 #include "devices/joystick.h"
 #include "devices/mouse.h"
-#include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/startup.h"
+#include "pc/pc.h"
 #include "sound/effects.h"
 
 namespace {

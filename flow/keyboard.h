@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "flow/key_codes.h"
+#include "devices/key_codes.h"
 
 // Returned by wait_any_input when only a joystick button ended it: none of
 // Q, q, S, s, Alt-S, Alt-X, so no caller acts on it.

@@ -1,8 +1,8 @@
 // The executable: the harness's command line, the machine, then the game.
 #include <cstdio>
 
-#include "devices/host.h"
 #include "flow/startup.h"
+#include "pc/host.h"
 
 int main(int argc, char** argv)
 {

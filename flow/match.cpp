@@ -4,12 +4,12 @@
 // and, where the pointer may stand, by pointer_hide / pointer_show.
 #include "flow/match.h"
 
-#include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/play_stage.h"
 #include "flow/timed_events.h"
 #include "gfx/pointer.h"
 #include "gfx/stones.h"
+#include "pc/pc.h"
 #include "rules/game_state.h"
 #include "rules/route.h"
 #include "rules/scoring.h"

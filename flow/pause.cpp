@@ -3,13 +3,13 @@
 // screen while it is rebuilt.
 #include "flow/pause.h"
 
-#include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/keyboard.h"
 #include "flow/play_stage.h"
 #include "gfx/picture.h"
 #include "gfx/pointer.h"
 #include "gfx/screen.h"
+#include "pc/pc.h"
 #include "rules/game_state.h"
 #include "sound/opl_player.h"
 

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/geometry.h"
 #include "flow/level_labels.h"
@@ -10,6 +9,7 @@
 #include "gfx/screen.h"
 #include "gfx/stones.h"
 #include "gfx/text.h"
+#include "pc/pc.h"
 #include "rules/scoring.h"
 
 namespace {

@@ -7,7 +7,6 @@
 
 #include "devices/joystick.h"
 #include "devices/mouse.h"
-#include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/geometry.h"
 #include "flow/keyboard.h"
@@ -18,6 +17,7 @@
 #include "gfx/pointer.h"
 #include "gfx/screen.h"
 #include "gfx/stones.h"
+#include "pc/pc.h"
 #include "rules/board_builder.h"
 #include "rules/layouts.h"
 #include "rules/scoring.h"

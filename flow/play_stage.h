@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "flow/key_codes.h"
+#include "devices/key_codes.h"
 #include "rules/game_state.h"
 
 // Message line positions and texts.

@@ -3,7 +3,7 @@
 // the orderly shutdown.
 #pragma once
 
-#include "devices/host.h"
+#include "pc/host.h"
 
 // The executable's entry after the command line has been parsed: --help,
 // --version and --dump-boards are answered here; otherwise the machine is

@@ -1,7 +1,7 @@
 #include "gfx/picture.h"
 
-#include "devices/pc.h"
 #include "gfx/sprite.h"
+#include "pc/pc.h"
 
 PictureDecodeResult decode_picture(std::span<const uint8_t> picture, std::span<uint8_t> destination)
 {

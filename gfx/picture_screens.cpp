@@ -2,10 +2,10 @@
 // picture visible themselves; the others leave the palette black for their
 // callers, who draw texts on the picture first.
 #include "data/assets.h"
-#include "devices/pc.h"
 #include "gfx/picture.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
+#include "pc/pc.h"
 
 void show_title_picture()
 {

@@ -1,7 +1,7 @@
 #include "gfx/pointer.h"
 
-#include "devices/pc.h"
 #include "gfx/sprite_block.h"
+#include "pc/pc.h"
 
 uint8_t pointer_visible = 0;
 int16_t pointer_x = 0;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/assets.h"
-#include "devices/pc.h"
+#include "pc/pc.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ void fade_out()
 void screen_wipe()
 {
     for (int k = 0; k < HEIGHT_ROWS / 2; ++k) {
-        uint8_t* frame = pc_frame_buffer();  // anew after each delay (devices/pc.h)
+        uint8_t* frame = pc_frame_buffer();  // anew after each delay (pc/pc.h)
         std::memset(frame + WIDTH_PIXELS * (2 * k), 0, WIDTH_PIXELS);
         std::memset(frame + WIDTH_PIXELS * (HEIGHT_ROWS - 1 - 2 * k), 0, WIDTH_PIXELS);
         delay_ms(WIPE_STEP_MS);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "devices/pc.h"
 #include "gfx/screen.h"
+#include "pc/pc.h"
 
 uint8_t line_colour = 0;
 

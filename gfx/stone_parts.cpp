@@ -4,8 +4,8 @@
 // the only picture of the board that is kept.
 #include <cstring>
 
-#include "devices/pc.h"
 #include "gfx/stone_parts.h"
+#include "pc/pc.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "devices/pc.h"
+#include "pc/pc.h"
 
 namespace {
 

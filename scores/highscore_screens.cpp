@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "devices/pc.h"
-#include "flow/key_codes.h"
+#include "devices/key_codes.h"
 #include "flow/keyboard.h"
 #include "gfx/picture.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"
+#include "pc/pc.h"
 #include "rules/game_state.h"
 #include "scores/highscore_table.h"
 

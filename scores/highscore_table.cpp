@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "devices/host.h"
-#include "devices/printable.h"
-#include "devices/safe_file.h"
+#include "pc/host.h"
+#include "pc/printable.h"
+#include "pc/safe_file.h"
 #include "rules/game_state.h"
 
 HighscoreTable highscores;

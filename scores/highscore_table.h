@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "devices/safe_file.h"
+#include "pc/safe_file.h"
 
 constexpr int HIGHSCORE_ROWS = 10;
 constexpr int HIGHSCORE_NAME_BYTES = 16;
@@ -38,7 +38,7 @@ extern HighscoreTable highscores;
 // byte 15 at the latest. Sets game.hud_highscore to row 9's score.
 void load_highscores();
 
-// Writes the 200 bytes by the rules of devices/safe_file.h: a new file beside
+// Writes the 200 bytes by the rules of pc/safe_file.h: a new file beside
 // the old one renamed over it (or the file rewritten in place where no file
 // can be made beside it), never to anything but a regular file, never to a
 // file this user may not write, and never over a file that was there but

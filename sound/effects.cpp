@@ -1,7 +1,7 @@
 #include "sound/effects.h"
 
-#include "devices/pc.h"
 #include "gfx/screen.h"
+#include "pc/pc.h"
 #include "rules/game_state.h"
 #include "sound/opl_player.h"
 

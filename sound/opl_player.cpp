@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "data/assets.h"
-#include "devices/pc.h"
+#include "pc/pc.h"
 
 const Song menu_song = asset_span(MENU_SONG);
 const Song stage_song = asset_span(STAGE_SONG);

@@ -6,11 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include "data/assets.h"
-#include "devices/machine.h"
 #include "gfx/picture.h"
 #include "gfx/pointer.h"
 #include "gfx/sprite_block.h"
 #include "gfx/text.h"
+#include "pc/machine.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <chrono>
 
-#include "devices/machine.h"
-#include "devices/pc.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
 

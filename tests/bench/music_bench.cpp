@@ -9,8 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "devices/machine.h"
-#include "devices/pc.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "rules/game_state.h"
 #include "sound/opl_player.h"
 

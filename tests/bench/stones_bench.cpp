@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "devices/machine.h"
 #include "gfx/stones.h"
+#include "pc/machine.h"
 #include "rules/board_builder.h"
 #include "rules/random.h"
 #include "rules/route.h"

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "devices/machine.h"
-#include "devices/pc.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace {
 

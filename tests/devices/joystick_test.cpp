@@ -6,11 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "devices/host.h"
 #include "devices/joystick.h"
-#include "flow/key_codes.h"
+#include "devices/key_codes.h"
+#include "pc/host.h"
 #include "rules/game_state.h"
-#include "tests/devices/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The mouse module on the real headless machine and its INT 33h driver.
 #include <gtest/gtest.h>
 
-#include "devices/host.h"
-#include "devices/machine.h"
 #include "devices/mouse.h"
-#include "devices/pc.h"
 #include "gfx/pointer.h"
+#include "pc/host.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "rules/game_state.h"
 
 namespace {

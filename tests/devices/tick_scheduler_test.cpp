@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "devices/pc.h"
 #include "devices/tick_scheduler.h"
-#include "tests/devices/machine_fixture.h"
+#include "pc/pc.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "devices/host.h"
 #include "devices/joystick.h"
 #include "devices/mouse.h"
-#include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/geometry.h"
 #include "flow/keyboard.h"
 #include "flow/play_stage.h"
 #include "gfx/pointer.h"
 #include "gfx/screen.h"
+#include "pc/host.h"
+#include "pc/pc.h"
 #include "rules/board.h"
 #include "rules/game_state.h"
-#include "tests/devices/machine_fixture.h"
 #include "tests/support/exe_runner.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

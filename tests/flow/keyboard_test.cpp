@@ -2,15 +2,15 @@
 // its console, the joystick on its game port, time on its timer.
 #include <gtest/gtest.h>
 
-#include "devices/host.h"
 #include "devices/joystick.h"
 #include "devices/mouse.h"
-#include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/keyboard.h"
+#include "pc/host.h"
+#include "pc/pc.h"
 #include "rules/game_state.h"
-#include "tests/devices/machine_fixture.h"
 #include "tests/support/case_name.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

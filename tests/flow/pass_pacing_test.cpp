@@ -8,18 +8,18 @@
 #include <fstream>
 #include <string>
 
-#include "devices/host.h"
 #include "devices/joystick.h"
 #include "devices/mouse.h"
-#include "devices/pc.h"
-#include "devices/port_log.h"
 #include "devices/tick_scheduler.h"
 #include "flow/play_stage.h"
 #include "gfx/screen.h"
+#include "pc/host.h"
+#include "pc/pc.h"
+#include "pc/port_log.h"
 #include "rules/board.h"
 #include "rules/game_state.h"
-#include "tests/devices/machine_fixture.h"
 #include "tests/support/exe_runner.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "devices/mouse.h"
-#include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/geometry.h"
 #include "flow/match.h"
@@ -16,8 +15,9 @@
 #include "gfx/pointer.h"
 #include "gfx/screen.h"
 #include "gfx/stones.h"
+#include "pc/pc.h"
 #include "rules/game_state.h"
-#include "tests/devices/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "devices/host.h"
+#include "pc/host.h"
 #include "rules/game_state.h"
 #include "scores/highscore_table.h"
 

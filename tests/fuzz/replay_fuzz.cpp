@@ -8,8 +8,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "devices/host.h"
-#include "devices/replay.h"
+#include "pc/host.h"
+#include "pc/replay.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "devices/script.h"
+#include "pc/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <memory>
 
-#include "devices/machine.h"
-#include "devices/pc.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "sound/opl_player.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <span>
 
-#include "devices/pc.h"
 #include "gfx/sprite.h"
+#include "pc/pc.h"
 
 namespace {
 

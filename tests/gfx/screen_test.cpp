@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "devices/backend.h"
-#include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "gfx/screen.h"
-#include "tests/devices/machine_fixture.h"
+#include "pc/backend.h"
+#include "pc/pc.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

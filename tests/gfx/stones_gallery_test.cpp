@@ -8,10 +8,10 @@
 #include <string>
 
 #include "data/assets.h"
-#include "devices/machine.h"
-#include "devices/pc.h"
 #include "gfx/pointer.h"
 #include "gfx/stones.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "png_io.h"
 #include "rules/board_builder.h"
 #include "rules/random.h"

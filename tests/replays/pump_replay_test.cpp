@@ -13,11 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "devices/backend.h"
-#include "devices/host.h"
-#include "devices/machine.h"
 #include "flow/startup.h"
 #include "flow/state_dump.h"
+#include "pc/backend.h"
+#include "pc/host.h"
+#include "pc/machine.h"
 #include "tests/support/exe_runner.h"
 #include "tests/support/game_player.h"
 

@@ -17,10 +17,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "devices/host.h"
-#include "devices/machine.h"
 #include "flow/startup.h"
 #include "flow/state_dump.h"
+#include "pc/host.h"
+#include "pc/machine.h"
 #include "tests/support/exe_runner.h"
 #include "tests/support/game_player.h"
 

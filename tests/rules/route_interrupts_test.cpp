@@ -2,9 +2,9 @@
 // hands the caller's interrupt flag back as it found it.
 #include <gtest/gtest.h>
 
-#include "devices/pc.h"
+#include "pc/pc.h"
 #include "rules/route.h"
-#include "tests/devices/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "devices/host.h"
+#include "pc/host.h"
 #include "scores/highscore_table.h"
 
 namespace fs = std::filesystem;

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "devices/host.h"
+#include "pc/host.h"
 #include "rules/game_state.h"
 #include "scores/highscore_table.h"
 

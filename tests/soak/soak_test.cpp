@@ -23,11 +23,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "devices/host.h"
-#include "devices/machine.h"
 #include "devices/tick_scheduler.h"
 #include "flow/startup.h"
 #include "gfx/pointer.h"
+#include "pc/host.h"
+#include "pc/machine.h"
 #include "rules/board.h"
 #include "rules/game_state.h"
 #include "tests/support/exe_runner.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "devices/backend.h"
+#include "pc/backend.h"
 #include "tests/support/exe_runner.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "devices/host.h"
-#include "devices/keymap.h"
-#include "devices/machine.h"
 #include "flow/geometry.h"
+#include "pc/host.h"
+#include "pc/keymap.h"
+#include "pc/machine.h"
 #include "rules/board.h"
 #include "rules/game_state.h"
 #include "rules/pair_search.h"

@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "devices/machine.h"
-#include "devices/pc.h"
 #include "gfx/sprite.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 class GfxMachineTest : public ::testing::Test {
 protected:

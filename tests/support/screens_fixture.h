@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "devices/host.h"
-#include "devices/machine.h"
 #include "devices/mouse.h"
-#include "devices/pc.h"
 #include "devices/tick_scheduler.h"
 #include "flow/geometry.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "gfx/text.h"
+#include "pc/host.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "rules/game_state.h"
 #include "scores/highscore_table.h"
 #include "tests/support/exe_runner.h"

@@ -6,10 +6,10 @@
 #include <initializer_list>
 #include <vector>
 
-#include "devices/port_log.h"
+#include "pc/port_log.h"
 #include "rules/game_state.h"
 #include "sound/opl_player.h"
-#include "tests/devices/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 // One music tick: 16384 PIT clocks.
 constexpr double MUSIC_TICK_US = 16384.0 * 1e6 / 1193182.0;

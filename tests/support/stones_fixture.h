@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "devices/machine.h"
-#include "devices/pc.h"
 #include "gfx/stones.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace stones_test {
 

@@ -2,7 +2,7 @@
 // does what the window backend must do while a menu waits, and nothing
 // else. It keeps a window open on the display, wakes at each retrace
 // (70.086 a second) in the window backend's own wait on the X connection
-// (devices/display_wait.cpp), and hands an SDL audio
+// (pc/window/display_wait.cpp), and hands an SDL audio
 // device (SDL_AUDIODRIVER picks it) a retrace's worth of silence each time,
 // keeping the queue under 40 ms. No machine is emulated, nothing is drawn
 // or rendered. What this costs on a machine is the part of the figures that
@@ -11,7 +11,7 @@
 //   dorvane_wake_floor SECONDS
 #include <SDL2/SDL.h>
 
-#include "devices/display_wait.h"
+#include "pc/window/display_wait.h"
 
 #include <array>
 #include <cstdint>

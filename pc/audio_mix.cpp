@@ -1,0 +1,109 @@
+// The machine's audio: the OPL2 and the speaker mixed into mono 16-bit
+// samples at the chip's own rate, rendered up to the current virtual time
+// whenever something audible changes and at every retrace, and handed to the
+// backend's audio and to the --audio-out capture. With neither, nothing is
+// rendered at all (headless runs stay fast).
+#include "pc/machine.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace {
+
+constexpr size_t CHUNK_SAMPLES = 1024;
+// The emulated chip gives one voice at full level a peak of 8192 (-12 dBFS,
+// the speaker's level) and clamps its own sum; a five-voice song with the
+// usual carrier levels (8 to 16 steps down) peaks between -10 and -4 dBFS.
+// So its output is taken as it comes, and the speaker is added to it.
+
+constexpr size_t PATH_CHARS = 512;
+
+bool backend_plays = false;
+std::array<char, PATH_CHARS> capture_path{};  // for the message should the file fail
+bool capturing = false;
+uint64_t rendered_samples = 0;
+
+// Mixed samples wait here until the next retrace (or until it is full), so
+// that the sinks get a frame's worth at a time, not the few samples between
+// two register writes.
+std::array<int16_t, 4 * CHUNK_SAMPLES> pending{};
+size_t pending_count = 0;
+
+uint64_t samples_at(uint64_t t_us)
+{
+    return t_us * AUDIO_RATE_HZ / US_PER_SECOND;
+}
+
+void flush_pending()
+{
+    if (pending_count == 0)
+        return;
+    const Backend* backend = machine_backend();
+    if (backend_plays && backend && backend->audio)
+        backend->audio(pending.data(), pending_count);
+    if (capturing)
+        wav_append(pending.data(), pending_count);
+    pending_count = 0;
+}
+
+void render_chunk(size_t count)
+{
+    if (pending_count + count > pending.size())
+        flush_pending();
+    int16_t* out = pending.data() + pending_count;
+    opl2_render(out, count);
+    speaker_mix(out, rendered_samples, count);
+    pending_count += count;
+    rendered_samples += count;
+}
+
+}  // namespace
+
+bool audio_reset(bool plays, const char* wav_path)
+{
+    backend_plays = plays;
+    capturing = false;
+    rendered_samples = samples_at(machine_now());
+    pending_count = 0;
+    if (wav_path) {
+        if (!wav_open(wav_path)) {
+            std::fprintf(stderr, "dorvane: cannot write the audio file %s\n", wav_path);
+            return false;
+        }
+        capturing = true;
+        std::snprintf(capture_path.data(), capture_path.size(), "%s", wav_path);
+    }
+    return true;
+}
+
+bool audio_has_sink()
+{
+    return backend_plays || capturing;
+}
+
+void audio_render_to(uint64_t t_us)
+{
+    if (!backend_plays && !capturing)
+        return;
+    const uint64_t target = samples_at(t_us);
+    while (rendered_samples < target)
+        render_chunk(static_cast<size_t>(std::min<uint64_t>(target - rendered_samples, CHUNK_SAMPLES)));
+}
+
+void audio_flush()
+{
+    flush_pending();
+}
+
+void audio_finish()
+{
+    audio_render_to(machine_now());
+    flush_pending();
+    if (capturing) {
+        capturing = false;
+        if (!wav_finish())
+            std::fprintf(stderr, "dorvane: cannot write the audio file %s\n", capture_path.data());
+    }
+    backend_plays = false;
+}

@@ -1,0 +1,137 @@
+// The keyboard as DOS sees it: the BIOS buffer of 15 keys, the console's
+// "0 then scan code" form of extended keys, and the typematic repeat of the
+// key held down (INT 16h AX=0305h sets its delay and rate).
+#include "pc/machine.h"
+#include "pc/replay.h"
+
+#include <array>
+
+namespace {
+
+constexpr size_t BUFFER_KEYS = 15;  // a key arriving when full is dropped
+constexpr uint8_t POWER_ON_DELAY_CODE = 1;
+constexpr uint8_t POWER_ON_RATE_CODE = 11;
+constexpr uint64_t DELAY_STEP_US = 250000;  // codes 0-3: 250, 500, 750, 1000 ms
+// Rate code r (bits: 4-3 exponent B, 2-0 mantissa A):
+// period = (8 + A) * 2^B * 4.17 ms; code 0 is 30 cps, 31 is 2.0 cps.
+constexpr uint64_t RATE_UNIT_US = 4170;
+
+struct Key {
+    uint8_t ascii;
+    uint8_t scan;
+};
+
+std::array<Key, BUFFER_KEYS> buffer{};
+size_t head = 0;
+size_t count = 0;
+bool scan_pending = false;
+uint8_t pending_scan = 0;
+
+uint8_t delay_code = POWER_ON_DELAY_CODE;
+uint8_t rate_code = POWER_ON_RATE_CODE;
+
+bool key_held = false;
+uint16_t held_id = 0;
+Key held_key{};
+uint64_t next_repeat_us = NEVER_US;
+
+void enqueue(Key key)
+{
+    if (count == BUFFER_KEYS)
+        return;
+    buffer[(head + count) % BUFFER_KEYS] = key;
+    ++count;
+}
+
+}  // namespace
+
+uint64_t console_repeat_delay_us(uint8_t code)
+{
+    return ((code & 3u) + 1) * DELAY_STEP_US;
+}
+
+uint64_t console_repeat_period_us(uint8_t code)
+{
+    const uint64_t mantissa = 8 + (code & 7u);
+    const uint64_t exponent = (code >> 3) & 3u;
+    return (mantissa << exponent) * RATE_UNIT_US;
+}
+
+void console_reset()
+{
+    head = count = 0;
+    scan_pending = false;
+    delay_code = POWER_ON_DELAY_CODE;
+    rate_code = POWER_ON_RATE_CODE;
+    key_held = false;
+    next_repeat_us = NEVER_US;
+    machine_events_changed();
+}
+
+void console_set_typematic(uint8_t new_delay_code, uint8_t new_rate_code)
+{
+    delay_code = new_delay_code & 3u;
+    rate_code = new_rate_code & 31u;
+}
+
+uint64_t console_next_repeat_us()
+{
+    return next_repeat_us;
+}
+
+void console_run_due(uint64_t now_us)
+{
+    while (key_held && next_repeat_us <= now_us) {
+        enqueue(held_key);
+        next_repeat_us += console_repeat_period_us(rate_code);
+    }
+    machine_events_changed();
+}
+
+bool console_has_byte()
+{
+    return scan_pending || count > 0;
+}
+
+uint8_t console_take_byte()
+{
+    if (scan_pending) {
+        scan_pending = false;
+        return pending_scan;
+    }
+    if (count == 0)
+        return 0;
+    const Key key = buffer[head];
+    head = (head + 1) % BUFFER_KEYS;
+    --count;
+    if (key.ascii == 0) {
+        scan_pending = true;
+        pending_scan = key.scan;
+    }
+    return key.ascii;
+}
+
+void host_key_down(uint16_t key_id, uint8_t ascii, uint8_t scan)
+{
+    if (!replay_admit(HostInput{HostInputKind::key_down, key_id, ascii, scan}))
+        return;
+    const Key key{ascii, scan};
+    enqueue(key);
+    // Only the key pressed last repeats, as on the PC keyboard.
+    key_held = true;
+    held_id = key_id;
+    held_key = key;
+    next_repeat_us = machine_now() + console_repeat_delay_us(delay_code);
+    machine_events_changed();
+}
+
+void host_key_up(uint16_t key_id)
+{
+    if (!replay_admit(HostInput{HostInputKind::key_up, key_id}))
+        return;
+    if (!key_held || key_id != held_id)
+        return;
+    key_held = false;
+    next_repeat_us = NEVER_US;
+    machine_events_changed();
+}

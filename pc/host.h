@@ -1,0 +1,83 @@
+// The host side of the virtual PC: the command line of the harness, the
+// choice of backend, and the doors through which input, captures and state
+// dumps pass. Used by flow/main.cpp, by the backends and by tests; game code
+// proper uses pc/pc.h only.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// ---- command line -------------------------------------------------------------
+// --scale: the window is 1 to 8 times 320 x 240; 8 is beyond any desktop of
+// today, and a bigger factor would only be cut down by the window system.
+constexpr int WINDOW_SCALE_MAX = 8;
+constexpr int WINDOW_SCALE_DEFAULT = 3;  // 960 x 720
+
+// Options begin with "--" and are taken out; what remains is handed to the
+// game's own start-up (where exactly one "ADLIB" enables FM).
+struct HostOptions {
+    bool help = false;
+    bool version = false;
+    bool seed_given = false;
+    uint16_t seed = 0;
+    bool headless = false;
+    const char* script_path = nullptr;
+    const char* audio_out_path = nullptr;
+    const char* hsc_path = "dorvane.hsc";
+    bool no_mouse = false;
+    bool joystick = false;   // headless: a joystick is connected
+    bool dump_boards = false;
+    bool fullscreen = false;  // the window starts in desktop fullscreen
+    int window_scale = WINDOW_SCALE_DEFAULT;  // the window is this many times 320 x 240
+    bool solve = false;          // --solve: a verdict for every board of --dump-boards
+    double solve_limit_s = 0.0;  // --solve-limit: seconds per board; 0 = the solver's default
+    uint32_t far_heap_bytes = 0x60000;  // test hook: 0 makes the start-up reservation fail
+    const char* record_path = nullptr;  // --record: write the game's input (docs/replay.md)
+    const char* replay_path = nullptr;  // --replay: play a recording back
+    // The BIOS tick count at power-on; the time of day unless a replay gives it.
+    bool bios_ticks_given = false;
+    uint32_t bios_ticks = 0;
+    // What remains for the game (argv[0] first).
+    int game_argc = 0;
+    char** game_argv = nullptr;
+};
+
+// Parses argv. On a bad command line prints one line to stderr and returns false
+// (the caller exits with code 2).
+bool host_parse_options(int argc, char** argv, HostOptions& options);
+extern HostOptions host_options;
+
+// Opens the machine with the chosen backend (window or headless), loads the
+// script if one is given (a bad script: one line on stderr naming the line,
+// returns false; exit code 2). Nothing of the game has run yet.
+bool host_start(const HostOptions& options);
+
+// ---- input, as a player (or a script) gives it ---------------------------------
+// A key as the console will deliver it: ascii != 0 for an ordinary character,
+// ascii == 0 for an extended key delivered as 0 then scan. key_id names the
+// physical key so that its release stops the typematic repeat.
+void host_key_down(uint16_t key_id, uint8_t ascii, uint8_t scan);
+void host_key_up(uint16_t key_id);
+// Mouse: relative motion in screen pixels (the driver moves 2 units per pixel
+// horizontally), an absolute screen position, buttons 0 left, 1 right, 2 middle.
+void host_mouse_motion(int dx_pixels, int dy_pixels);
+void host_mouse_position(int x_pixel, int y_pixel);
+void host_mouse_button(int button, bool down);
+// Joystick A: connected or not, stick -1000..1000 per axis, buttons 1 and 2.
+void host_joystick_connect(bool connected);
+void host_joystick_stick(int x_permille, int y_permille);
+void host_joystick_button(int button, bool down);
+// The window was closed (or a signal arrived, or the headless script ended).
+void host_request_close();
+// The game tells the host the seed it took, for a recording.
+void host_note_seed(uint16_t seed);
+
+// ---- captures and state --------------------------------------------------------
+// The screen as it is now, through the current DAC palette, as a PNG.
+bool host_save_screenshot(const char* path);
+// The same PNG into a file the caller has opened (the window's F12 opens
+// its own, so that it never replaces an existing file).
+bool host_write_screenshot(std::FILE* out);
+// The game registers its state writer; a script's `state FILE` calls it.
+using StateWriter = void (*)(std::FILE* out);
+void host_set_state_writer(StateWriter writer);

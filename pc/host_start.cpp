@@ -1,0 +1,66 @@
+// Putting the machine together: power on, every device in its power-on
+// state, the chosen backend, the audio sinks and the input script. host_start
+// may run more than once in a process (each test starts a fresh machine).
+#include <cstdio>
+
+#include "pc/machine.h"
+#include "pc/replay.h"
+
+bool host_start(const HostOptions& options)
+{
+    machine_power_on(options);
+    pit_reset();
+    vga_reset();
+    console_reset();
+    mouse_driver_reset(!options.no_mouse);
+    // A replay connects the joystick its recording started with, in a window too.
+    game_port_reset(options.joystick && (options.headless || options.replay_path));
+    speaker_reset();
+    if (!opl2_reset()) {
+        std::fprintf(stderr, "dorvane: the OPL2 emulation could not be started\n");
+        return false;
+    }
+
+    // The script is read and checked before the backend opens: a bad one
+    // ends the start with its one line, and no window flashes up meanwhile.
+    // The backend takes no virtual time, so the timeline starts at the same
+    // moment either way.
+    if (options.script_path && !script_load(options.script_path))
+        return false;
+    const Backend* backend = options.headless ? headless_backend_open(options) : sdl_backend_open(options);
+    if (!backend)
+        return false;
+    machine_attach_backend(backend);
+    if (!audio_reset(backend->audio != nullptr, options.audio_out_path)) {
+        machine_close();
+        return false;
+    }
+    if (options.record_path && !replay_record_start(options.record_path, options)) {
+        machine_close();
+        return false;
+    }
+    if (options.script_path)
+        machine_attach_script();
+    return true;
+}
+
+bool machine_start_for_test(HostOptions options)
+{
+    options.headless = true;
+    if (!host_start(options))
+        return false;
+    machine_set_test_mode();
+    return true;
+}
+
+void machine_shutdown_for_test()
+{
+    machine_close();
+}
+
+void machine_set_backend_for_test(const Backend* test_backend)
+{
+    audio_finish();
+    machine_attach_backend(test_backend);
+    audio_reset(test_backend && test_backend->audio, nullptr);
+}

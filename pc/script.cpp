@@ -1,0 +1,116 @@
+// The input script at run time: the parsed timeline (pc/script.h) is
+// anchored at the virtual time of the load and played through the same host
+// doors a player's input takes, so a script drives the game exactly as a
+// player would, in either backend.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "pc/backend.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/script.h"
+
+namespace {
+
+uint64_t origin_us = 0;
+uint32_t next_event = 0;
+// The script is over only when its time has passed, so that a trailing
+// `wait` lets the game run on before a headless machine closes.
+bool ended = false;
+
+void report(const ScriptEvent& event, const char* what, const char* file)
+{
+    std::fprintf(stderr, "dorvane: %s:%u: %s %s\n", script_name(), event.line, what, file);
+}
+
+void write_state(const ScriptEvent& event)
+{
+    const char* file = script_text(event.text);
+    const StateWriter state_writer = machine_state_writer_get();
+    if (!state_writer) {
+        report(event, "no game state to write to", file);
+        return;
+    }
+    std::FILE* out = std::fopen(file, "w");
+    if (!out) {
+        report(event, "cannot write the state file", file);
+        return;
+    }
+    state_writer(out);
+    if (std::fclose(out) != 0)
+        report(event, "cannot write the state file", file);
+}
+
+void run(const ScriptEvent& event)
+{
+    switch (event.action) {
+    case ScriptAction::key_down:
+        host_key_down(event.key_id, event.ascii, event.scan);
+        break;
+    case ScriptAction::key_up:
+        host_key_up(event.key_id);
+        break;
+    case ScriptAction::mouse_position:
+        host_mouse_position(event.a, event.b);
+        break;
+    case ScriptAction::mouse_button:
+        host_mouse_button(event.a, event.b != 0);
+        break;
+    case ScriptAction::joy_stick:
+        host_joystick_stick(event.a, event.b);
+        break;
+    case ScriptAction::joy_button:
+        host_joystick_button(event.a, event.b != 0);
+        break;
+    case ScriptAction::shot:
+        if (!host_save_screenshot(script_text(event.text)))
+            report(event, "cannot write the screenshot", script_text(event.text));
+        break;
+    case ScriptAction::state:
+        write_state(event);
+        break;
+    case ScriptAction::quit:
+        host_request_close();
+        break;
+    }
+}
+
+}  // namespace
+
+bool script_load(const char* path)
+{
+    next_event = 0;
+    ended = false;
+    std::FILE* in = std::fopen(path, "rb");
+    if (!in) {
+        std::fprintf(stderr, "dorvane: %s: cannot open the script: %s\n", path, std::strerror(errno));
+        script_clear();
+        return false;
+    }
+    const bool parsed = script_parse(path, in);
+    std::fclose(in);
+    origin_us = pc_now_us();
+    return parsed;
+}
+
+uint64_t script_next_time_us()
+{
+    const auto events = script_events();
+    if (next_event < events.size())
+        return origin_us + events[next_event].offset_us;
+    return ended ? UINT64_MAX : origin_us + script_length_us();
+}
+
+void script_run_due(uint64_t now_us)
+{
+    // The index moves on before an event runs: a close request or a state
+    // writer that polls the machine may bring the core back here.
+    const auto events = script_events();
+    while (next_event < events.size() && origin_us + events[next_event].offset_us <= now_us)
+        run(events[next_event++]);
+    if (next_event >= events.size() && origin_us + script_length_us() <= now_us)
+        ended = true;
+}
+
+bool script_done() { return ended; }

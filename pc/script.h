@@ -1,0 +1,59 @@
+// The input script's timeline: what script_load (pc/backend.h) builds
+// from the file and script_run_due plays. The parse is complete at load and
+// lives in fixed storage, so nothing is allocated while the game runs.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+// The most events one script may hold (a `key` is two, a `click` two, a
+// `type` two per character) and the room for the file names of shots and
+// state dumps together.
+constexpr uint32_t SCRIPT_MAX_EVENTS = 200000;
+constexpr uint32_t SCRIPT_TEXT_BYTES = 1u << 20;
+constexpr uint32_t SCRIPT_MAX_LINE_CHARS = 4095;
+
+// Script timing, in milliseconds of virtual time.
+constexpr uint32_t SCRIPT_KEY_HOLD_MS = 20;     // key: pressed this long...
+constexpr uint32_t SCRIPT_KEY_AFTER_MS = 20;    // ...then this long released
+constexpr uint32_t SCRIPT_CLICK_HOLD_MS = 50;   // click: pressed this long...
+constexpr uint32_t SCRIPT_CLICK_AFTER_MS = 50;  // ...then this long released
+constexpr uint32_t SCRIPT_MAX_WAIT_MS = 86400000;  // one day; longer is surely a slip
+
+enum class ScriptAction : uint8_t {
+    key_down,        // key_id, ascii, scan
+    key_up,          // key_id
+    mouse_position,  // a = x pixel, b = y pixel
+    mouse_button,    // a = button (0 left, 1 right, 2 middle), b = 1 down / 0 up
+    joy_stick,       // a = x, b = y, -1000..1000
+    joy_button,      // a = button (1, 2), b = 1 down / 0 up
+    shot,            // text = file
+    state,           // text = file
+    quit,
+};
+
+struct ScriptEvent {
+    uint64_t offset_us;  // virtual time after the load
+    uint32_t line;       // in the script file, for messages
+    uint32_t text;       // offset of a NUL-terminated file name in the text pool
+    ScriptAction action;
+    uint8_t ascii;
+    uint8_t scan;
+    uint16_t key_id;
+    int16_t a;
+    int16_t b;
+};
+
+// Parses the script read from `in` (named `name` in messages) into the
+// timeline, replacing what was there. On a bad script prints one line,
+// "dorvane: NAME:LINE: what is wrong", leaves the timeline empty and returns false.
+bool script_parse(const char* name, std::FILE* in);
+// The virtual time the whole script takes (a trailing wait included).
+uint64_t script_length_us();
+// Empties the timeline.
+void script_clear();
+std::span<const ScriptEvent> script_events();
+const char* script_text(uint32_t offset);
+// The name of the script in messages.
+const char* script_name();

@@ -1,0 +1,116 @@
+// The --audio-out capture: a 16-bit mono PCM WAV file at AUDIO_RATE_HZ. The
+// header is written with sizes of 0 and patched when the capture ends, so an
+// interrupted run still leaves a file that players can mostly read.
+//
+// Header (44 bytes, little-endian):
+//   0 "RIFF"  4 file size - 8   8 "WAVE"
+//  12 "fmt "  16 16  20 1 (PCM)  22 1 channel  24 rate  28 rate * 2
+//  32 2 (block)  34 16 (bits)
+//  36 "data"  40 data bytes  44 samples
+#include "pc/machine.h"
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+constexpr size_t HEADER_BYTES = 44;
+
+std::FILE* file = nullptr;
+uint64_t data_bytes = 0;
+bool write_failed = false;
+
+void put_u16(uint8_t* at, uint32_t value)
+{
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void put_u32(uint8_t* at, uint32_t value)
+{
+    put_u16(at, value & 0xFFFF);
+    put_u16(at + 2, value >> 16);
+}
+
+std::array<uint8_t, HEADER_BYTES> header(uint32_t data_size)
+{
+    std::array<uint8_t, HEADER_BYTES> h{};
+    auto tag = [&](size_t at, const char* text) {
+        for (size_t i = 0; i < 4; ++i)
+            h[at + i] = static_cast<uint8_t>(text[i]);
+    };
+    tag(0, "RIFF");
+    put_u32(&h[4], data_size + HEADER_BYTES - 8);
+    tag(8, "WAVE");
+    tag(12, "fmt ");
+    put_u32(&h[16], 16);
+    put_u16(&h[20], 1);
+    put_u16(&h[22], 1);
+    put_u32(&h[24], AUDIO_RATE_HZ);
+    put_u32(&h[28], AUDIO_RATE_HZ * 2);
+    put_u16(&h[32], 2);
+    put_u16(&h[34], 16);
+    tag(36, "data");
+    put_u32(&h[40], data_size);
+    return h;
+}
+
+}  // namespace
+
+bool wav_open(const char* path)
+{
+    if (file)
+        wav_finish();
+    file = std::fopen(path, "wb");
+    if (!file)
+        return false;
+    data_bytes = 0;
+    write_failed = false;
+    const auto h = header(0);
+    if (std::fwrite(h.data(), 1, h.size(), file) != h.size()) {
+        std::fclose(file);
+        file = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool wav_is_open()
+{
+    return file != nullptr;
+}
+
+void wav_append(const int16_t* samples, size_t count)
+{
+    if (!file || write_failed)
+        return;
+    std::array<uint8_t, 2048> bytes{};
+    while (count > 0) {
+        const size_t n = std::min(count, bytes.size() / 2);
+        for (size_t i = 0; i < n; ++i)
+            put_u16(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
+        if (std::fwrite(bytes.data(), 1, 2 * n, file) != 2 * n)
+            write_failed = true;
+        data_bytes += 2 * n;
+        samples += n;
+        count -= n;
+    }
+}
+
+bool wav_finish()
+{
+    if (!file)
+        return true;
+    // A RIFF file cannot describe more than 4 GiB; the sizes saturate.
+    const uint32_t size = data_bytes > 0xFFFFFFFFull - HEADER_BYTES
+                              ? static_cast<uint32_t>(0xFFFFFFFFull - HEADER_BYTES)
+                              : static_cast<uint32_t>(data_bytes);
+    const auto h = header(size);
+    bool ok = !write_failed;
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), file) != h.size())
+        ok = false;
+    if (std::fclose(file) != 0)
+        ok = false;
+    file = nullptr;
+    return ok;
+}

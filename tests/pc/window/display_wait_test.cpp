@@ -1,0 +1,189 @@
+// The window backend on a real X server (an Xvfb of the test's own): it
+// waits on the display connection itself, and whatever the display sends
+// ends the wait at once, also an event that Xlib has already read off the
+// connection into its own queue. Without Xvfb on the machine the tests are
+// skipped; the project's packages include it.
+#include "tests/support/machine_fixture.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/window/display_wait.h"
+#include "pc/window/sdl_backend.h"
+
+// Last: Xlib's macros (None, Bool, Status) would clash with the test framework's names.
+#include <SDL2/SDL_syswm.h>
+
+extern char** environ;
+
+namespace {
+
+constexpr uint64_t MS = 1000;
+// Well inside SDL's periodic pump: an event that only that pump finds
+// arrives later than this.
+constexpr uint64_t PROMPT_US = SDL_PUMP_PERIOD_MS * MS * 4 / 5;
+
+pid_t xvfb_pid = -1;
+std::string xvfb_display;
+int close_requests = 0;
+
+// Starts Xvfb on a free display; "" when it cannot run here.
+std::string start_xvfb()
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "";
+    const std::string fd_text = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                          nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int spawned = posix_spawnp(&xvfb_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (spawned == 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(fds[0]);
+    if (spawned != 0 || number.empty()) {
+        xvfb_pid = -1;
+        return "";
+    }
+    return ":" + number;
+}
+
+class DisplayWaitTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { xvfb_display = start_xvfb(); }
+    static void TearDownTestSuite()
+    {
+        if (xvfb_pid > 0) {
+            ::kill(xvfb_pid, SIGTERM);
+            ::waitpid(xvfb_pid, nullptr, 0);
+        }
+        xvfb_pid = -1;
+    }
+    void SetUp() override
+    {
+        if (xvfb_display.empty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        setenv("DISPLAY", xvfb_display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        HostOptions options;
+        options.headless = false;
+        ASSERT_TRUE(host_start(options));
+        started = true;
+        close_requests = 0;
+        pc_set_close_handler([] { ++close_requests; });
+        // The window's own start-up traffic (map, expose, focus) passes.
+        pc_wait_until_us(pc_now_us() + 50 * MS);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_EQ(SDL_GetWindowWMInfo(sdl_window(), &info), SDL_TRUE);
+        game_display = info.info.x11.display;
+        game_window = info.info.x11.window;
+        other = XOpenDisplay(xvfb_display.c_str());
+        ASSERT_NE(other, nullptr);
+    }
+    void TearDown() override
+    {
+        if (other)
+            XCloseDisplay(other);
+        if (started)
+            machine_shutdown_for_test();
+        unsetenv("SDL_VIDEODRIVER");
+    }
+
+    void send_client_message(const char* type, const char* argument)
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = game_window;
+        event.xclient.message_type = XInternAtom(other, type, False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(other, argument, False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(other, game_window, False, NoEventMask, &event);
+        // Once the server has answered, it has passed the event on.
+        XSync(other, False);
+    }
+    // What a window manager sends when the player closes the window.
+    void send_close_from_another_client() { send_client_message("WM_PROTOCOLS", "WM_DELETE_WINDOW"); }
+    // A message SDL ignores: the wait that takes it pumps, so SDL's
+    // periodic pump is a whole period away afterwards.
+    void restart_the_periodic_pump()
+    {
+        send_client_message("DORVANE_TEST_NOTHING", "NOTHING");
+        const uint64_t now = pc_now_us();
+        machine_backend()->wait(now, now + 5 * MS);
+    }
+
+    bool started = false;
+    Display* game_display = nullptr;
+    Window game_window = 0;
+    Display* other = nullptr;
+};
+
+TEST_F(DisplayWaitTest, TheBackendWaitsOnTheDisplayConnectionItself)
+{
+    EXPECT_TRUE(display_wait_active());
+    // With nothing from the display a wait runs to its deadline.
+    const Backend* backend = machine_backend();
+    const uint64_t now = pc_now_us();
+    EXPECT_EQ(backend->wait(now, now + 30 * MS), now + 30 * MS);
+}
+
+enum class Arrival : uint8_t { before_the_wait, read_into_xlib_first, during_the_wait };
+struct EventCase {
+    const char* name;
+    Arrival arrival;
+};
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+class DisplayEventTest : public DisplayWaitTest, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(DisplayEventTest, AnEventFromTheDisplayEndsTheWaitAtOnce)
+{
+    restart_the_periodic_pump();
+    const Backend* backend = machine_backend();
+    const uint64_t now = pc_now_us();
+    std::thread sender;
+    if (GetParam().arrival == Arrival::during_the_wait) {
+        sender = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            send_close_from_another_client();
+        });
+    } else {
+        send_close_from_another_client();
+    }
+    if (GetParam().arrival == Arrival::read_into_xlib_first)
+        XSync(game_display, False);  // as the XSync of a present would
+    const uint64_t reached = backend->wait(now, now + 10000 * MS);
+    if (sender.joinable())
+        sender.join();
+    EXPECT_LT(reached, now + PROMPT_US) << "the close waited for SDL's periodic pump or longer";
+    // The next idle of the machine hands the close to the game.
+    pc_wait_until_us(pc_now_us() + 2 * MS);
+    EXPECT_EQ(close_requests, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, DisplayEventTest,
+                         ::testing::Values(EventCase{"SentBeforeTheWait", Arrival::before_the_wait},
+                                           EventCase{"InXlibsQueue", Arrival::read_into_xlib_first},
+                                           EventCase{"SentDuringTheWait", Arrival::during_the_wait}),
+                         [](const ::testing::TestParamInfo<EventCase>& info) { return info.param.name; });
+
+}  // namespace

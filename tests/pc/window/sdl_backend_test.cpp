@@ -1,0 +1,428 @@
+// The window backend in the real machine, on SDL's offscreen video driver:
+// SDL's keyboard, mouse and window events reach the console, the mouse
+// driver and the close request as a player's input would; waiting keeps to
+// its contract.
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/window/sdl_backend.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/window_readback.h"
+
+namespace {
+
+constexpr uint64_t MS = 1000;
+int close_requests = 0;
+
+class SdlBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        HostOptions options;
+        options.headless = false;
+        ASSERT_TRUE(host_start(options));
+        close_requests = 0;
+        pc_set_close_handler([] { ++close_requests; });
+        // Let the window's own start-up traffic pass.
+        pc_wait_until_us(pc_now_us() + 5 * MS);
+        drain();
+    }
+    void TearDown() override { machine_shutdown_for_test(); }
+
+    static std::vector<uint8_t> drain()
+    {
+        std::vector<uint8_t> bytes;
+        while (pc_kbhit())
+            bytes.push_back(pc_getch());
+        return bytes;
+    }
+    // Hands SDL events to the machine: the next idle pumps them.
+    static void settle() { pc_wait_until_us(pc_now_us() + 2 * MS); }
+};
+
+void push_key(SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod, bool down, bool repeat = false)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.sym = sym;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+TEST_F(SdlBackendTest, KeysReachTheConsoleAsThePcDeliversThem)
+{
+    push_key(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE, true);
+    push_key(SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE, false);
+    push_key(SDLK_s, SDL_SCANCODE_S, KMOD_LSHIFT, true);
+    push_key(SDLK_s, SDL_SCANCODE_S, KMOD_NONE, false);
+    push_key(SDLK_x, SDL_SCANCODE_X, KMOD_LALT, true);
+    push_key(SDLK_x, SDL_SCANCODE_X, KMOD_LALT, false);
+    settle();
+    EXPECT_EQ(drain(), (std::vector<uint8_t>{0, 59, 'S', 0, 45}));
+}
+
+TEST_F(SdlBackendTest, SdlsOwnKeyRepeatIsIgnored)
+{
+    push_key(SDLK_a, SDL_SCANCODE_A, KMOD_NONE, true);
+    push_key(SDLK_a, SDL_SCANCODE_A, KMOD_NONE, true, true);
+    push_key(SDLK_a, SDL_SCANCODE_A, KMOD_NONE, true, true);
+    push_key(SDLK_a, SDL_SCANCODE_A, KMOD_NONE, false);
+    settle();
+    EXPECT_EQ(drain(), (std::vector<uint8_t>{'a'}));
+}
+
+TEST_F(SdlBackendTest, AHeldKeyRepeatsAtTheTypematicRateUntilReleased)
+{
+    pc_set_typematic(0, 0);  // 250 ms, then 30 a second
+    push_key(SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_NONE, true);
+    settle();
+    pc_wait_until_us(pc_now_us() + 400 * MS);
+    const auto held = drain();
+    EXPECT_GT(held.size(), 2u * 2) << "the press and at least one repeat, two bytes each";
+    push_key(SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_NONE, false);
+    settle();
+    drain();
+    pc_wait_until_us(pc_now_us() + 300 * MS);
+    EXPECT_TRUE(drain().empty()) << "the release stopped the repeat";
+}
+
+TEST_F(SdlBackendTest, AltEnterIsTheWindowsAndNotTheGames)
+{
+    push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, true);
+    push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, false);
+    push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, true);
+    push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, false);
+    push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, true);
+    push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_NONE, false);
+    settle();
+    EXPECT_EQ(drain(), (std::vector<uint8_t>{13}));
+}
+
+TEST_F(SdlBackendTest, LosingTheFocusLetsGoOfHeldKeys)
+{
+    pc_set_typematic(0, 0);
+    push_key(SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_NONE, true);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    focus.window.windowID = 1;
+    ASSERT_EQ(SDL_PushEvent(&focus), 1);
+    settle();
+    EXPECT_EQ(drain(), (std::vector<uint8_t>{0, 75}));
+    pc_wait_until_us(pc_now_us() + 500 * MS);
+    EXPECT_TRUE(drain().empty()) << "a key held when the focus went must not repeat";
+}
+
+TEST_F(SdlBackendTest, MouseMotionMovesOneGamePixelPerShownPixel)
+{
+    MouseRegs reset{0, 0, 0, 0};
+    pc_int33(reset);
+    ASSERT_EQ(reset.ax, 0xFFFF);
+    MouseRegs place{4, 0, 100, 50};
+    pc_int33(place);
+    // The default window shows the 320 x 200 frame at 960 x 720: three
+    // window pixels a game pixel across, 3.6 down. Fractions carry over.
+    for (int i = 0; i < 7; ++i) {
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.xrel = 3;
+        motion.motion.yrel = 18;
+        ASSERT_EQ(SDL_PushEvent(&motion), 1);
+        if (i == 3)
+            settle();
+    }
+    SDL_Event part{};
+    part.type = SDL_MOUSEMOTION;
+    part.motion.xrel = 2;
+    ASSERT_EQ(SDL_PushEvent(&part), 1);
+    settle();
+    MouseRegs where{3, 0, 0, 0};
+    pc_int33(where);
+    EXPECT_EQ(where.cx, 100u + 2 * 7) << "seven game pixels, two driver units each";
+    EXPECT_EQ(where.dx, 50u + 35);
+    part.motion.xrel = 1;
+    ASSERT_EQ(SDL_PushEvent(&part), 1);
+    settle();
+    pc_int33(where);
+    EXPECT_EQ(where.cx, 100u + 2 * 8) << "the two thirds left over and one more make a pixel";
+}
+
+// How far the driver's mouse moves (in game pixels) for a hand motion in window pixels.
+struct Moved {
+    int x, y;
+};
+Moved move_by(int xrel, int yrel)
+{
+    MouseRegs place{4, 0, 300, 100};
+    pc_int33(place);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.xrel = xrel;
+    motion.motion.yrel = yrel;
+    SDL_PushEvent(&motion);
+    pc_wait_until_us(pc_now_us() + 2 * MS);
+    MouseRegs where{3, 0, 0, 0};
+    pc_int33(where);
+    return {(where.cx - 300) / 2, where.dx - 100};
+}
+
+// The frame keeps 4:3 at any window size, centred with black bars; the
+// mouse follows the frame's scale, not the window's.
+TEST_F(SdlBackendTest, TheFrameIsLetterboxedToFourByThreeAndTheMouseFollowsItsScale)
+{
+    MouseRegs reset{0, 0, 0, 0};
+    pc_int33(reset);
+    SDL_Window* window = the_window();
+    ASSERT_NE(window, nullptr);
+    const struct {
+        int window_w, window_h;
+        int xrel, yrel;  // the hand motion of 10 game pixels across, 10 down
+    } cases[] = {
+        {640, 480, 20, 24},    // frame 640 x 480
+        {1280, 480, 20, 24},   // wide: frame 640 x 480 between bars left and right
+        {640, 960, 20, 24},    // tall: frame 640 x 480 between bars above and below
+        {1600, 1200, 50, 60},  // frame 1600 x 1200
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window_w) + " x " + std::to_string(c.window_h));
+        SDL_SetWindowSize(window, c.window_w, c.window_h);
+        pc_wait_until_us(pc_now_us() + 20 * MS);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        ASSERT_EQ(w, c.window_w) << "the video driver did not resize";
+        const Moved moved = move_by(c.xrel, c.yrel);
+        EXPECT_EQ(moved.x, 10);
+        EXPECT_EQ(moved.y, 10);
+    }
+}
+
+TEST_F(SdlBackendTest, MouseButtonsReachTheDriver)
+{
+    MouseRegs reset{0, 0, 0, 0};
+    pc_int33(reset);
+    SDL_Event button{};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = SDL_BUTTON_RIGHT;
+    button.button.state = SDL_PRESSED;
+    ASSERT_EQ(SDL_PushEvent(&button), 1);
+    settle();
+    MouseRegs where{3, 0, 0, 0};
+    pc_int33(where);
+    EXPECT_EQ(where.bx, 2u);
+    button.type = SDL_MOUSEBUTTONUP;
+    button.button.state = SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&button), 1);
+    settle();
+    pc_int33(where);
+    EXPECT_EQ(where.bx, 0u);
+}
+
+TEST_F(SdlBackendTest, ClosingTheWindowRequestsTheOrderlyShutdown)
+{
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    settle();
+    EXPECT_EQ(close_requests, 1);
+}
+
+TEST_F(SdlBackendTest, WaitingReachesTheDeadlineAndNeverPassesIt)
+{
+    const Backend* backend = machine_backend();
+    ASSERT_NE(backend, nullptr);
+    const uint64_t now = pc_now_us();
+    for (const uint64_t step_us : {0ull, 1ull, 999ull, 3000ull, 14270ull}) {
+        const uint64_t reached = backend->wait(now, now + step_us);
+        EXPECT_LE(reached, now + step_us);
+        EXPECT_GE(reached, now);
+    }
+    // With nothing happening the wait ends at the deadline itself.
+    EXPECT_EQ(backend->wait(now + 20 * MS, now + 25 * MS), now + 25 * MS);
+}
+
+// Ten waits of 20 ms of virtual time in a row, timed on the wall clock. A
+// single wait may be shorter (the one before it woke late: the schedule is
+// kept from the anchor), so only the sum is judged, with room for load.
+std::chrono::steady_clock::duration time_ten_waits(const Backend* backend, uint64_t& now)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(backend->wait(now, now + 20 * MS), now + 20 * MS);
+        now += 20 * MS;
+    }
+    return std::chrono::steady_clock::now() - start;
+}
+
+TEST_F(SdlBackendTest, VirtualTimeFollowsTheWallClockAndAStallIsNotRunThroughAtSpeed)
+{
+    constexpr auto AT_LEAST = std::chrono::milliseconds(100);  // of 200
+    const Backend* backend = machine_backend();
+    uint64_t now = backend->wait(pc_now_us(), pc_now_us() + 5 * MS);
+    EXPECT_GE(time_ten_waits(backend, now), AT_LEAST);
+
+    // The process stalls for a second: the game is late and gets its
+    // deadline at once, but the lost second is dropped, not raced through.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(backend->wait(now, now + 10 * MS), now + 10 * MS);
+    now += 10 * MS;
+    EXPECT_GE(time_ten_waits(backend, now), AT_LEAST);
+}
+
+TEST_F(SdlBackendTest, InputEndsAWaitEarlyAndPumpDeliversIt)
+{
+    const Backend* backend = machine_backend();
+    const uint64_t now = pc_now_us();
+    push_key(SDLK_q, SDL_SCANCODE_Q, KMOD_NONE, true);
+    const uint64_t reached = backend->wait(now, now + 10000 * MS);
+    EXPECT_LT(reached, now + 10000 * MS) << "a key must not wait ten seconds";
+    EXPECT_GE(reached, now);
+    backend->pump();
+    EXPECT_EQ(drain(), (std::vector<uint8_t>{'q'}));
+}
+
+// A game controller (SDL's virtual one) appears at the game port: its
+// first stick is the stick, A and B are buttons 1 and 2, the d-pad steers too.
+TEST_F(SdlBackendTest, AGameControllerIsTheJoystickOnTheGamePort)
+{
+    constexpr uint16_t GAME_PORT = 0x201;
+    EXPECT_EQ(pc_inb(GAME_PORT), 0xFF) << "nothing connected: open bus";
+    // SDL passes joystick input only to a focused window; the offscreen one never is.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                 SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    settle();
+    settle();
+    SDL_Joystick* stick = SDL_JoystickOpen(device);
+    ASSERT_NE(stick, nullptr);
+    EXPECT_EQ(pc_inb(GAME_PORT) & 0x30, 0x30) << "connected, buttons up";
+
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+    settle();
+    settle();
+    EXPECT_EQ(pc_inb(GAME_PORT) & 0x30, 0x20) << "A is button 1";
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, SDL_RELEASED);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_B, SDL_PRESSED);
+    settle();
+    settle();
+    EXPECT_EQ(pc_inb(GAME_PORT) & 0x30, 0x10) << "B is button 2";
+
+    // The stick's position shows as the length of the axis one-shots.
+    auto one_shot_us = [&](uint8_t axis_bit) {
+        pc_outb(GAME_PORT, 0);
+        const uint64_t start = pc_now_us();
+        while (pc_inb(GAME_PORT) & axis_bit) {
+        }
+        return pc_now_us() - start;
+    };
+    const uint64_t centred_us = one_shot_us(0x01);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, SDL_JOYSTICK_AXIS_MAX);
+    settle();
+    settle();
+    EXPECT_GT(one_shot_us(0x01), centred_us + 300) << "stick right: a longer x one-shot";
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_PRESSED);
+    settle();
+    settle();
+    EXPECT_LT(one_shot_us(0x02) + 300, centred_us) << "d-pad up: a short y one-shot";
+
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(device);
+    settle();
+    settle();
+    EXPECT_EQ(pc_inb(GAME_PORT), 0xFF) << "unplugged";
+}
+
+// The audio queue stays shallow (low latency) however fast chunks come, and
+// a dry queue is primed with a little silence before the next chunk.
+TEST_F(SdlBackendTest, TheAudioQueueIsPrimedAndKeptShallow)
+{
+    const Backend* backend = machine_backend();
+    ASSERT_NE(backend->audio, nullptr) << "the dummy audio driver opens a device";
+    constexpr size_t CHUNK_SAMPLES = AUDIO_RATE_HZ / 100;  // 10 ms
+    std::vector<int16_t> chunk(CHUNK_SAMPLES, 1000);
+    // Let what the machine queued so far play out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(sdl_audio_queued_ms(), 0u);
+    backend->audio(chunk.data(), chunk.size());
+    EXPECT_GE(sdl_audio_queued_ms(), 15u) << "primed: more than the chunk alone";
+    for (int i = 0; i < 50; ++i)
+        backend->audio(chunk.data(), chunk.size());
+    EXPECT_LE(sdl_audio_queued_ms(), 40u + 10u) << "at most 40 ms and one chunk";
+}
+
+// SDL's software renderer, whose picture follows the window's size on the
+// offscreen driver (its GL surface keeps the size it was made with).
+class SdlSoftwareRendererTest : public SdlBackendTest {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        SdlBackendTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SdlBackendTest::TearDown();
+        unsetenv("SDL_RENDER_DRIVER");
+    }
+};
+
+TEST_F(SdlSoftwareRendererTest, TheWindowShowsTheFrameThroughTheDacAtFourByThree)
+{
+    SDL_SetWindowSize(the_window(), 1280, 720);  // wide: bars left and right
+    pc_wait_until_us(pc_now_us() + 20 * MS);
+    const Backend* backend = machine_backend();
+    // Colour 1 in the frame's top-left pixel, 2 in its bottom-right one,
+    // 3 everywhere else; colour 0 is black.
+    std::vector<uint8_t> frame(64000, 3), dac(768, 0);
+    frame[0] = 1;
+    frame[63999] = 2;
+    const uint8_t colours[4][3] = {{0, 0, 0}, {63, 0, 0}, {0, 63, 0}, {32, 16, 8}};
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c)
+            dac[i * 3 + c] = colours[i][c];
+    backend->present(frame.data(), dac.data());
+    const Shown shown = read_window();
+    ASSERT_EQ(shown.w, 1280);
+    ASSERT_EQ(shown.h, 720);
+    // The frame is 960 x 720 in the middle: x 160..1119. One frame pixel is
+    // 3 window pixels across and 3.6 down.
+    EXPECT_EQ(shown.at(0, 0), 0x000000u) << "bar";
+    EXPECT_EQ(shown.at(159, 700), 0x000000u) << "bar";
+    EXPECT_EQ(shown.at(1120, 10), 0x000000u) << "bar";
+    EXPECT_EQ(shown.at(1279, 719), 0x000000u) << "bar";
+    EXPECT_EQ(shown.at(160, 0), 0xFF0000u) << "top-left frame pixel";
+    EXPECT_EQ(shown.at(162, 2), 0xFF0000u) << "top-left frame pixel";
+    EXPECT_EQ(shown.at(163, 0), 0x824120u) << "its neighbour, colour 3 widened";
+    EXPECT_EQ(shown.at(1119, 719), 0x00FF00u) << "bottom-right frame pixel";
+    EXPECT_EQ(shown.at(1117, 719), 0x00FF00u) << "bottom-right frame pixel";
+    EXPECT_EQ(shown.at(1116, 710), 0x824120u) << "its neighbour";
+    EXPECT_EQ(shown.at(640, 360), 0x824120u);
+
+    // Tall: bars above and below, the frame 640 x 480 from y 240.
+    SDL_SetWindowSize(the_window(), 640, 960);
+    pc_wait_until_us(pc_now_us() + 20 * MS);
+    frame[0] = 2;
+    backend->present(frame.data(), dac.data());
+    const Shown tall = read_window();
+    ASSERT_EQ(tall.w, 640);
+    ASSERT_EQ(tall.h, 960);
+    EXPECT_EQ(tall.at(0, 239), 0x000000u) << "bar";
+    EXPECT_EQ(tall.at(0, 240), 0x00FF00u) << "the frame's first pixel, now colour 2";
+    EXPECT_EQ(tall.at(639, 719), 0x00FF00u) << "its last pixel";
+    EXPECT_EQ(tall.at(639, 720), 0x000000u) << "bar";
+}
+
+}  // namespace
