@@ -10,6 +10,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "png_io.h"
 #include "tests/support/exe_runner.h"
@@ -129,6 +130,54 @@ TEST_F(Installed, ManPageRendersWithoutWarningsAndCoversHelpKeysAndFiles)
     for (const char* key : {"F1", "F2", "F3", "F4", "F5", "F10", "Alt-S", "Alt-X", "Backspace",
                             "Space", "Enter", "Alt-Enter", "dorvane.hsc", "current directory"})
         EXPECT_NE(man.out.find(key), std::string::npos) << key;
+}
+
+// The software centre's listing: it validates offline, names the installed
+// menu entry, the version and the controls, and each screenshot it lists is
+// one the build took from the game, of the size the listing gives.
+TEST_F(Installed, SoftwareCentreListingValidatesAndListsTheBuildsScreenshots)
+{
+    const fs::path dir = *prefix_ / "share/metainfo";
+    ASSERT_TRUE(fs::is_directory(dir));
+    std::vector<fs::path> listings;
+    for (const auto& entry : fs::directory_iterator(dir))
+        listings.push_back(entry.path());
+    ASSERT_EQ(listings.size(), 1u);
+    const fs::path listing = listings[0];
+    EXPECT_TRUE(listing.filename().string().ends_with(".metainfo.xml")) << listing;
+
+    const Shell check = shell(*dir_, "appstreamcli validate --no-net '" + listing.string() + "'");
+    EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
+
+    const std::string text = read_text_file(listing);
+    for (const char* part :
+         {"<launchable type=\"desktop-id\">dorvane.desktop</launchable>", "<release version=\"1.0.0\" date=\"",
+          "<content_rating type=\"oars-1.1\"", "<control>keyboard</control>", "<control>pointing</control>",
+          "<control>gamepad</control>", "<binary>dorvane</binary>", "Game A", "Game B", "joker",
+          "three straight", "memory", "layers"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+
+    const std::regex image("<image type=\"source\" width=\"([0-9]+)\" height=\"([0-9]+)\">https://[^<]*/"
+                           "([a-z]+\\.png)</image>");
+    std::set<std::string> names;
+    std::set<std::vector<uint8_t>> pictures;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), image); it != std::sregex_iterator(); ++it) {
+        const std::string name = (*it)[3];
+        names.insert(name);
+        PngImage shot;
+        std::string error;
+        const fs::path path = fs::path(DORVANE_BUILD_DIR) / "dist/screenshots" / name;
+        ASSERT_TRUE(read_png(path.c_str(), shot, error)) << name << ": " << error;
+        EXPECT_EQ(std::to_string(shot.width), (*it)[1].str()) << name;
+        EXPECT_EQ(std::to_string(shot.height), (*it)[2].str()) << name;
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i + 2 < shot.pixels.size(); i += 3)
+            colours.insert(shot.pixels[i] << 16 | shot.pixels[i + 1] << 8 | shot.pixels[i + 2]);
+        EXPECT_GT(colours.size(), 16u) << name << " is not a picture of the game";
+        pictures.insert(shot.pixels);
+    }
+    EXPECT_GE(names.size(), 3u);
+    EXPECT_EQ(pictures.size(), names.size()) << "two screenshots show the same screen";
 }
 
 TEST_F(Installed, IconsAreRgbaPngsOfTheirSizes)

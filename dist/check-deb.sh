@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Builds the Debian package and tries it as a player's machine would (CI
+# runs it; as root, since it installs and removes the package):
+#   dist/check-deb.sh [BUILD_DIR]      (default build-deb/)
+# 1. dist/build-deb.sh builds the .deb;
+# 2. lintian (no error), appstreamcli validate --no-net and
+#    desktop-file-validate on the files inside it;
+# 3. its computed Depends name runtime libraries only (no -dev package), and
+#    every library the executable needs lies in one of them;
+# 4. apt-get install ./dorvane_*.deb;
+# 5. the menu entry's command, headless with a short script that saves the
+#    highscore table: exit code 0 and the table saved;
+# 6. apt-get remove --purge, and no file of the package is left.
+# Any failed step ends the script with a line saying what failed and exit 1.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+DORVANE_EXTRA_PACKAGES="$DORVANE_DEB_PACKAGES lintian" dorvane_ensure_packages
+
+fail() { echo "check-deb: $*" >&2; exit 1; }
+
+deb=$(dist/build-deb.sh "${1:-build-deb}" | tail -n 1)
+[ -f "$deb" ] || fail "no package was built"
+echo "== $deb"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "== lintian"
+status=0
+report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+echo "$report" | grep -v '^running with root privileges' || true
+[ "$status" -eq 0 ] || fail "lintian reports errors"
+
+dpkg-deb -x "$deb" "$work/contents"
+echo "== appstreamcli validate --no-net"
+appstreamcli validate --no-net "$work"/contents/usr/share/metainfo/*.metainfo.xml ||
+    fail "the AppStream listing does not validate"
+echo "== desktop-file-validate"
+desktop-file-validate "$work/contents/usr/share/applications/dorvane.desktop" ||
+    fail "the menu entry does not validate"
+
+echo "== Depends"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "$depends"
+packages=$(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g' | tr '\n' ' ')
+for p in $packages; do
+    case "$p" in *-dev) fail "Depends names the development package $p" ;; esac
+    section=$(apt-cache show "$p" 2>/dev/null | sed -n 's/^Section: //p' | head -n 1)
+    [ "$section" = libs ] || fail "Depends names $p, of section '$section', not a runtime library"
+done
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+for lib in $(objdump -p "$work/contents/usr/games/dorvane" | awk '$1 == "NEEDED" { print $2 }'); do
+    owner=$(dpkg -S "*/$multiarch/$lib" 2>/dev/null | head -n 1 | cut -d: -f1)
+    echo " $packages " | grep -q " $owner " || fail "$lib comes from '$owner', which Depends does not name"
+done
+
+echo "== apt-get install"
+[ "$(id -u)" -eq 0 ] || fail "installing the package needs root"
+(cd "$(dirname "$deb")" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./dorvane_*.deb >/dev/null) ||
+    fail "apt-get install failed"
+files=$(dpkg -L dorvane | while read -r f; do [ -f "$f" ] && echo "$f"; done)
+
+echo "== the menu entry's command, headless"
+exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/dorvane.desktop)
+[ -n "$exec_line" ] || fail "the menu entry has no Exec line"
+cat >"$work/save.script" <<'EOF'
+wait 2000
+key Space
+wait 3000
+key F3
+wait 3000
+key S
+wait 1000
+key Escape
+wait 2000
+key F10
+wait 3000
+EOF
+mkdir -p "$work/start" "$work/data"
+status=0
+# The Exec line is split into words as the desktop does it (it holds no quotes).
+(cd "$work/start" && env XDG_DATA_HOME="$work/data" $exec_line --headless --script "$work/save.script") ||
+    status=$?
+[ "$status" -eq 0 ] || fail "the installed game exited with $status"
+table="$work/start/dorvane.hsc"
+[ -f "$table" ] || fail "no table where the game started: $table"
+[ "$(stat -c %s "$table")" -eq 200 ] || fail "the table is not 200 bytes"
+echo "saved $table"
+
+echo "== apt-get remove --purge"
+DEBIAN_FRONTEND=noninteractive apt-get remove --purge -y -qq dorvane >/dev/null ||
+    fail "apt-get remove failed"
+dpkg-query -W -f='${Status}' dorvane 2>/dev/null | grep -q "install ok installed" &&
+    fail "dorvane is still installed"
+for f in $files; do
+    [ ! -e "$f" ] || fail "$f is left after the removal"
+done
+echo "check-deb: the package built, validated, installed, ran and went away"
