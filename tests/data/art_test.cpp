@@ -225,14 +225,14 @@ TEST(BoardBackground, FloorCoversTheBoardAndItsShadowsInPlayScreenColours)
 namespace {
 
 // F5 in the menu confirms Training Mode by turning colour 0 bright blue for
-// a moment: the menu picture must show a fair amount of colour 0 for that
-// flash to be seen.
+// a moment: the menu picture must show colour 0 over much of the screen
+// (at least 40 %) for that flash to read as a flash and not as a glitch.
 TEST(MenuPicture, ShowsEnoughOfColourZeroForTheTrainingModeFlash)
 {
     std::vector<uint8_t> pixels(screen_bytes, 0);
     const PictureDecodeResult r = decode_picture_stream(asset_span(MENU_PICTURE), pixels);
     ASSERT_EQ(r.status, PictureStatus::ok);
-    EXPECT_GE(std::count(pixels.begin(), pixels.end(), 0), 2000);
+    EXPECT_GE(std::count(pixels.begin(), pixels.end(), 0), screen_bytes * 40 / 100);
 }
 
 }  // namespace

@@ -76,6 +76,17 @@ std::vector<fs::path> corpus()
     return replays;
 }
 
+// Replays a recorded game headless up to the player's close and saves the
+// state as STEM.json and the frame as STEM.png in `dir`.
+ExeResult replay_to_end(const fs::path& replay, const fs::path& dir)
+{
+    const std::string stem = replay.stem().string();
+    std::ostringstream script;
+    script << "wait " << end_ms(replay) << "\nstate " << stem << ".json\nshot " << stem << ".png\n";
+    std::ofstream(dir / (stem + ".txt")) << script.str();
+    return run_dorvane(dir, "--headless --replay '" + replay.string() + "' --script " + stem + ".txt");
+}
+
 TEST(ReplayCorpus, EveryRecordedGameEndsInItsRecordedStateAndFrame)
 {
     const auto replays = corpus();
@@ -84,11 +95,7 @@ TEST(ReplayCorpus, EveryRecordedGameEndsInItsRecordedStateAndFrame)
     for (const fs::path& replay : replays) {
         SCOPED_TRACE(replay.filename().string());
         const std::string stem = replay.stem().string();
-        std::ostringstream script;
-        script << "wait " << end_ms(replay) << "\nstate " << stem << ".json\nshot " << stem << ".png\n";
-        std::ofstream(dir / (stem + ".txt")) << script.str();
-        const ExeResult result = run_dorvane(dir, "--headless --replay '" + replay.string() +
-                                                      "' --script " + stem + ".txt");
+        const ExeResult result = replay_to_end(replay, dir);
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.err, "");
         const fs::path expected = CORPUS / (stem + ".state.json");
@@ -97,6 +104,25 @@ TEST(ReplayCorpus, EveryRecordedGameEndsInItsRecordedStateAndFrame)
         while (!frame.empty() && (frame.back() == '\n' || frame.back() == ' '))
             frame.pop_back();
         EXPECT_EQ(frame_hash(dir / (stem + ".png")), frame) << RERECORD_HINT;
+    }
+}
+
+// A change of the art alone (tests/replays/rerecord.sh --frames): the games
+// keep their input; each must still end in its recorded state, and only its
+// final frame is recorded anew.
+TEST(ReplayCorpusRecorder, DISABLED_RecordFramesOnly)
+{
+    const auto replays = corpus();
+    ASSERT_FALSE(replays.empty()) << "no recorded games in " << CORPUS;
+    const fs::path dir = test_directory();
+    for (const fs::path& replay : replays) {
+        SCOPED_TRACE(replay.filename().string());
+        const std::string stem = replay.stem().string();
+        const ExeResult result = replay_to_end(replay, dir);
+        ASSERT_EQ(result.exit_code, 0) << result.err;
+        ASSERT_EQ(read_text_file(dir / (stem + ".json")), read_text_file(CORPUS / (stem + ".state.json")))
+            << "the game no longer ends in its recorded state: record the games anew instead";
+        std::ofstream(CORPUS / (stem + ".frame")) << frame_hash(dir / (stem + ".png")) << "\n";
     }
 }
 

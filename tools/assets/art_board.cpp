@@ -45,7 +45,10 @@ void paint_frame_wood(Canvas& c, Rect r, uint32_t seed)
         }
 }
 
-void paint_bar(Canvas& c, Rect r, uint32_t seed)
+// `rim_below`: a brass line along the bar's foot (the bottom bar has none:
+// it runs off the screen's edge like the score and highscore boxes in its
+// corners, which end flush with the screen).
+void paint_bar(Canvas& c, Rect r, uint32_t seed, bool rim_below)
 {
     for (int y = r.y0; y <= r.y1; ++y)
         for (int x = r.x0; x <= r.x1; ++x) {
@@ -54,7 +57,8 @@ void paint_bar(Canvas& c, Rect r, uint32_t seed)
         }
     for (int x = r.x0; x <= r.x1; ++x) {
         c.set(x, r.y0, BRASS.at(3));
-        c.set(x, r.y1, BRASS.at(0));
+        if (rim_below)
+            c.set(x, r.y1, BRASS.at(0));
     }
 }
 
@@ -115,8 +119,8 @@ bool build_board_background(const std::string& art_dir, std::vector<uint8_t>& pi
     }
 
     // The status bars.
-    paint_bar(c, {0, 0, 319, 21}, 74);
-    paint_bar(c, {0, 176, 319, 199}, 75);
+    paint_bar(c, {0, 0, 319, 21}, 74, true);
+    paint_bar(c, {0, 176, 319, 199}, 75, false);
     paint_field(c, TIME_FIELD, 2);
     paint_field(c, MESSAGE_LINE, 2);
     // The score and highscore fields stand in the screen's bottom corners,

@@ -162,22 +162,18 @@ void paint_title(Canvas& c, const Fonts& f)
 
 void paint_menu(Canvas& c, const Fonts& f)
 {
-    paint_wood(c, {0, 0, 319, 199}, 21, 0.45, 25);
+    // The board hangs on a wall of colour 0, the background colour, and its
+    // menu lines stand in a recessed panel of the same colour: the flash
+    // that confirms Training Mode (entry 0 turned blue for a moment) lights
+    // up more than half of the screen.
+    c.fill_rect(0, 0, SCREEN_W - 1, SCREEN_H - 1, BACKGROUND_COLOUR);
     const Rect board{26, 6, 293, 193};
-    // The wall's seams and the board's shadow on it are colour 0, the
-    // background colour: the flash that confirms Training Mode (entry 0
-    // turned blue for a moment) lights up all round the board.
-    for (int y = 0; y < SCREEN_H; ++y)
-        for (int x = 0; x < SCREEN_W; ++x)
-            if (c.get(x, y) <= WOOD.first + 1)
-                c.set(x, y, BACKGROUND_COLOUR);
-    for (int y = board.y0 + 3; y <= board.y1 + 4; ++y)
-        for (int x = board.x0 + 3; x <= board.x1 + 4; ++x)
-            c.set(x, y, BACKGROUND_COLOUR);
     paint_wood(c, {board.x0, board.y0, board.x1, board.y1}, 22, 1.0, 188);
     vignette(c, {board.x0, board.y0, board.x1, board.y1}, WOOD, 26, 0.45);
     c.bevel_rect(board.x0, board.y0, board.x1, board.y1, 2, WOOD.at(17), WOOD.at(3));
-    c.frame_rect(board.x0 - 1, board.y0 - 1, board.x1 + 1, board.y1 + 1, BACKGROUND_COLOUR);
+    const Rect panel{54, 60, 265, 182};
+    c.fill_rect(panel.x0, panel.y0, panel.x1, panel.y1, BACKGROUND_COLOUR);
+    c.bevel_rect(panel.x0 - 2, panel.y0 - 2, panel.x1 + 2, panel.y1 + 2, 2, WOOD.at(17), WOOD.at(2), true);
     // Brass studs in the corners.
     for (auto [x, y] : {std::pair{34, 14}, {285, 14}, {34, 185}, {285, 185}})
         paint_ball(c, x + 0.5, y + 0.5, 3.2, GOLD);
@@ -197,11 +193,6 @@ void paint_menu(Canvas& c, const Fonts& f)
         paint_stone(c, f, side == 0 ? 38 : 40, x - 4, 20, 2, -1);
     }
 
-    // A carved groove under the name.
-    for (int x = 56; x <= 263; ++x) {
-        c.set(x, 54, WOOD.at(3));
-        c.set(x, 55, WOOD.at(16));
-    }
 
     struct Line {
         const char* key;

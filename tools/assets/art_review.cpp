@@ -146,6 +146,60 @@ double contrast_ratio(double a, double b)
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+namespace {
+
+// The stones' figures: the mark on every face, how far the faces of each
+// suit differ, the back against the felt.
+void review_stones(const ArtSources& s, std::vector<ArtFigure>& f)
+{
+    const PaletteBlock& p = s.palette;
+    const char* layers[] = {"top", "middle", "bottom"};
+    const double mark = wcag_luminance(p, MARK_COLOUR);
+    // The mark's 7 × 7 outline on every face in every tint: its contrast
+    // with the face pixels just inside and outside it.
+    double worst = 100;
+    std::string worst_face;
+    for (int layer = 0; layer < 3; ++layer)
+        for (int k = 0; k < BOARD_KINDS; ++k) {
+            const std::vector<uint8_t> img = tinted_stone(s.stones, FIRST_BOARD_CODE + k, layer);
+            double sum = 0;
+            int n = 0;
+            for (int y = 5; y <= 13; ++y)
+                for (int x = 3; x <= 11; ++x) {
+                    const bool ring = x == 3 || x == 11 || y == 5 || y == 13 || ((x == 5 || x == 9) && y >= 7 && y <= 11) ||
+                                      ((y == 7 || y == 11) && x >= 5 && x <= 9);
+                    if (ring) {
+                        sum += wcag_luminance(p, img[y * STONE_W + x]);
+                        ++n;
+                    }
+                }
+            const double c = contrast_ratio(mark, sum / n);
+            if (c < worst) {
+                worst = c;
+                worst_face = "code " + std::to_string(FIRST_BOARD_CODE + k) + ", " + layers[2 - layer] + " layer";
+            }
+        }
+    f.push_back({"mark.faces", "mark colour against the face around it, lowest (" + worst_face + ")", worst, 0});
+    for (auto [suit, name] : {std::pair{DIGITS, "numeral"}, {PIPS, "dot"}, {BARS, "stick"}}) {
+        std::string pair;
+        const int d = closest_in_suit(s, suit, pair);
+        f.push_back({std::string("faces.") + name, std::string(name) + " faces: fewest differing pixels of two (" +
+                                                       pair + ") of 320",
+                     double(d), 0});
+    }
+    double back_worst = 100;
+    for (int layer = 0; layer < 3; ++layer) {
+        const std::vector<uint8_t> back = tinted_stone(s.stones, 0, layer);
+        double sum = 0;
+        for (uint8_t c : back)
+            sum += wcag_luminance(p, c);
+        back_worst = std::min(back_worst, contrast_ratio(sum / STONE_BYTES, wcag_luminance(p, FLOOR_PLAIN)));
+    }
+    f.push_back({"back.felt", "memory stage: stone back against the felt, lowest of the tints", back_worst, 0});
+}
+
+}  // namespace
+
 std::vector<ArtFigure> review_art(const ArtSources& s, const std::vector<ScreenPreview>& screens)
 {
     std::vector<ArtFigure> f;
@@ -194,32 +248,6 @@ std::vector<ArtFigure> review_art(const ArtSources& s, const std::vector<ScreenP
                                                            " ramp's middle tones",
                      c, 3.0});
     }
-    // The mark's 7 × 7 outline on every face in every tint: its contrast
-    // with the face pixels just inside and outside it.
-    double worst = 100;
-    std::string worst_face;
-    for (int layer = 0; layer < 3; ++layer)
-        for (int k = 0; k < BOARD_KINDS; ++k) {
-            const std::vector<uint8_t> img = tinted_stone(s.stones, FIRST_BOARD_CODE + k, layer);
-            double sum = 0;
-            int n = 0;
-            for (int y = 5; y <= 13; ++y)
-                for (int x = 3; x <= 11; ++x) {
-                    const bool ring = x == 3 || x == 11 || y == 5 || y == 13 || ((x == 5 || x == 9) && y >= 7 && y <= 11) ||
-                                      ((y == 7 || y == 11) && x >= 5 && x <= 9);
-                    if (ring) {
-                        sum += wcag_luminance(p, img[y * STONE_W + x]);
-                        ++n;
-                    }
-                }
-            const double c = contrast_ratio(mark, sum / n);
-            if (c < worst) {
-                worst = c;
-                worst_face = "code " + std::to_string(FIRST_BOARD_CODE + k) + ", " + layers[2 - layer] + " layer";
-            }
-        }
-    f.push_back({"mark.faces", "mark colour against the face around it, lowest (" + worst_face + ")", worst, 0});
-
     if (const ScreenPreview* menu = find_screen(screens, "menu")) {
         const auto zeros = std::count(menu->shown.begin(), menu->shown.end(), uint8_t{0});
         f.push_back({"menu.colour0", "menu picture: share of colour 0, the Training Mode flash (%)",
@@ -231,26 +259,13 @@ std::vector<ArtFigure> review_art(const ArtSources& s, const std::vector<ScreenP
         f.push_back({"lone." + screen.name, screen.name + ": pixels unlike all four neighbours (%)",
                      lone_pixel_percent(screen.shown), 0});
     }
-    for (auto [suit, name] : {std::pair{DIGITS, "numeral"}, {PIPS, "dot"}, {BARS, "stick"}}) {
-        std::string pair;
-        const int d = closest_in_suit(s, suit, pair);
-        f.push_back({std::string("faces.") + name, std::string(name) + " faces: fewest differing pixels of two (" +
-                                                       pair + ") of 320",
-                     double(d), 0});
-    }
-    for (auto [font, name] : {std::pair{PLAY_FONT_OFFSET, "play"}, {MENU_FONT_OFFSET, "menu"}})
-        f.push_back({std::string("font.") + name + ".I_l",
-                     std::string(name) + " font: pixels in which I and l differ",
-                     double(differing_pixels(glyph_cell(s.fonts, font, 'I'), glyph_cell(s.fonts, font, 'l'))), 0});
-    double back_worst = 100;
-    for (int layer = 0; layer < 3; ++layer) {
-        const std::vector<uint8_t> back = tinted_stone(s.stones, 0, layer);
-        double sum = 0;
-        for (uint8_t c : back)
-            sum += wcag_luminance(p, c);
-        back_worst = std::min(back_worst, contrast_ratio(sum / STONE_BYTES, wcag_luminance(p, FLOOR_PLAIN)));
-    }
-    f.push_back({"back.felt", "memory stage: stone back against the felt, lowest of the tints", back_worst, 0});
+    if (s.stones.size() >= static_cast<size_t>(STONE_SET_BYTES))
+        review_stones(s, f);
+    if (s.fonts.size() >= FONT_BLOCK_BYTES)
+        for (auto [font, name] : {std::pair{PLAY_FONT_OFFSET, "play"}, {MENU_FONT_OFFSET, "menu"}})
+            f.push_back({std::string("font.") + name + ".I_l",
+                         std::string(name) + " font: pixels in which I and l differ",
+                         double(differing_pixels(glyph_cell(s.fonts, font, 'I'), glyph_cell(s.fonts, font, 'l'))), 0});
     return f;
 }
 
