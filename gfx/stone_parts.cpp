@@ -172,7 +172,7 @@ struct FloorShadowRule {
  * 13, 14); no shadow of theirs reaches there, only the diagonal's (E-17,
  * E-113, E-209), so a hole beside a top stone over emptied cells showed a
  * false dark corner. tests/gfx/stones_repair_test.cpp holds those boards, and
- * tests/gfx/stones_floor_test.cpp checks every arrangement of neighbours.
+ * tests/gfx/stone_parts_test.cpp checks every arrangement of neighbours.
  */
 constexpr std::array<FloorShadowRule, 18> FLOOR_SHADOWS = {{
     {0, {{{0, 0, -1}, {1, 0, -1}, {2, 0, -1}}}, 3, bits({0, 9, 12})},    // E-1, E+95, E+191
