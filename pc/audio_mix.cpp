@@ -4,6 +4,8 @@
 // backend's audio and to the --audio-out capture. With neither, nothing is
 // rendered at all (headless runs stay fast).
 #include "pc/machine.h"
+#include "pc/printable.h"
+#include "pc/safe_file.h"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +20,7 @@ constexpr size_t CHUNK_SAMPLES = 1024;
 // So its output is taken as it comes, and the speaker is added to it.
 
 constexpr size_t PATH_CHARS = 512;
+constexpr size_t PROBLEM_CHARS = 160;
 
 bool backend_plays = false;
 std::array<char, PATH_CHARS> capture_path{};  // for the message should the file fail
@@ -58,6 +61,13 @@ void render_chunk(size_t count)
     rendered_samples += count;
 }
 
+void report_capture_failure(const char* path, const FileProblem& problem)
+{
+    char why[PROBLEM_CHARS];
+    std::fprintf(stderr, "dorvane: cannot write the audio file %s: %s\n", Printable(path).c_str(),
+                 file_problem_text(problem, why, sizeof why));
+}
+
 }  // namespace
 
 bool audio_reset(bool plays, const char* wav_path)
@@ -67,8 +77,9 @@ bool audio_reset(bool plays, const char* wav_path)
     rendered_samples = samples_at(machine_now());
     pending_count = 0;
     if (wav_path) {
-        if (!wav_open(wav_path)) {
-            std::fprintf(stderr, "dorvane: cannot write the audio file %s\n", wav_path);
+        FileProblem problem;
+        if (!wav_open(wav_path, problem)) {
+            report_capture_failure(wav_path, problem);
             return false;
         }
         capturing = true;
@@ -102,8 +113,9 @@ void audio_finish()
     flush_pending();
     if (capturing) {
         capturing = false;
-        if (!wav_finish())
-            std::fprintf(stderr, "dorvane: cannot write the audio file %s\n", capture_path.data());
+        FileProblem problem;
+        if (!wav_finish(problem))
+            report_capture_failure(capture_path.data(), problem);
     }
     backend_plays = false;
 }

@@ -73,8 +73,10 @@ void host_request_close();
 void host_note_seed(uint16_t seed);
 
 // ---- captures and state --------------------------------------------------------
-// The screen as it is now, through the current DAC palette, as a PNG.
-bool host_save_screenshot(const char* path);
+// The screen as it is now, through the current DAC palette, as a PNG, saved
+// by the rules of pc/safe_file.h; on failure `problem` says why.
+struct FileProblem;
+bool host_save_screenshot(const char* path, FileProblem* problem = nullptr);
 // The same PNG into a file the caller has opened (the window's F12 opens
 // its own, so that it never replaces an existing file).
 bool host_write_screenshot(std::FILE* out);

@@ -1,6 +1,7 @@
 // The command line of the harness: options begin with "--" and are taken out
 // before the game's own rule ("ADLIB") sees what remains.
 #include "pc/host.h"
+#include "pc/printable.h"
 #include "pc/replay.h"
 
 #include <cerrno>
@@ -44,7 +45,7 @@ bool parse_seconds(const char* text, double max_s, double& value)
 
 bool fail(const char* what, const char* arg)
 {
-    std::fprintf(stderr, "dorvane: %s: %s\n", what, arg);
+    std::fprintf(stderr, "dorvane: %s: %s\n", what, Printable(arg).c_str());
     return false;
 }
 

@@ -41,6 +41,7 @@ bool host_start(const HostOptions& options)
     }
     if (options.script_path)
         machine_attach_script();
+    machine_started();
     return true;
 }
 

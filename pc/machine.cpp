@@ -79,8 +79,17 @@ void builtin_timer()
     pc_outb(PORT_PIC_COMMAND, PIC_EOI);
 }
 
-void on_signal(int)
+// Until the machine is put together nothing polls for a close: a signal
+// then ends the program at once, as it would without a handler.
+volatile std::sig_atomic_t starting = 0;
+
+void on_signal(int number)
 {
+    if (starting) {
+        std::signal(number, SIG_DFL);
+        std::raise(number);  // delivered when the handler returns
+        return;
+    }
     signal_close = 1;
 }
 
@@ -225,6 +234,7 @@ void install_signals()
     struct sigaction action{};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
+    starting = 1;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
@@ -560,6 +570,11 @@ void machine_power_on(const HostOptions& options)
     test_close_requests = 0;
     events_stale = true;
     install_signals();
+}
+
+void machine_started()
+{
+    starting = 0;
 }
 
 void machine_attach_backend(const Backend* opened)

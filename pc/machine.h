@@ -56,6 +56,9 @@ StateWriter machine_state_writer_get();
 void machine_power_on(const HostOptions& options);
 void machine_attach_backend(const Backend* opened);
 void machine_attach_script();
+// The machine is whole: from now on SIGINT and SIGTERM ask for the orderly
+// shutdown; before, during the start-up, they end the program at once.
+void machine_started();
 void machine_close();  // finishes the captures and closes the backend
 void machine_set_test_mode();
 
@@ -123,9 +126,11 @@ void audio_render_to(uint64_t t_us);
 void audio_flush();  // hands what was rendered to the sinks (at each retrace)
 void audio_finish();  // flushes and closes the WAV capture
 
-bool wav_open(const char* path);
+// The capture is written by the rules of pc/safe_file.h; a failure says why.
+struct FileProblem;
+bool wav_open(const char* path, FileProblem& problem);
 void wav_append(const int16_t* samples, size_t count);
-bool wav_finish();
+bool wav_finish(FileProblem& problem);
 bool wav_is_open();
 
 // ---- in-process tests -----------------------------------------------------------

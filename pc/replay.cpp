@@ -18,11 +18,17 @@
 #include <unistd.h>
 
 #include "pc/machine.h"
+#include "pc/printable.h"
+#include "pc/safe_file.h"
 
 namespace {
 
 constexpr const char* MAGIC = "dorvane-replay 1";
 constexpr size_t HSC_MAX_BYTES = 65536;  // more than any highscore file needs
+// The largest replay read: a regular file of at most 256 MiB (hours of
+// play); anything else is refused before a byte is read.
+constexpr uint64_t REPLAY_MAX_FILE_BYTES = 256u << 20;
+constexpr size_t PROBLEM_CHARS = 160;
 constexpr size_t MAX_EVENTS = 50'000'000;
 constexpr size_t MAX_ARGS = 255;
 constexpr size_t ARG_POOL_BYTES = 16384;
@@ -62,18 +68,18 @@ std::vector<Event> pump_events;
 size_t next_inline = 0;
 size_t next_pump = 0;
 bool warned = false;
-std::string replay_name;
+std::string replay_name;  // escaped for messages
 
 // The replay's own copy of the highscore file, removed at exit.
 std::string hsc_dir;
 std::string hsc_file;
-std::string hsc_temp;
 
 std::array<char, ARG_POOL_BYTES> arg_pool{};
 std::array<char*, MAX_ARGS + 2> arg_list{};
 
 // ---- recording ------------------------------------------------------------------
 std::FILE* record = nullptr;
+SafeWrite record_write;  // the recording replaces its file only once complete
 std::string record_name;
 uint64_t pump_idle = 0;
 uint64_t lines_written = 0;
@@ -146,7 +152,6 @@ void remove_hsc_copy()
     if (hsc_dir.empty())
         return;
     ::unlink(hsc_file.c_str());
-    ::unlink(hsc_temp.c_str());
     ::rmdir(hsc_dir.c_str());
     hsc_dir.clear();
 }
@@ -237,7 +242,6 @@ bool make_hsc_copy(const std::vector<uint8_t>* bytes, Parser& parser)
         return parser.fail("cannot make a directory for the recorded highscore file");
     hsc_dir = pattern;
     hsc_file = hsc_dir + "/dorvane.hsc";
-    hsc_temp = hsc_file + ".tmp";
     static bool registered = false;
     if (!registered) {
         std::atexit(remove_hsc_copy);
@@ -351,14 +355,18 @@ bool replay_load(const char* path, HostOptions& options)
     pump_events.clear();
     next_inline = next_pump = 0;
     warned = false;
-    replay_name = path;
+    replay_name = Printable(path).c_str();
 
-    Parser p{path};
-    std::FILE* in = std::fopen(path, "rb");
+    Parser p{replay_name.c_str()};
+    FileProblem problem;
+    std::FILE* in = safe_read_open(path, REPLAY_MAX_FILE_BYTES, problem);
     if (!in) {
-        std::fprintf(stderr, "dorvane: %s: cannot open the replay: %s\n", path, std::strerror(errno));
+        char why[PROBLEM_CHARS];
+        std::fprintf(stderr, "dorvane: %s: cannot open the replay: %s\n", replay_name.c_str(),
+                     file_problem_text(problem, why, sizeof why));
         return false;
     }
+    uint64_t bytes_read = 0;
     char* buffer = nullptr;
     size_t capacity = 0;
     bool ok = true;
@@ -383,6 +391,11 @@ bool replay_load(const char* path, HostOptions& options)
             break;
         }
         ++p.line;
+        bytes_read += static_cast<uint64_t>(length);
+        if (bytes_read > REPLAY_MAX_FILE_BYTES) {
+            ok = p.fail("the replay is longer than 256 MiB");
+            break;
+        }
         if (static_cast<size_t>(length) != std::strlen(buffer)) {
             ok = p.fail("a NUL byte: this is not a replay");
             break;
@@ -518,10 +531,12 @@ bool replay_load(const char* path, HostOptions& options)
 bool replay_record_start(const char* path, const HostOptions& options)
 {
     replay_finish();
-    record_name = path;
-    record = std::fopen(path, "w");
+    record_name = Printable(path).c_str();
+    record = safe_write_begin(record_write, path);
     if (!record) {
-        std::fprintf(stderr, "dorvane: %s: cannot write the recording: %s\n", path, std::strerror(errno));
+        char why[PROBLEM_CHARS];
+        std::fprintf(stderr, "dorvane: %s: cannot write the recording: %s\n", record_name.c_str(),
+                     file_problem_text(record_write.problem, why, sizeof why));
         return false;
     }
     // Line by line: a recording cut short by a crash keeps what came before.
@@ -547,7 +562,9 @@ bool replay_record_start(const char* path, const HostOptions& options)
     if (options.joystick && (options.headless || options.replay_path))
         std::fputs("joystick\n", record);
     std::fprintf(record, "far-heap %" PRIu32 "\n", options.far_heap_bytes);
-    std::FILE* hsc = options.hsc_path ? std::fopen(options.hsc_path, "rb") : nullptr;
+    // What the game will find: a file it cannot read gives it the built-in table.
+    FileProblem hsc_problem;
+    std::FILE* hsc = options.hsc_path ? safe_read_open(options.hsc_path, UINT64_MAX, hsc_problem) : nullptr;
     if (!hsc) {
         std::fputs("hsc none\n", record);
     } else {
@@ -572,8 +589,14 @@ void replay_finish()
         return;
     // A full disk must not pass for a complete recording.
     const bool failed = std::ferror(record) != 0;
-    if (std::fclose(record) != 0 || failed)
+    if (failed) {
+        safe_write_cancel(record_write);
         std::fprintf(stderr, "dorvane: %s: the recording could not be written completely\n", record_name.c_str());
+    } else if (!safe_write_commit(record_write)) {
+        char why[PROBLEM_CHARS];
+        std::fprintf(stderr, "dorvane: %s: the recording could not be written completely: %s\n",
+                     record_name.c_str(), file_problem_text(record_write.problem, why, sizeof why));
+    }
     record = nullptr;
 }
 

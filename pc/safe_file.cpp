@@ -21,6 +21,7 @@ void step(SafeWriteStep at)
         step_hook(at);
 }
 
+constexpr const char* TOO_LARGE = "the file is too large";
 constexpr int MAX_LINK_HOPS = 40;  // as the kernel's own limit
 constexpr const char* TEMP_PATTERN = ".tmp-XXXXXX";
 constexpr mode_t NEW_FILE_MODE = 0666;  // before the umask, as fopen would create it
@@ -163,8 +164,12 @@ void drop_temp(SafeWrite& write)
 const char* file_problem_text(const FileProblem& problem, char* buffer, size_t size)
 {
     const char* what = problem.what ? problem.what : "failed";
-    if (problem.error != 0)
+    if (!problem.what && problem.error != 0)
+        std::snprintf(buffer, size, "%s", std::strerror(problem.error));
+    else if (problem.error != 0)
         std::snprintf(buffer, size, "%s: %s", what, std::strerror(problem.error));
+    else if (problem.limit_bytes != 0)
+        std::snprintf(buffer, size, "%s (more than %" PRIu64 " bytes)", what, problem.limit_bytes);
     else
         std::snprintf(buffer, size, "%s", what);
     return buffer;
@@ -176,8 +181,7 @@ std::FILE* safe_read_open(const char* path, uint64_t max_bytes, FileProblem& pro
     struct stat status {};
     // Look before opening: opening a device or a FIFO may block or act.
     if (::stat(path, &status) != 0) {
-        const bool exists = errno != ENOENT && errno != ENOTDIR;
-        refuse(problem, exists ? "cannot open the file" : "no such file", errno, exists);
+        refuse(problem, nullptr, errno, errno != ENOENT && errno != ENOTDIR);
         return nullptr;
     }
     if (!S_ISREG(status.st_mode)) {
@@ -187,7 +191,7 @@ std::FILE* safe_read_open(const char* path, uint64_t max_bytes, FileProblem& pro
     // O_NONBLOCK: should a FIFO have taken the file's place meanwhile.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        refuse(problem, "cannot open the file", errno, errno != ENOENT);
+        refuse(problem, nullptr, errno, errno != ENOENT);
         return nullptr;
     }
     const char* refused = nullptr;
@@ -196,7 +200,7 @@ std::FILE* safe_read_open(const char* path, uint64_t max_bytes, FileProblem& pro
     else if (!S_ISREG(status.st_mode))
         refused = "not a regular file";
     else if (static_cast<uint64_t>(status.st_size) > max_bytes)
-        refused = "the file is too large";
+        refused = TOO_LARGE;
     std::FILE* file = nullptr;
     if (!refused) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -205,7 +209,9 @@ std::FILE* safe_read_open(const char* path, uint64_t max_bytes, FileProblem& pro
             refused = "cannot open the file";
     }
     if (refused) {
-        refuse(problem, refused, std::strcmp(refused, "the file is too large") == 0 ? 0 : errno, true);
+        const bool too_large = std::strcmp(refused, TOO_LARGE) == 0;
+        refuse(problem, refused, too_large ? 0 : errno, true);
+        problem.limit_bytes = too_large ? max_bytes : 0;
         ::close(fd);
         return nullptr;
     }

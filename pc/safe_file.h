@@ -25,14 +25,16 @@
 constexpr int SAFE_FILE_PATH_BYTES = 4096;
 
 // Why an open was refused: `what` says it in words, `error` is errno (0 when
-// the words say it all), `exists` whether anything is there by that name.
+// the words say it all), `exists` whether anything is there by that name,
+// `limit_bytes` the size limit a file was too large for (0: none).
 struct FileProblem {
     const char* what = nullptr;
     int error = 0;
     bool exists = false;
+    uint64_t limit_bytes = 0;
 };
 
-// "what: reason" for a message line.
+// "what: reason" for a message line (only the reason when `what` is empty).
 const char* file_problem_text(const FileProblem& problem, char* buffer, size_t size);
 
 // ---- reading ---------------------------------------------------------------------

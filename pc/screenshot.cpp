@@ -9,6 +9,7 @@
 #include "pc/backend.h"
 #include "pc/dac_colour.h"
 #include "pc/pc.h"
+#include "pc/safe_file.h"
 
 namespace {
 
@@ -41,18 +42,24 @@ bool host_write_screenshot(std::FILE* out)
     return written != 0;
 }
 
-bool host_save_screenshot(const char* path)
+bool host_save_screenshot(const char* path, FileProblem* problem)
 {
-    if (!path)
+    FileProblem ignored;
+    FileProblem& why = problem ? *problem : ignored;
+    SafeWrite write;
+    std::FILE* out = safe_write_begin(write, path);
+    if (!out) {
+        why = write.problem;
         return false;
-    std::FILE* out = std::fopen(path, "wb");
-    if (!out)
+    }
+    // A half-written picture never replaces what was there.
+    if (!host_write_screenshot(out)) {
+        safe_write_cancel(write);
+        why = {"cannot make the picture", 0, true};
         return false;
-    const bool written = host_write_screenshot(out);
-    const bool closed = std::fclose(out) == 0;
-    // A half-written picture is worse than none.
-    if (!written || !closed) {
-        std::remove(path);
+    }
+    if (!safe_write_commit(write)) {
+        why = write.problem;
         return false;
     }
     return true;

@@ -2,13 +2,13 @@
 // anchored at the virtual time of the load and played through the same host
 // doors a player's input takes, so a script drives the game exactly as a
 // player would, in either backend.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "pc/backend.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/printable.h"
+#include "pc/safe_file.h"
 #include "pc/script.h"
 
 namespace {
@@ -19,9 +19,17 @@ uint32_t next_event = 0;
 // `wait` lets the game run on before a headless machine closes.
 bool ended = false;
 
-void report(const ScriptEvent& event, const char* what, const char* file)
+constexpr size_t PROBLEM_CHARS = 160;
+
+void report(const ScriptEvent& event, const char* what, const char* file, const FileProblem* problem = nullptr)
 {
-    std::fprintf(stderr, "dorvane: %s:%u: %s %s\n", script_name(), event.line, what, file);
+    char why[PROBLEM_CHARS] = "";
+    if (problem && problem->what) {
+        why[0] = ':';
+        why[1] = ' ';
+        file_problem_text(*problem, why + 2, sizeof why - 2);
+    }
+    std::fprintf(stderr, "dorvane: %s:%u: %s %s%s\n", script_name(), event.line, what, Printable(file).c_str(), why);
 }
 
 void write_state(const ScriptEvent& event)
@@ -32,14 +40,15 @@ void write_state(const ScriptEvent& event)
         report(event, "no game state to write to", file);
         return;
     }
-    std::FILE* out = std::fopen(file, "w");
+    SafeWrite write;
+    std::FILE* out = safe_write_begin(write, file);
     if (!out) {
-        report(event, "cannot write the state file", file);
+        report(event, "cannot write the state file", file, &write.problem);
         return;
     }
     state_writer(out);
-    if (std::fclose(out) != 0)
-        report(event, "cannot write the state file", file);
+    if (!safe_write_commit(write))
+        report(event, "cannot write the state file", file, &write.problem);
 }
 
 void run(const ScriptEvent& event)
@@ -63,10 +72,12 @@ void run(const ScriptEvent& event)
     case ScriptAction::joy_button:
         host_joystick_button(event.a, event.b != 0);
         break;
-    case ScriptAction::shot:
-        if (!host_save_screenshot(script_text(event.text)))
-            report(event, "cannot write the screenshot", script_text(event.text));
+    case ScriptAction::shot: {
+        FileProblem problem;
+        if (!host_save_screenshot(script_text(event.text), &problem))
+            report(event, "cannot write the screenshot", script_text(event.text), &problem);
         break;
+    }
     case ScriptAction::state:
         write_state(event);
         break;
@@ -82,9 +93,12 @@ bool script_load(const char* path)
 {
     next_event = 0;
     ended = false;
-    std::FILE* in = std::fopen(path, "rb");
+    FileProblem problem;
+    std::FILE* in = safe_read_open(path, SCRIPT_MAX_FILE_BYTES, problem);
     if (!in) {
-        std::fprintf(stderr, "dorvane: %s: cannot open the script: %s\n", path, std::strerror(errno));
+        char why[PROBLEM_CHARS];
+        std::fprintf(stderr, "dorvane: %s: cannot open the script: %s\n", Printable(path).c_str(),
+                     file_problem_text(problem, why, sizeof why));
         script_clear();
         return false;
     }

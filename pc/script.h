@@ -13,6 +13,9 @@
 constexpr uint32_t SCRIPT_MAX_EVENTS = 200000;
 constexpr uint32_t SCRIPT_TEXT_BYTES = 1u << 20;
 constexpr uint32_t SCRIPT_MAX_LINE_CHARS = 4095;
+// The largest script file read: a regular file of at most 16 MiB (anything
+// else is refused at load, so that a device or FIFO can never hang the start).
+constexpr uint64_t SCRIPT_MAX_FILE_BYTES = 16u << 20;
 
 // Script timing, in milliseconds of virtual time.
 constexpr uint32_t SCRIPT_KEY_HOLD_MS = 20;     // key: pressed this long...
@@ -47,7 +50,9 @@ struct ScriptEvent {
 
 // Parses the script read from `in` (named `name` in messages) into the
 // timeline, replacing what was there. On a bad script prints one line,
-// "dorvane: NAME:LINE: what is wrong", leaves the timeline empty and returns false.
+// "dorvane: NAME:LINE: what is wrong" (control characters of the name and of
+// quoted words escaped), leaves the timeline empty and returns false. Reads
+// at most SCRIPT_MAX_FILE_BYTES.
 bool script_parse(const char* name, std::FILE* in);
 // The virtual time the whole script takes (a trailing wait included).
 uint64_t script_length_us();

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "pc/keymap.h"
+#include "pc/printable.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ std::array<ScriptEvent, SCRIPT_MAX_EVENTS> events;
 uint32_t event_count = 0;
 std::array<char, SCRIPT_TEXT_BYTES> text_pool;
 uint32_t text_used = 0;
-std::array<char, SCRIPT_NAME_CHARS> name_buffer{};
+std::array<char, SCRIPT_NAME_CHARS> name_buffer{};  // escaped for messages
+uint64_t bytes_read = 0;
 
 // The parse in progress: the line being read and the time it has reached.
 std::array<char, SCRIPT_MAX_LINE_CHARS + 2> line_buffer;
@@ -43,16 +45,11 @@ uint64_t length_us = 0;
     return false;
 }
 
-// A word of the line, quoted in a message (at most QUOTE_CHARS of it).
+// A word of the line, quoted in a message (at most QUOTE_CHARS of it), its
+// control characters escaped.
 struct Quoted {
     std::array<char, QUOTE_CHARS + 4> text{};
-    explicit Quoted(std::string_view word)
-    {
-        const size_t n = word.size() < QUOTE_CHARS ? word.size() : QUOTE_CHARS;
-        std::memcpy(text.data(), word.data(), n);
-        if (n < word.size())
-            std::memcpy(text.data() + n, "...", 3);
-    }
+    explicit Quoted(std::string_view word) { printable_copy(word, text.data(), text.size()); }
     const char* c_str() const { return text.data(); }
 };
 
@@ -298,7 +295,9 @@ bool read_line(std::FILE* in, std::string_view& line, bool& bad)
         return false;
     ++line_number;
     bool too_long = false, nul = false;
-    while (c != EOF && c != '\n') {
+    // Every byte counts, line ends included: a file of empty lines ends too.
+    bool too_big = ++bytes_read > SCRIPT_MAX_FILE_BYTES;
+    while (c != EOF && c != '\n' && !too_big) {
         if (c == '\0')
             nul = true;
         if (n < SCRIPT_MAX_LINE_CHARS + 1)
@@ -306,13 +305,16 @@ bool read_line(std::FILE* in, std::string_view& line, bool& bad)
         else
             too_long = true;
         c = std::getc(in);
+        too_big = c != EOF && ++bytes_read > SCRIPT_MAX_FILE_BYTES;
     }
     if (n > 0 && line_buffer[n - 1] == '\r')
         --n;
     if (n > SCRIPT_MAX_LINE_CHARS)
         too_long = true;
     bad = false;
-    if (too_long)
+    if (too_big)
+        bad = !fail("the script is longer than %llu bytes", static_cast<unsigned long long>(SCRIPT_MAX_FILE_BYTES));
+    else if (too_long)
         bad = !fail("the line is longer than %u characters", SCRIPT_MAX_LINE_CHARS);
     else if (nul)
         bad = !fail("the line holds a NUL byte: not a text file");
@@ -331,9 +333,10 @@ void clear_timeline()
 
 bool script_parse(const char* name, std::FILE* in)
 {
-    std::snprintf(name_buffer.data(), name_buffer.size(), "%s", name);
+    printable_copy(name ? name : "", name_buffer.data(), name_buffer.size());
     clear_timeline();
     line_number = 0;
+    bytes_read = 0;
     cursor_us = 0;
     std::string_view line;
     bool bad = false;

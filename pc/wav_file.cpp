@@ -1,6 +1,8 @@
 // The --audio-out capture: a 16-bit mono PCM WAV file at AUDIO_RATE_HZ. The
 // header is written with sizes of 0 and patched when the capture ends, so an
-// interrupted run still leaves a file that players can mostly read.
+// interrupted run still leaves a file that players can mostly read (under
+// the temporary name beside the target: pc/safe_file.h puts the capture
+// in place only when it is complete).
 //
 // Header (44 bytes, little-endian):
 //   0 "RIFF"  4 file size - 8   8 "WAVE"
@@ -8,6 +10,7 @@
 //  32 2 (block)  34 16 (bits)
 //  36 "data"  40 data bytes  44 samples
 #include "pc/machine.h"
+#include "pc/safe_file.h"
 
 #include <array>
 #include <cstdio>
@@ -17,6 +20,7 @@ namespace {
 constexpr size_t HEADER_BYTES = 44;
 
 std::FILE* file = nullptr;
+SafeWrite capture;
 uint64_t data_bytes = 0;
 bool write_failed = false;
 
@@ -57,19 +61,22 @@ std::array<uint8_t, HEADER_BYTES> header(uint32_t data_size)
 
 }  // namespace
 
-bool wav_open(const char* path)
+bool wav_open(const char* path, FileProblem& problem)
 {
     if (file)
-        wav_finish();
-    file = std::fopen(path, "wb");
-    if (!file)
+        wav_finish(problem);
+    file = safe_write_begin(capture, path);
+    if (!file) {
+        problem = capture.problem;
         return false;
+    }
     data_bytes = 0;
     write_failed = false;
     const auto h = header(0);
     if (std::fwrite(h.data(), 1, h.size(), file) != h.size()) {
-        std::fclose(file);
+        safe_write_cancel(capture);
         file = nullptr;
+        problem = {"cannot write", 0, true};
         return false;
     }
     return true;
@@ -97,7 +104,7 @@ void wav_append(const int16_t* samples, size_t count)
     }
 }
 
-bool wav_finish()
+bool wav_finish(FileProblem& problem)
 {
     if (!file)
         return true;
@@ -107,10 +114,20 @@ bool wav_finish()
                               : static_cast<uint32_t>(data_bytes);
     const auto h = header(size);
     bool ok = !write_failed;
-    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), file) != h.size())
-        ok = false;
-    if (std::fclose(file) != 0)
+    // Back to the end after the header: an in-place rewrite ends there.
+    const long end = std::ftell(file);
+    if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), file) != h.size() ||
+        std::fseek(file, end, SEEK_SET) != 0)
         ok = false;
     file = nullptr;
-    return ok;
+    if (!ok) {
+        safe_write_cancel(capture);
+        problem = {"cannot write", 0, true};
+        return false;
+    }
+    if (!safe_write_commit(capture)) {
+        problem = capture.problem;
+        return false;
+    }
+    return true;
 }

@@ -1,11 +1,16 @@
 // Sound hardware: the OPL2's status and timers, the speaker's square wave as
 // captured in the WAV file, and byte-identical audio from identical runs.
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/machine_fixture.h"
 
@@ -350,15 +355,47 @@ TEST(AudioCapture, WritesTakeEffectAtTheirVirtualMoment)
 
 namespace {
 
-TEST(AudioCapture, AFailedWriteIsReportedNotPassedOverInSilence)
+TEST(AudioCapture, AFailedWriteIsReportedAndKeepsTheOldFile)
 {
+    // The disk fills up after 100 bytes of the capture: the write fails
+    // (SIGXFSZ ignored, EFBIG), as on a full disk.
+    const std::string path = temp_path("full");
+    std::ofstream(path) << "an older capture";
     HostOptions o;
-    o.audio_out_path = "/dev/full";
+    o.audio_out_path = path.c_str();
     ASSERT_TRUE(machine_start_for_test(o));
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{100, old_limit.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
     speaker_tone(500, 500000);
     ::testing::internal::CaptureStderr();
     machine_shutdown_for_test();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "dorvane: cannot write the audio file /dev/full\n");
+    const std::string error = ::testing::internal::GetCapturedStderr();
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(error, "dorvane: cannot write the audio file " + path + ": cannot write\n");
+    const std::vector<uint8_t> kept = read_file(path);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older capture") << "a failed capture replaced the file";
+    std::remove(path.c_str());
+}
+
+TEST(AudioCapture, ACaptureIsWrittenOnlyToARegularFile)
+{
+    const std::string fifo = temp_path("fifo");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    HostOptions o;
+    o.audio_out_path = fifo.c_str();
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(machine_start_for_test(o));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "dorvane: cannot write the audio file " + fifo + ": not a regular file\n");
+    struct stat status {};
+    EXPECT_EQ(::lstat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the FIFO is still a FIFO";
+    std::remove(fifo.c_str());
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "tests/support/exe_runner.h"
 
 namespace fs = std::filesystem;
@@ -142,10 +146,31 @@ TEST(Replay, ABadReplayFileIsRefusedWithOneLineAndExitCode2)
     const ExeResult unwritable = run_dorvane(dir, "--headless --record no/such/dir/x.replay");
     EXPECT_EQ(unwritable.exit_code, 2);
     EXPECT_EQ(count_lines(unwritable.err), 1) << unwritable.err;
-    // A recording that runs out of disk says so at the end.
-    const ExeResult full = run_dorvane(dir, "--record /dev/full", "wait 500\nkey Space\nwait 500\n");
+    // A recording that runs out of disk (files limited to 100 bytes, SIGXFSZ
+    // ignored: the write fails as on a full disk) says so at the end and
+    // leaves the file that was there.
+    std::ofstream(dir / "old.replay") << "an older recording";
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{100, old_limit.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const ExeResult full = run_dorvane(dir, "--record old.replay", "wait 500\nkey Space\nwait 500\n");
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(full.exit_code, 0);
     EXPECT_NE(full.err.find("could not be written completely"), std::string::npos) << full.err;
+    EXPECT_EQ(read_text_file(dir / "old.replay"), "an older recording");
+    // Nothing but a regular file is recorded to or replayed from.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const char* option : {"--record fifo", "--replay fifo"}) {
+        SCOPED_TRACE(option);
+        const ExeResult fifo = run_dorvane(dir, std::string("--headless ") + option);
+        EXPECT_EQ(fifo.exit_code, 2);
+        EXPECT_EQ(count_lines(fifo.err), 1) << fifo.err;
+        EXPECT_NE(fifo.err.find("fifo: "), std::string::npos) << fifo.err;
+        EXPECT_NE(fifo.err.find("not a regular file"), std::string::npos) << fifo.err;
+    }
 }
 
 }  // namespace
