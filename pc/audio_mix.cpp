@@ -3,6 +3,7 @@
 // whenever something audible changes and at every retrace, and handed to the
 // backend's audio and to the --audio-out capture. With neither, nothing is
 // rendered at all (headless runs stay fast).
+#include "pc/high_pass.h"
 #include "pc/machine.h"
 #include "pc/printable.h"
 #include "pc/safe_file.h"
@@ -17,7 +18,9 @@ constexpr size_t CHUNK_SAMPLES = 1024;
 // The emulated chip gives one voice at full level a peak of 8192 (-12 dBFS,
 // the speaker's level) and clamps its own sum; a five-voice song with the
 // usual carrier levels (8 to 16 steps down) peaks between -10 and -4 dBFS.
-// So its output is taken as it comes, and the speaker is added to it.
+// So its output is taken as it comes, through the card's output capacitor
+// (pc/high_pass.h), and the speaker, which is not on the card, is added
+// to it.
 
 constexpr size_t PATH_CHARS = 512;
 constexpr size_t PROBLEM_CHARS = 160;
@@ -26,6 +29,7 @@ bool backend_plays = false;
 std::array<char, PATH_CHARS> capture_path{};  // for the message should the file fail
 bool capturing = false;
 uint64_t rendered_samples = 0;
+HighPass card_output;
 
 // Mixed samples wait here until the next retrace (or until it is full), so
 // that the sinks get a frame's worth at a time, not the few samples between
@@ -56,6 +60,7 @@ void render_chunk(size_t count)
         flush_pending();
     int16_t* out = pending.data() + pending_count;
     opl2_render(out, count);
+    card_output.run(out, count);
     speaker_mix(out, rendered_samples, count);
     pending_count += count;
     rendered_samples += count;
@@ -75,6 +80,7 @@ bool audio_reset(bool plays, const char* wav_path)
     backend_plays = plays;
     capturing = false;
     rendered_samples = samples_at(machine_now());
+    card_output.reset();
     pending_count = 0;
     if (wav_path) {
         FileProblem problem;

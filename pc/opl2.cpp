@@ -6,14 +6,10 @@
 // write is applied at its virtual time: the audio is rendered up to that
 // moment first, so the output is exact to the sample.
 //
-// The chip is rendered at half the mix's rate, 24858 Hz, and brought up to
-// 49716 Hz by a four-point interpolation at each midpoint. Rendering is most
-// of the processor time of a waiting menu, and our songs (soft FM voices,
-// no drums) hold nothing above 12 kHz that matters: their content there lies
-// some 50 dB below the rest, so what folds back at the lower rate is not
-// heard. The interpolation keeps the images of a tone faint (a 1 kHz tone's
-// image at 23.9 kHz more than 70 dB down) and costs a few additions. The output
-// comes two chip samples (80 us) after the registers that made it.
+// The chip is rendered at its own sample rate (its clock / 72, the mix's
+// rate), one emulator sample per output sample, with nothing in between:
+// the output is exactly what the emulator computes for these writes at
+// these sample positions.
 //
 // A chip nobody has written to is silent, and is not rendered at all (a game
 // started without "ADLIB" never touches it).
@@ -30,45 +26,11 @@ extern "C" {
 namespace {
 
 constexpr int OPL_CLOCK_HZ = 3579545;
-constexpr uint32_t CHIP_RATE_HZ = AUDIO_RATE_HZ / 2;
-// Chip samples rendered in one call of the emulator.
-constexpr size_t CHIP_BATCH = 512;
+static_assert((OPL_CLOCK_HZ + 36) / 72 == AUDIO_RATE_HZ, "the mix runs at the chip's own rate");
 
 FM_OPL* chip = nullptr;
 std::array<uint64_t, 2> timer_due_us{NEVER_US, NEVER_US};
 bool chip_written = false;
-
-// The last four chip samples, oldest first, and which output sample comes
-// next: an even one is a chip sample itself (window[1], two behind the
-// newest), an odd one the midpoint between window[1] and window[2].
-std::array<int32_t, 4> window{};
-bool midpoint_next = false;
-std::array<int16_t, CHIP_BATCH> batch{};
-
-// The midpoint of b and c on the cubic through a, b, c, d: (9 (b + c) - a - d) / 16.
-int16_t midpoint(int32_t a, int32_t b, int32_t c, int32_t d)
-{
-    const int32_t value = (9 * (b + c) - a - d + 8) >> 4;
-    return static_cast<int16_t>(std::clamp(value, -32768, 32767));
-}
-
-// Renders count output samples (at most 2 * CHIP_BATCH).
-void render_upsampled(int16_t* samples, size_t count)
-{
-    const size_t chip_samples = midpoint_next ? count / 2 : (count + 1) / 2;
-    if (chip_samples > 0)
-        YM3812UpdateOne(chip, batch.data(), static_cast<int>(chip_samples));
-    size_t taken = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (midpoint_next) {
-            samples[i] = midpoint(window[0], window[1], window[2], window[3]);
-        } else {
-            window = {window[1], window[2], window[3], batch[taken++]};
-            samples[i] = static_cast<int16_t>(window[1]);
-        }
-        midpoint_next = !midpoint_next;
-    }
-}
 
 void on_timer(int timer, double interval_s)
 {
@@ -89,11 +51,9 @@ bool opl2_reset()
 {
     timer_due_us = {NEVER_US, NEVER_US};
     chip_written = false;
-    window = {};
-    midpoint_next = false;
     if (chip)
         OPLDestroy(chip);
-    chip = OPLCreate(OPL_TYPE_YM3812, OPL_CLOCK_HZ, static_cast<int>(CHIP_RATE_HZ));
+    chip = OPLCreate(OPL_TYPE_YM3812, OPL_CLOCK_HZ, static_cast<int>(AUDIO_RATE_HZ));
     if (!chip)
         return false;
     OPLSetTimerHandler(chip, on_timer, 0);
@@ -148,13 +108,8 @@ void opl2_render(int16_t* samples, size_t count)
 {
     if (!chip || !chip_written) {
         std::fill(samples, samples + count, int16_t{0});
-        midpoint_next = midpoint_next != (count % 2 == 1);
         return;
     }
-    while (count > 0) {
-        const size_t part = std::min(count, 2 * CHIP_BATCH);
-        render_upsampled(samples, part);
-        samples += part;
-        count -= part;
-    }
+    // The mix asks for at most a chunk (some thousand samples) at a time.
+    YM3812UpdateOne(chip, samples, static_cast<int>(count));
 }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "tests/support/machine_fixture.h"
+#include "tests/support/spectrum.h"
 
 namespace {
 
@@ -172,21 +173,6 @@ void fm_song()
     run_for_us(300000);
 }
 
-// The power of samples at one frequency (Goertzel), per sample.
-double power_at(const std::vector<int16_t>& samples, size_t from, size_t count, double frequency_hz)
-{
-    const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency_hz / AUDIO_RATE_HZ);
-    double previous = 0.0, before = 0.0;
-    for (size_t i = from; i < from + count; ++i) {
-        // A Hann window keeps the tone's own skirt away from far frequencies.
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i - from) / static_cast<double>(count));
-        const double value = hann * samples[i] + coefficient * previous - before;
-        before = previous;
-        previous = value;
-    }
-    return (previous * previous + before * before - coefficient * previous * before) / static_cast<double>(count);
-}
-
 // A pure sine from the chip: channel 0's carrier alone (the modulator at
 // total level 63 adds nothing), held at full level. The pitch is
 // F-number * 49716 / 2^(20 - block).
@@ -216,9 +202,9 @@ void PrintTo(const SineCase& c, std::ostream* os)
 }
 class FmSineTest : public ::testing::TestWithParam<SineCase> {};
 
-// The chip runs at half the mix's rate: a tone f comes with an image at
-// 24858 - f that the interpolation up to 49716 Hz must keep faint, and the
-// tone itself must pass at its level.
+// The chip runs at the mix's own rate: a tone f comes without the image at
+// 24858 - f that a chip rendered at half the rate would fold it into, and
+// the tone itself passes at its level.
 TEST_P(FmSineTest, ComesThroughAtItsPitchWithItsImageFarBelow)
 {
     const double f = GetParam().frequency_hz;
