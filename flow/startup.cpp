@@ -34,6 +34,8 @@ constexpr const char* FM_ARGUMENT = "ADLIB";
 constexpr int16_t TITLE_WAIT_MS = 30000;
 constexpr int16_t JOKERS_PER_GAME = 2;
 constexpr uint16_t SEED_MASK = 0xFFFF;
+// The highscore file when the command line names none.
+constexpr const char* HIGHSCORE_FILE_DEFAULT = "dorvane.hsc";
 
 constexpr const char* HELP_TEXT =
     "Usage: dorvane [OPTIONS] [ADLIB]\n"
@@ -91,6 +93,14 @@ void show_menu()
     show_menu_picture();
 }
 
+// The one place that decides which highscore file the game uses: the one
+// the command line (or a replay, with its own copy) names, else the default.
+// The machine learns it too, so that a recording keeps that file's table.
+const char* highscore_file(const HostOptions& options)
+{
+    return options.hsc_path ? options.hsc_path : HIGHSCORE_FILE_DEFAULT;
+}
+
 }  // namespace
 
 bool fm_requested(int argc, char** argv)
@@ -108,8 +118,10 @@ bool fm_requested(int argc, char** argv)
     return true;
 }
 
-int dorvane_main(const HostOptions& options)
+int dorvane_main(const HostOptions& given)
 {
+    HostOptions options = given;
+    options.hsc_path = highscore_file(given);
     if (options.help) {
         std::fputs(HELP_TEXT, stdout);
         return 0;
@@ -142,6 +154,7 @@ int dorvane_main(const HostOptions& options)
     }
     if (!host_start(options))
         return 2;
+    highscore_set_file(options.hsc_path);
     host_set_state_writer(write_state_json);
     pc_set_close_handler(shutdown);
     program_entry(options.game_argc, options.game_argv);

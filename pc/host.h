@@ -23,7 +23,7 @@ struct HostOptions {
     bool headless = false;
     const char* script_path = nullptr;
     const char* audio_out_path = nullptr;
-    const char* hsc_path = "dorvane.hsc";
+    const char* hsc_path = nullptr;  // --hsc; none: the game's start picks its default
     bool no_mouse = false;
     bool joystick = false;   // headless: a joystick is connected
     bool dump_boards = false;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "pc/host.h"
 #include "pc/printable.h"
 #include "pc/safe_file.h"
 #include "rules/game_state.h"
@@ -11,6 +11,10 @@
 HighscoreTable highscores;
 
 namespace {
+
+// The file the table is read from and saved to, as the program's start
+// named it; empty until then (the built-in table, and no save).
+std::string table_file;
 
 // The file was there at load but could not be read: a save would put the
 // built-in table over the player's own.
@@ -122,10 +126,15 @@ void decode_highscores(const uint8_t* bytes, int size, HighscoreTable& table)
     }
 }
 
+void highscore_set_file(const char* path)
+{
+    table_file = path ? path : "";
+}
+
 void load_highscores()
 {
     bool exists = false;
-    const bool read = read_table_file(host_options.hsc_path, highscores, exists);
+    const bool read = !table_file.empty() && read_table_file(table_file.c_str(), highscores, exists);
     if (!read)
         builtin_highscores(highscores);
     unread_file_kept = !read && exists;
@@ -134,7 +143,11 @@ void load_highscores()
 
 bool save_highscores()
 {
-    const char* path = host_options.hsc_path;
+    if (table_file.empty()) {
+        std::fprintf(stderr, "dorvane: cannot save the highscores: no file was named\n");
+        return false;
+    }
+    const char* path = table_file.c_str();
     if (unread_file_kept)
         return save_failed(path, "the file could not be read when the game started and is kept as it is");
     std::array<uint8_t, HIGHSCORE_FILE_BYTES> bytes{};

@@ -31,8 +31,12 @@ struct HighscoreTable {
 
 extern HighscoreTable highscores;
 
-// Reads host_options.hsc_path ("dorvane.hsc" unless --hsc names another):
-// the first 200 bytes as they are (a shorter file leaves the rest zero), or
+// The file of the table. The program's start decides it (dorvane_main) and
+// hands it over before the game runs; the table keeps its own copy. Until
+// then (or for nullptr) there is none: the built-in table, and no save.
+void highscore_set_file(const char* path);
+
+// Reads the file of highscore_set_file: the first 200 bytes as they are (a shorter file leaves the rest zero), or
 // the built-in table when the file cannot be read (missing, a directory or
 // anything but a regular file, unreadable, a read error). Every name ends at
 // byte 15 at the latest. Sets game.hud_highscore to row 9's score.

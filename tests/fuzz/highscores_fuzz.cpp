@@ -9,7 +9,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "pc/host.h"
 #include "rules/game_state.h"
 #include "scores/highscore_table.h"
 
@@ -23,7 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     const char* dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     file_path = std::string(dir) + "/dorvane-hsc-fuzz." + std::to_string(::getpid());
-    host_options.hsc_path = file_path.c_str();
+    highscore_set_file(file_path.c_str());
     return 0;
 }
 

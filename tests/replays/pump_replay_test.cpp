@@ -18,6 +18,7 @@
 #include "pc/backend.h"
 #include "pc/host.h"
 #include "pc/machine.h"
+#include "scores/highscore_table.h"
 #include "tests/support/exe_runner.h"
 #include "tests/support/game_player.h"
 
@@ -91,6 +92,7 @@ TEST(PumpReplay, AGameWhoseInputCameAfterWaitsReplaysExactly)
         wake_rng = new std::mt19937(99);
         if (!host_start(options))
             std::_Exit(5);
+        highscore_set_file(options.hsc_path);
         machine_set_backend_for_test(&WINDOW_LIKE);
         host_set_state_writer(write_state_json);
         pc_set_close_handler(shutdown);

@@ -17,7 +17,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "pc/host.h"
 #include "scores/highscore_table.h"
 
 namespace fs = std::filesystem;
@@ -56,8 +55,7 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         path = (dir / "dorvane.hsc").string();
-        saved_path = host_options.hsc_path;
-        host_options.hsc_path = path.c_str();
+        highscore_set_file(path.c_str());
 
         builtin_highscores(highscores);
         ASSERT_TRUE(save_highscores());
@@ -73,7 +71,7 @@ protected:
     void TearDown() override
     {
         highscore_set_save_hook(nullptr);
-        host_options.hsc_path = saved_path;
+        highscore_set_file(nullptr);
         fs::remove_all(dir);
     }
 
@@ -133,7 +131,6 @@ protected:
 
     fs::path dir;
     std::string path;
-    const char* saved_path = nullptr;
     Bytes old_bytes;
     Bytes new_bytes;
     HighscoreTable new_table{};

@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "pc/host.h"
 #include "rules/game_state.h"
 #include "scores/highscore_table.h"
 
@@ -54,12 +53,11 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         path_ = (dir_ / "dorvane.hsc").string();
-        saved_path_ = host_options.hsc_path;
-        host_options.hsc_path = path_.c_str();
+        highscore_set_file(path_.c_str());
     }
     void TearDown() override
     {
-        host_options.hsc_path = saved_path_;
+        highscore_set_file(nullptr);
         std::error_code ignored;
         fs::permissions(dir_, fs::perms::owner_all, ignored);
         fs::remove_all(dir_, ignored);
@@ -80,7 +78,6 @@ protected:
 
     fs::path dir_;
     std::string path_;
-    const char* saved_path_ = nullptr;
 };
 
 TEST_F(HighscoreFile, NoFileGivesTheBuiltInTable)
@@ -356,13 +353,30 @@ TEST_F(FailingSave, FilesNamedLikeATempFileAreNotTouched)
 TEST_F(FailingSave, TheDirectoryDoesNotExist)
 {
     const std::string missing = (dir_ / "no-such-dir" / "dorvane.hsc").string();
-    host_options.hsc_path = missing.c_str();
+    highscore_set_file(missing.c_str());
     use_builtin_table();
     testing::internal::CaptureStderr();
     EXPECT_FALSE(save_highscores());
     const std::string text = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
-    host_options.hsc_path = path_.c_str();
+    highscore_set_file(path_.c_str());
+}
+
+TEST_F(HighscoreFile, NoFileNamedGivesTheBuiltInTableAndSavesNothing)
+{
+    use_builtin_table();
+    insert_highscore(44444);
+    ASSERT_TRUE(save_highscores());
+    const std::vector<uint8_t> saved = read_bytes(path_);
+    highscore_set_file(nullptr);
+    load_highscores();
+    EXPECT_EQ(game.hud_highscore, 20000) << "the built-in table, not the file named before";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save_highscores());
+    const std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(read_bytes(path_), saved);
+    EXPECT_EQ(entries(), std::vector<std::string>{"dorvane.hsc"});
 }
 
 TEST_F(FailingSave, AReadOnlyDirectory)

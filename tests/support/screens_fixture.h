@@ -102,7 +102,7 @@ protected:
         host_options = HostOptions{};
         host_options.headless = true;
         host_options.script_path = nullptr;
-        host_options.hsc_path = hsc_path.c_str();
+        highscore_set_file(hsc_path.c_str());
         host_options.joystick = joystick;
         HostOptions options = host_options;
         options.script_path = script_path.c_str();

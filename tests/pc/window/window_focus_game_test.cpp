@@ -104,7 +104,7 @@ protected:
         const std::string script_path = (dir_ / "script.txt").string();
         std::ofstream(script_path) << script << "wait 20000\nquit\n";
         host_options = HostOptions{};
-        host_options.hsc_path = hsc_path_.c_str();
+        highscore_set_file(hsc_path_.c_str());
         HostOptions options = host_options;
         options.headless = false;
         options.script_path = script_path.c_str();
