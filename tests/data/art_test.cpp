@@ -13,6 +13,7 @@
 
 #include "data/assets.h"
 #include "gfx/picture_decode.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(AllPictures, Pictures,
                                          NamedPicture{"highscore", &HIGHSCORE_PICTURE},
                                          NamedPicture{"pause", &PAUSE_PICTURE},
                                          NamedPicture{"instructions", &INSTRUCTIONS_PICTURE}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         NamedCaseName{});
 
 TEST(GameOverOverlay, FollowsThePauseStreamAndChangesOnlyThePlaqueRectangle)
 {

@@ -11,6 +11,7 @@
 
 #include "flow/message_screens.h"
 #include "gfx/picture.h"
+#include "tests/support/case_name.h"
 #include "tests/support/screens_fixture.h"
 
 namespace {
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       99999},
         CompletedCase{"NewScoreTakesItsTablePlace", 10000, 100, ": 10000", ": 100", ": 11000", ": 6", ":HOPEFUL",
                       11000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    NamedCaseName{});
 
 // ---- the out-of-time screen ----------------------------------------------------
 
@@ -154,7 +155,7 @@ TEST_P(OutOfTimeQualifyTest, OnlyAScoreAboveTheLowestReachesTheNameEntry)
 INSTANTIATE_TEST_SUITE_P(AgainstTheBuiltInTable, OutOfTimeQualifyTest,
                          ::testing::Values(QualifyCase{"EqualToTheLowestShowsTheTable", 6000, Screen::highscores},
                                            QualifyCase{"OneMoreEntersAName", 6001, Screen::name_entry}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         NamedCaseName{});
 
 // ---- the password screen -------------------------------------------------------
 
@@ -296,6 +297,6 @@ INSTANTIATE_TEST_SUITE_P(
                       InstructionsCase{"FunctionKey", "key F1\n", true},
                       InstructionsCase{"Click", "click left\n", true},
                       InstructionsCase{"JoystickButton", "joybutton 1 down\nwait 50\njoybutton 1 up\n", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    NamedCaseName{});
 
 }  // namespace

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCommandLine{"MissingScriptFile", "--headless --script no-such-file.txt", "",
                                      "no-such-file.txt"},
                       BadCommandLine{"BadScriptLine", "", "wait 100\nwait 100\nfly away\n", ":3"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    NamedCaseName{});
 
 TEST(Spine, TheFailedStartUpReservationPrintsTwoLinesAndExitsOne)
 {

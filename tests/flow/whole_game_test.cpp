@@ -2,6 +2,7 @@
 // the menu through all five stages to the end of the game.
 #include <gtest/gtest.h>
 
+#include "tests/support/case_name.h"
 #include "tests/support/test_player.h"
 
 namespace {
@@ -49,6 +50,6 @@ TEST_P(WholeGame, FromTheMenuThroughFiveStagesToTheEndOfTheGame)
 
 INSTANTIATE_TEST_SUITE_P(Games, WholeGame,
                          ::testing::Values(WholeGameCase{"GameA", "F1", 0}, WholeGameCase{"GameB", "F2", 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         NamedCaseName{});
 
 }  // namespace

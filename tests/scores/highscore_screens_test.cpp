@@ -10,6 +10,7 @@
 
 #include "gfx/picture.h"
 #include "scores/highscore_screens.h"
+#include "tests/support/case_name.h"
 #include "tests/support/screens_fixture.h"
 
 namespace {
@@ -122,7 +123,7 @@ TEST_P(SaveLoopTest, STwiceSavesTwiceAndStaysAnyOtherInputLeaves)
 INSTANTIATE_TEST_SUITE_P(Inputs, SaveLoopTest,
                          ::testing::Values(LeaveCase{"Click", "click left\n"}, LeaveCase{"OtherKey", "key x\n"},
                                            LeaveCase{"Enter", "key Enter\n"}, LeaveCase{"RightClick", "click right\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         NamedCaseName{});
 
 // ---- the name entry ------------------------------------------------------------
 
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"FunctionCursorAndAltKeysDoNothing",
                  "key F1\nkey F10\nkey Up\nkey Left\nkey Alt-A\nkey Alt-S\nkey Alt-X\ntype ok\nkey Enter\n", "OK"},
         NameCase{"EnterAtOnceStoresAnEmptyName", "key Enter\n", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    NamedCaseName{});
 
 TEST_F(ScreensTest, TheNameRowShowsFifteenDotsThatTypingReplacesAndBackspaceBrings)
 {

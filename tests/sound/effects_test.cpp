@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "sound/effects.h"
+#include "tests/support/case_name.h"
 #include "tests/support/sound_fixture.h"
 
 namespace {
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FmCase{"joker", sfx_joker, {0x10FF}, {}},
                       FmCase{"bonus", sfx_bonus, {0x15FF, 0x16FF, 0x17FF}, {56, 56}},
                       FmCase{"warning", sfx_warning, {0x17FF}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    NamedCaseName{});
 
 class FmSoundTest : public SoundTest {
 protected:
@@ -330,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeakerCase{"good_pair", sfx_good_pair, {{2000, 50}}},
                       SpeakerCase{"joker", sfx_joker, {{100, 300}}},
                       SpeakerCase{"bonus", sfx_bonus, {{2000, 50}, {4000, 50}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    NamedCaseName{});
 
 }  // namespace
 

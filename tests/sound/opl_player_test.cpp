@@ -4,6 +4,7 @@
 #include <cmath>
 #include <random>
 
+#include "tests/support/case_name.h"
 #include "tests/support/sound_fixture.h"
 
 namespace {
@@ -358,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenSong{"speed_operand_missing", {0x02, 0x00, 0x01, 0xFF, 0xFF, 0x05}},
         BrokenSong{"jump_to_itself", song_of({{0x06, 0x00}})},
         BrokenSong{"loop_to_itself", {0x02, 0x00, 0x03, 0x04}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    NamedCaseName{});
 
 TEST_F(PlayerTest, RandomBytesPlayedAsASongNeverReadOutsideTheirBuffer)
 {

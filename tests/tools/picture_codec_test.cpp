@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/case_name.h"
 #include "tools/assets/picture_codec.h"
 #include "tools/assets/png_io.h"
 
@@ -317,7 +318,7 @@ TEST_P(PictureRoundTrip, DecodesToTheSamePixelsAndCompresses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PictureRoundTrip, ::testing::ValuesIn(IMAGE_KINDS),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         NamedCaseName{});
 
 TEST(PictureEncoder, NoiseCostsAtMostTheLiteralBound)
 {
