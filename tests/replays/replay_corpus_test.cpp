@@ -87,15 +87,23 @@ ExeResult replay_to_end(const fs::path& replay, const fs::path& dir)
     return run_dorvane(dir, "--headless --replay '" + replay.string() + "' --script " + stem + ".txt");
 }
 
-TEST(ReplayCorpus, EveryRecordedGameEndsInItsRecordedStateAndFrame)
+// Replays every recorded game to its end and hands its stem, the run's
+// result and the folder with STEM.json and STEM.png to `check`.
+template <typename Check>
+void replay_every_recorded_game(Check check)
 {
     const auto replays = corpus();
     ASSERT_FALSE(replays.empty()) << "no recorded games in " << CORPUS;
     const fs::path dir = test_directory();
     for (const fs::path& replay : replays) {
         SCOPED_TRACE(replay.filename().string());
-        const std::string stem = replay.stem().string();
-        const ExeResult result = replay_to_end(replay, dir);
+        check(replay.stem().string(), replay_to_end(replay, dir), dir);
+    }
+}
+
+TEST(ReplayCorpus, EveryRecordedGameEndsInItsRecordedStateAndFrame)
+{
+    replay_every_recorded_game([](const std::string& stem, const ExeResult& result, const fs::path& dir) {
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.err, "");
         const fs::path expected = CORPUS / (stem + ".state.json");
@@ -104,7 +112,7 @@ TEST(ReplayCorpus, EveryRecordedGameEndsInItsRecordedStateAndFrame)
         while (!frame.empty() && (frame.back() == '\n' || frame.back() == ' '))
             frame.pop_back();
         EXPECT_EQ(frame_hash(dir / (stem + ".png")), frame) << RERECORD_HINT;
-    }
+    });
 }
 
 // A change of the art alone (tests/replays/rerecord.sh --frames): the games
@@ -112,18 +120,12 @@ TEST(ReplayCorpus, EveryRecordedGameEndsInItsRecordedStateAndFrame)
 // final frame is recorded anew.
 TEST(ReplayCorpusRecorder, DISABLED_RecordFramesOnly)
 {
-    const auto replays = corpus();
-    ASSERT_FALSE(replays.empty()) << "no recorded games in " << CORPUS;
-    const fs::path dir = test_directory();
-    for (const fs::path& replay : replays) {
-        SCOPED_TRACE(replay.filename().string());
-        const std::string stem = replay.stem().string();
-        const ExeResult result = replay_to_end(replay, dir);
+    replay_every_recorded_game([](const std::string& stem, const ExeResult& result, const fs::path& dir) {
         ASSERT_EQ(result.exit_code, 0) << result.err;
         ASSERT_EQ(read_text_file(dir / (stem + ".json")), read_text_file(CORPUS / (stem + ".state.json")))
             << "the game no longer ends in its recorded state: record the games anew instead";
         std::ofstream(CORPUS / (stem + ".frame")) << frame_hash(dir / (stem + ".png")) << "\n";
-    }
+    });
 }
 
 // ---- the recorder (run by tests/replays/rerecord.sh) ----------------------------

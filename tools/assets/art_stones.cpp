@@ -46,8 +46,7 @@ constexpr int SYMBOL_X = 2;
 constexpr int SYMBOL_Y = 2;
 
 // The inks of the symbols (all 56 and up, untouched by the layer tint).
-// Black ink (56) is part of the palette's ink ramp but no face uses it yet.
-[[maybe_unused]] constexpr uint8_t INK_BLACK = 56;
+constexpr uint8_t INK_BLACK = 56, INK_PINK = 71, INK_DARK_BROWN = 75, INK_GREY = 77;
 constexpr uint8_t INK_DARK_RED = 57, INK_RED = 58, INK_ORANGE = 59, INK_DARK_GREEN = 60, INK_GREEN = 61,
                   INK_LIGHT_GREEN = 62, INK_DARK_BLUE = 63, INK_BLUE = 64, INK_SKY = 65, INK_BROWN = 66, INK_PURPLE = 69, INK_WHITE = 70,
                   INK_TEAL = 74, INK_DARK_PURPLE = 76;
@@ -182,12 +181,14 @@ void pips(Image& img, int n)
     }
 }
 
-// One bamboo stick, 2 pixels wide, with a node in its middle.
-void stick(Image& img, int x, int y, int h, bool red)
+// One bamboo stick, 2 pixels wide, with a node in its middle; `kind` 'g'
+// green, 'r' red, 'b' blue.
+void stick(Image& img, int x, int y, int h, char kind)
 {
-    const uint8_t light = red ? INK_RED : INK_LIGHT_GREEN;
-    const uint8_t mid = red ? INK_DARK_RED : INK_GREEN;
-    const uint8_t dark = red ? INK_DARK_RED : INK_DARK_GREEN;
+    const bool red = kind == 'r', blue = kind == 'b';
+    const uint8_t light = red ? INK_RED : blue ? INK_SKY : INK_LIGHT_GREEN;
+    const uint8_t mid = red ? INK_DARK_RED : blue ? INK_BLUE : INK_GREEN;
+    const uint8_t dark = red ? INK_DARK_RED : blue ? INK_DARK_BLUE : INK_DARK_GREEN;
     for (int j = 0; j < h; ++j) {
         const bool node = j == 0 || j == h - 1 || (h >= 5 && j == h / 2);
         ink(img, x, y + j, node ? dark : light);
@@ -212,11 +213,13 @@ void bars(Image& img, int n)
                     ink(img, i, j, ink_letters.at(leaves[j][i]));
         return;
     }
-    // Rows of sticks from the top; 'r' marks a red stick.
+    // Rows of sticks from the top, each stick 'g' green, 'r' red or 'b'
+    // blue: the colours make neighbouring counts differ in their look as
+    // well as in their shape, so that no face needs counting.
     static const std::map<int, std::vector<std::string>> layouts = {
-        {2, {"g", "g"}},       {3, {"g", "gg"}},          {4, {"gg", "gg"}},
-        {5, {"gg", "r", "gg"}}, {6, {"ggg", "ggg"}},       {7, {"r", "ggg", "ggg"}},
-        {8, {"gggg", "gggg"}}, {9, {"ggg", "rrr", "ggg"}}};
+        {2, {"b", "b"}},        {3, {"r", "gg"}},          {4, {"gg", "gg"}},
+        {5, {"gg", "r", "gg"}}, {6, {"ggg", "bbb"}},       {7, {"r", "ggg", "ggg"}},
+        {8, {"bbbb", "gggg"}},  {9, {"ggg", "rrr", "ggg"}}};
     const auto& rows = layouts.at(n);
     const int row_count = static_cast<int>(rows.size());
     const int gap = 1;
@@ -228,20 +231,34 @@ void bars(Image& img, int n)
         const int width = 2 + spacing * (count - 1);
         const int left = (SYMBOL_W - width + 1) / 2;
         for (int k = 0; k < count; ++k)
-            stick(img, left + spacing * k, top + r * (h + gap), h, rows[r][k] == 'r');
+            stick(img, left + spacing * k, top + r * (h + gap), h, rows[r][k]);
     }
 }
 
 void digits(Image& img, int n, const BitmapFont& display)
 {
-    // Digits whose shapes are close (3, 5, 6, 8, 9) get inks of their own,
-    // so that they differ in colour as well as in shape.
+    // Every digit has an ink of its own and an emblem of its own under it,
+    // so that two numerals differ in colour and in shape at a glance, not
+    // only in the digit (3 and 7, or 1 and 7, are close in a small font).
     struct Pair {
         uint8_t lit, dark;
     };
-    constexpr Pair blue{INK_BLUE, INK_DARK_BLUE}, green{INK_GREEN, INK_DARK_GREEN}, red{INK_RED, INK_DARK_RED},
-        purple{INK_PURPLE, INK_DARK_PURPLE}, teal{INK_SKY, INK_TEAL}, amber{INK_ORANGE, INK_BROWN};
-    constexpr Pair digit_inks[10] = {blue, blue, green, red, blue, amber, purple, red, blue, teal};
+    constexpr Pair digit_inks[10] = {
+        {INK_BLUE, INK_DARK_BLUE},     {INK_BLUE, INK_DARK_BLUE},     {INK_GREEN, INK_DARK_GREEN},
+        {INK_RED, INK_DARK_RED},       {INK_PURPLE, INK_DARK_PURPLE}, {INK_ORANGE, INK_BROWN},
+        {INK_SKY, INK_TEAL},           {INK_GREY, INK_BLACK},         {INK_BROWN, INK_DARK_BROWN},
+        {INK_PINK, INK_DARK_PURPLE}};
+    // 'X' in the digit's ink, 'x' in its dark ink.
+    static const char* const emblems[10][3] = {
+        {".......", ".......", "......."}, {".......", "XXXXXXx", "......."},  // 1: a bar
+        {"XXXXXXx", ".......", "XXXXXXx"},                                     // 2: two bars
+        {"...X...", "..XXx..", ".XXXXx."},                                     // 3: a triangle
+        {".XXXXx.", ".X...x.", ".Xxxxx."},                                     // 4: a square
+        {"...X...", "..XXx..", "...x..."},                                     // 5: a diamond
+        {"X.X.X.x", "XXXXXXx", ".xXXXx."},                                     // 6: a crown
+        {"X.....x", ".X...x.", "..XXx.."},                                     // 7: a chevron
+        {".X.X.x.", "X.X.X.x", ".X.X.x."},                                     // 8: a chequer
+        {"..XXx..", ".X...x.", "..xxx.."}};                                    // 9: a ring
     const Pair inks = digit_inks[n];
     const BitmapGlyph& g = display.glyphs['0' + n];
     const int left = (SYMBOL_W - g.width) / 2;
@@ -252,12 +269,10 @@ void digits(Image& img, int n, const BitmapFont& display)
                 const bool lit = x == 0 || g.rows[y][x - 1] != '#';
                 ink(img, left + static_cast<int>(x), static_cast<int>(y), lit ? inks.lit : inks.dark);
             }
-    // The suit's red seal under the digit.
-    const char* seal[] = {"R.R.R.R", "RRRRRRR", ".mRRRm."};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 7; ++i)
-            if (seal[j][i] != '.')
-                ink(img, 2 + i, 11 + j, seal[j][i] == 'm' ? INK_DARK_RED : INK_RED);
+            if (emblems[n][j][i] != '.')
+                ink(img, 2 + i, 11 + j, emblems[n][j][i] == 'x' ? inks.dark : inks.lit);
 }
 
 Image back_image()
@@ -267,13 +282,16 @@ Image back_image()
     for (uint8_t& c : img)
         if (c == BODY_DARK)
             c = BODY_SIDE_BOTTOM;
+    // A green lattice on the stone's own light body inside a dark green
+    // border: the back keeps the body's light (and its layer tint), so a
+    // face-down stone stands out from the dark green felt as a stone does.
     for (int y = 2; y <= 16; ++y)
         for (int x = 2; x <= 12; ++x) {
-            uint8_t c = BACK_GREEN;
+            uint8_t c = BODY_FACE;
             if (x == 2 || y == 2 || x == 12 || y == 16)
                 c = BACK_DARK;
             else if ((x + y) % 4 == 0 || (x - y + 40) % 4 == 0)
-                c = BACK_DARK;
+                c = BACK_GREEN;
             put(img, x, y, c);
         }
     // A gold lozenge in the middle with a dark green eye, outlined in dark
