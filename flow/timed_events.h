@@ -14,6 +14,9 @@ constexpr int32_t BONUS_DURATION_MS = 10000;
 // Every second: one second less (not in training mode), the warning once
 // below 20, and the time field redrawn.
 void countdown_tick();
+// Starts the warning chain afresh: any blip of it still waiting is removed,
+// then warning_blip_a sounds.
+void warning_start();
 // Two blips 300 ms apart, then 1000 ms, for as long as the stage runs.
 void warning_blip_a();
 void warning_blip_b();

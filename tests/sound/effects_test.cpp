@@ -4,14 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 
 #include "sound/effects.h"
 #include "tests/support/case_name.h"
 #include "tests/support/sound_fixture.h"
+#include "tests/support/wav_reading.h"
 
 namespace {
 
@@ -260,16 +259,6 @@ void PrintTo(const SpeakerCase& c, std::ostream* os) { *os << c.name << " (" << 
 std::string wav_path()
 {
     return std::string(::testing::TempDir()) + "dorvane_sfx_" + std::to_string(::getpid()) + ".wav";
-}
-
-std::vector<int16_t> wav_samples(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<int16_t> samples;
-    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
-        samples.push_back(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)));
-    return samples;
 }
 
 class SpeakerEffectTest : public ::testing::TestWithParam<SpeakerCase> {};

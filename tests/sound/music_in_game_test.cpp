@@ -9,17 +9,9 @@
 
 #include "pc/backend.h"
 #include "tests/support/exe_runner.h"
+#include "tests/support/wav_reading.h"
 
 namespace {
-
-std::vector<int16_t> wav_samples(const std::filesystem::path& path)
-{
-    const std::string bytes = read_text_file(path);
-    std::vector<int16_t> samples;
-    for (size_t i = 44; i + 1 < bytes.size(); i += 2)
-        samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
-    return samples;
-}
 
 double rms_between(const std::vector<int16_t>& samples, double from_s, double to_s)
 {
