@@ -3,10 +3,15 @@
 
 #include "flow/startup.h"
 #include "pc/host.h"
+#include "pc/window/window_settings.h"
 
 int main(int argc, char** argv)
 {
     if (!host_parse_options(argc, argv, host_options))
         return 2;
+    // A window a player uses remembers its size and fullscreen; a scripted or
+    // replayed run opens the same way on every machine.
+    if (!host_options.headless && !host_options.script_path && !host_options.replay_path)
+        host_options.window_settings_path = window_settings_file();
     return dorvane_main(host_options);
 }

@@ -29,6 +29,11 @@ struct HostOptions {
     bool dump_boards = false;
     bool fullscreen = false;  // the window starts in desktop fullscreen
     int window_scale = WINDOW_SCALE_DEFAULT;  // the window is this many times 320 x 240
+    bool window_scale_given = false;          // --scale was given: it wins over the remembered one
+    // The file the window remembers its scale and fullscreen in between runs
+    // (pc/window/window_settings.h); none: nothing remembered. The program's
+    // start names it for a window a player uses, never for tests or scripts.
+    const char* window_settings_path = nullptr;
     bool solve = false;          // --solve: a verdict for every board of --dump-boards
     double solve_limit_s = 0.0;  // --solve-limit: seconds per board; 0 = the solver's default
     uint32_t far_heap_bytes = 0x60000;  // test hook: 0 makes the start-up reservation fail

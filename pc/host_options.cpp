@@ -111,6 +111,7 @@ bool host_parse_options(int argc, char** argv, HostOptions& options)
             if (!parse_number(text, static_cast<unsigned long>(WINDOW_SCALE_MAX), number) || number == 0)
                 return fail("--scale takes a number from 1 to 8, not", text);
             options.window_scale = static_cast<int>(number);
+            options.window_scale_given = true;
         } else if (std::strcmp(arg, "--record") == 0) {
             if (!(options.record_path = value(arg)))
                 return false;

@@ -25,6 +25,7 @@
 #include "pc/window/audio_pace.h"
 #include "pc/window/display_wait.h"
 #include "pc/window/sdl_backend.h"
+#include "pc/window/window_settings.h"
 #include "pc/window/window_trace.h"
 
 namespace {
@@ -111,6 +112,14 @@ size_t pending_count = 0;
 
 // ---- window and presentation ----------------------------------------------------
 SDL_Window* window = nullptr;
+// Where the window remembers its scale and fullscreen at its close (none: it
+// does not), and the scale it last had as a window, fullscreen or not.
+const char* settings_path = nullptr;
+int windowed_scale = WINDOW_SCALE_DEFAULT;
+// A window opened fullscreen has never had its window size; leaving
+// fullscreen gives it the remembered scale's size (not every video driver
+// restores the size the window was created with).
+bool windowed_size_given = false;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 std::array<uint8_t, FRAME_PIXELS> shown_frame{};
@@ -403,12 +412,32 @@ void present(const uint8_t* frame, const uint8_t* dac_rgb6)
     }
 }
 
+bool window_is_fullscreen()
+{
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+// The whole scale nearest to the window's size (it may have been dragged to
+// any size): what the next run opens at.
+int scale_of_window()
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const int fit = std::min((2 * w + SCALE_UNIT_W) / (2 * SCALE_UNIT_W), (2 * h + SCALE_UNIT_H) / (2 * SCALE_UNIT_H));
+    return std::clamp(fit, 1, WINDOW_SCALE_MAX);
+}
+
 // The window's own flag says where it is: the window manager may have
 // changed it behind our back.
 void toggle_fullscreen()
 {
-    const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    const bool fullscreen = window_is_fullscreen();
+    if (!fullscreen)
+        windowed_scale = scale_of_window();
     SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (fullscreen && !windowed_size_given)
+        SDL_SetWindowSize(window, windowed_scale * SCALE_UNIT_W, windowed_scale * SCALE_UNIT_H);
+    windowed_size_given = true;
     redraw_needed = true;
 }
 
@@ -890,6 +919,11 @@ void audio(const int16_t* samples, size_t count)
 
 void close()
 {
+    if (window && settings_path) {
+        const bool fullscreen = window_is_fullscreen();
+        window_settings_save(settings_path, {fullscreen ? windowed_scale : scale_of_window(), fullscreen});
+    }
+    settings_path = nullptr;
     window_trace_finish();
     display_wait_close();
     if (audio_device)
@@ -973,9 +1007,15 @@ bool open_window(const HostOptions& options)
     }
     // The size is in the desktop's points; on a HiDPI screen the drawable
     // has more pixels, and the frame is scaled to those (update_frame_rect).
-    const int scale = std::clamp(options.window_scale, 1, WINDOW_SCALE_MAX);
+    // The command line wins over what the last run remembered.
+    WindowSettings remembered{options.window_scale, options.fullscreen};
+    const bool remember = options.window_settings_path && window_settings_load(options.window_settings_path, remembered);
+    const int scale = std::clamp(options.window_scale_given ? options.window_scale : remembered.scale, 1,
+                                 WINDOW_SCALE_MAX);
+    windowed_scale = scale;
     uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.fullscreen)
+    windowed_size_given = !(options.fullscreen || remembered.fullscreen);
+    if (!windowed_size_given)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * SCALE_UNIT_W,
                               scale * SCALE_UNIT_H, flags);
@@ -1000,6 +1040,8 @@ bool open_window(const HostOptions& options)
     native_event_wait = driver && std::find(EVENT_WAIT_DRIVERS.begin(), EVENT_WAIT_DRIVERS.end(),
                                             std::string_view(driver)) != EVENT_WAIT_DRIVERS.end();
     display_wait_open(window);
+    // A damaged file is left as the player wrote it.
+    settings_path = remember ? options.window_settings_path : nullptr;
     return true;
 }
 
