@@ -28,7 +28,7 @@ constexpr Rect HIGHSCORE_FIELD{281, 193, 319, 199};
 constexpr Rect MESSAGE_LINE{100, 183, 220, 190};
 
 // Colours 1..31 of the play screen.
-constexpr uint8_t FLOOR_SHADE = 4, FLOOR_PLAIN = 5, FLOOR_LINE = 6;
+constexpr uint8_t FLOOR_DEEP = 3, FLOOR_SHADE = 4, FLOOR_PLAIN = 5, FLOOR_LINE = 6;
 constexpr Ramp FRAME_WOOD{9, 8};
 constexpr Ramp SLATE{17, 6};
 constexpr Ramp BRASS{23, 4};
@@ -92,15 +92,19 @@ bool build_board_background(const std::string& art_dir, std::vector<uint8_t>& pi
     c.bevel_rect(FLOOR.x0 - 3, FLOOR.y0 - 3, FLOOR.x1 + 3, FLOOR.y1 + 3, 3, FRAME_WOOD.at(7), FRAME_WOOD.at(1), true);
     c.bevel_rect(0, 22, 319, 175, 1, FRAME_WOOD.at(7), FRAME_WOOD.at(0));
 
-    // The floor: green baize with a little nap, darker at its rim.
+    // The floor: green baize, darker towards its rim where the frame keeps
+    // the light off, with its nap in soft patches a few pixels long (never
+    // single specks, which would read as noise next to the stones).
     for (int y = FLOOR.y0; y <= FLOOR.y1; ++y)
         for (int x = FLOOR.x0; x <= FLOOR.x1; ++x) {
             const int edge = std::min({x - FLOOR.x0, FLOOR.x1 - x, y - FLOOR.y0, FLOOR.y1 - y});
+            const double nap = fractal_noise(x / 7.0, y / 3.5, 2, 72);
+            const double rim = edge < 6 ? (6 - edge) / 6.0 : 0.0;
             uint8_t colour = FLOOR_PLAIN;
-            if (edge < 2 || (edge < 4 && pixel_hash(x, y, 72) < 0.5))
+            if (edge < 2 || nap + 0.5 * rim > 0.72)
                 colour = FLOOR_SHADE;
-            else if (pixel_hash(x, y, 73) < 0.05)
-                colour = FLOOR_SHADE;
+            if (edge < 1 || (edge < 3 && nap > 0.5))
+                colour = FLOOR_DEEP;
             c.set(x, y, colour);
         }
     // Faint outlines of the cells.

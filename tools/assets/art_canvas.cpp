@@ -45,8 +45,6 @@ void Canvas::bevel_rect(int x0, int y0, int x1, int y1, int width_px, uint8_t li
 }
 
 namespace {
-// 4 × 4 Bayer matrix, thresholds in sixteenths.
-constexpr int bayer4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
 uint32_t hash3(int x, int y, uint32_t seed)
 {
@@ -57,24 +55,26 @@ uint32_t hash3(int x, int y, uint32_t seed)
 }
 }  // namespace
 
-uint8_t Ramp::pick(double t, int x, int y) const
+namespace {
+
+// Where a colour lies between two steps of a ramp, the step is chosen by a
+// threshold that varies smoothly over 2 to 4 pixels: the two colours meet
+// in small clusters with ragged edges, as a pixel artist places them, not
+// in a regular dither pattern or in per-pixel noise.
+double cluster_threshold(int x, int y, uint32_t seed)
 {
-    t = std::clamp(t, 0.0, 1.0);
-    const double pos = t * (count - 1);
-    int base = static_cast<int>(std::floor(pos));
-    const double frac = pos - base;
-    const double threshold = (bayer4[y & 3][x & 3] + 0.5) / 16.0;
-    if (frac > threshold)
-        ++base;
-    return at(base);
+    const double n = 0.65 * value_noise(x / 2.3, y / 2.3, seed) + 0.35 * value_noise(x / 1.3, y / 1.3, seed + 7);
+    return std::clamp(0.5 + 1.3 * (n - 0.5), 0.05, 0.95);
 }
 
-uint8_t Ramp::grain(double t, int x, int y) const
+}  // namespace
+
+uint8_t Ramp::clustered(double t, int x, int y, uint32_t seed) const
 {
     t = std::clamp(t, 0.0, 1.0);
     const double pos = t * (count - 1);
     int base = static_cast<int>(std::floor(pos));
-    if (pos - base > pixel_hash(x, y, 4242))
+    if (pos - base > cluster_threshold(x, y, seed))
         ++base;
     return at(base);
 }

@@ -1,5 +1,5 @@
 // Drawing helpers shared by the art generators: an indexed canvas, colour
-// ramps of game_palette picked with ordered dithering, smooth noise for
+// ramps of game_palette picked in small clusters, smooth noise for
 // wood, marble and parchment, and one-bit masks for shapes and lettering.
 #pragma once
 
@@ -37,12 +37,14 @@ struct Canvas {
 struct Ramp {
     int first;
     int count;
-    // t in 0..1 (clamped) picked with a 4 × 4 ordered dither at (x, y), so
-    // that a smooth ramp of light shows no bands.
-    uint8_t pick(double t, int x, int y) const;
-    // The same with a random threshold: a natural grain for stone, wood and
-    // paper, where the ordered pattern would show as a grid.
-    uint8_t grain(double t, int x, int y) const;
+    // t in 0..1 (clamped); between two steps the colours meet in small
+    // clusters (a threshold that varies smoothly over a few pixels), so a
+    // smooth ramp of light shows neither bands nor a dither grid.
+    uint8_t pick(double t, int x, int y) const { return clustered(t, x, y, 4141); }
+    // The same with clusters of their own: the grain of stone, wood and
+    // paper, which must not line up with the light's clusters.
+    uint8_t grain(double t, int x, int y) const { return clustered(t, x, y, 4242); }
+    uint8_t clustered(double t, int x, int y, uint32_t seed) const;
     uint8_t at(int step) const;  // clamped to the ramp
 };
 

@@ -189,13 +189,16 @@ void review_stones(const ArtSources& s, std::vector<ArtFigure>& f)
     }
     double back_worst = 100;
     for (int layer = 0; layer < 3; ++layer) {
+        // The field inside the tile's rim, where a back could melt into the felt.
         const std::vector<uint8_t> back = tinted_stone(s.stones, 0, layer);
         double sum = 0;
-        for (uint8_t c : back)
-            sum += wcag_luminance(p, c);
-        back_worst = std::min(back_worst, contrast_ratio(sum / STONE_BYTES, wcag_luminance(p, FLOOR_PLAIN)));
+        int n = 0;
+        for (int y = 2; y <= 16; ++y)
+            for (int x = 2; x <= 12; ++x, ++n)
+                sum += wcag_luminance(p, back[y * STONE_W + x]);
+        back_worst = std::min(back_worst, contrast_ratio(sum / n, wcag_luminance(p, FLOOR_PLAIN)));
     }
-    f.push_back({"back.felt", "memory stage: stone back against the felt, lowest of the tints", back_worst, 0});
+    f.push_back({"back.felt", "memory stage: the back's field against the felt, lowest of the tints", back_worst, 0});
 }
 
 }  // namespace

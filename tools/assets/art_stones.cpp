@@ -287,10 +287,10 @@ Image back_image()
     // face-down stone stands out from the dark green felt as a stone does.
     for (int y = 2; y <= 16; ++y)
         for (int x = 2; x <= 12; ++x) {
-            uint8_t c = BODY_FACE;
+            uint8_t c = BODY_SOFT;
             if (x == 2 || y == 2 || x == 12 || y == 16)
                 c = BACK_DARK;
-            else if ((x + y) % 4 == 0 || (x - y + 40) % 4 == 0)
+            else if ((x + y) % 6 == 1 || (x - y + 60) % 6 == 1)
                 c = BACK_GREEN;
             put(img, x, y, c);
         }
