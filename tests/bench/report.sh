@@ -8,7 +8,14 @@
 # (an Xvfb of our own) with SDL's dummy audio driver, driven by a script in
 # real time. Processor use is the game process's own user + system time
 # (summed over its threads from /proc/PID/task/*/schedstat) over the wall
-# time of the sample, so other work on the machine does not count.
+# time of the sample, so other work on the machine does not count; wake-ups
+# are the times its threads were put on a processor (schedstat's run count),
+# for all threads and for the main and SDL's audio thread apart.
+# Side by side, in the same rounds (each round: the game, the DOS emulator,
+# the host's floor), on the same Xvfb with the same dummy audio: Debian's
+# dosbox at its default cycles running a program of ours that polls the
+# keyboard (tests/bench/floor/poll_keys.asm, built with nasm), as a DOS game
+# waits for a key; the ratios of the game's figures to it are printed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -20,18 +27,20 @@ fi
 case "$runs" in '' | *[!0-9]* | 0) echo "report.sh: --runs wants a positive number" >&2; exit 2 ;; esac
 
 . scripts/deps.sh
-DORVANE_EXTRA_PACKAGES="xvfb xauth" dorvane_ensure_packages
+DORVANE_EXTRA_PACKAGES="xvfb xauth dosbox nasm" dorvane_ensure_packages
 
 echo "Building the release build in build-bench/ ..."
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j8 --target dorvane dorvane_bench dorvane_wake_floor >/dev/null
+cmake --build build-bench -j6 --target dorvane dorvane_bench dorvane_wake_floor >/dev/null
 exe=$root/build-bench/dorvane
 bench=$root/build-bench/tests/bench/dorvane_bench
 wake_floor=$root/build-bench/tests/bench/dorvane_wake_floor
 
 work=$(mktemp -d /tmp/dorvane-report.XXXXXX)
 xvfb_pid=""
+dos_pid=""
 cleanup() {
+    if [ -n "$dos_pid" ]; then kill "$dos_pid" 2>/dev/null || true; fi
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
@@ -46,6 +55,20 @@ cpu_ns() {
         if read -r v _ < "$file" 2>/dev/null; then sum=$((sum + v)); fi
     done
     echo "$sum"
+}
+# One line for the process's threads now: processor nanoseconds and runs of
+# all threads, of the main thread, of SDL's audio thread (SDLAudio*).
+thread_snapshot() {
+    local pid=$1 task ns runs comm all_ns=0 all_runs=0 main_ns=0 main_runs=0 audio_ns=0 audio_runs=0
+    [ -d /proc/"$pid"/task ] || return 1
+    for task in /proc/"$pid"/task/*; do
+        read -r ns _ runs < "$task/schedstat" 2>/dev/null || continue
+        read -r comm < "$task/comm" 2>/dev/null || comm=""
+        all_ns=$((all_ns + ns)); all_runs=$((all_runs + runs))
+        if [ "${task##*/}" = "$pid" ]; then main_ns=$ns; main_runs=$runs; fi
+        case "$comm" in SDLAudio*) audio_ns=$((audio_ns + ns)); audio_runs=$((audio_runs + runs)) ;; esac
+    done
+    echo "$(now_us) $all_ns $all_runs $main_ns $main_runs $audio_ns $audio_runs"
 }
 sum() { awk '{ s += $1 } END { print s + 0 }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.6g\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -83,7 +106,9 @@ window_script=$work/window.txt
 start_xvfb() {
     local fifo=$work/display
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$fifo" 2> "$work/xvfb.log" &
+    # -noreset: the server would start afresh whenever its last client goes,
+    # and a program starting in that moment could not connect.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$fifo" 2> "$work/xvfb.log" &
     xvfb_pid=$!
     local number
     read -r -t 10 number < "$fifo" || { echo "report.sh: Xvfb did not start" >&2; exit 1; }
@@ -99,15 +124,28 @@ sleep_until() {
     done
 }
 
-# Percent of a core between two moments of a run.
-sample_cpu() {
-    local pid=$1 start_us=$2 from=$3 to=$4 wall_a cpu_a wall_b cpu_b
+# The figures of one process between two moments of a run, appended to
+# $work/NAME_cpu, _main_cpu, _audio_cpu (percent of a core) and _wakes,
+# _main_wakes, _audio_wakes (a second); fails, appending nothing, when the
+# process has ended before the sample's end.
+sample_threads() {
+    local pid=$1 start_us=$2 from=$3 to=$4 name=$5 a b
     sleep_until "$start_us" "$from"
-    wall_a=$(now_us); cpu_a=$(cpu_ns "$pid")
+    a=$(thread_snapshot "$pid") || return 1
     sleep_until "$start_us" "$to"
-    wall_b=$(now_us); cpu_b=$(cpu_ns "$pid")
-    awk -v c=$((cpu_b - cpu_a)) -v w=$((wall_b - wall_a)) 'BEGIN { printf "%.3f\n", c / (w * 1000) * 100 }'
+    b=$(thread_snapshot "$pid") || return 1
+    echo "$a $b" | awk -v w="$work/$name" '{
+        wall = ($8 - $1) / 1e6
+        printf "%.3f\n", ($9 - $2) / (wall * 1e7) >> (w "_cpu")
+        printf "%.3f\n", ($11 - $4) / (wall * 1e7) >> (w "_main_cpu")
+        printf "%.3f\n", ($13 - $6) / (wall * 1e7) >> (w "_audio_cpu")
+        printf "%.1f\n", ($10 - $3) / wall >> (w "_wakes")
+        printf "%.1f\n", ($12 - $5) / wall >> (w "_main_wakes")
+        printf "%.1f\n", ($14 - $7) / wall >> (w "_audio_wakes")
+    }'
 }
+# The last line of each of a sample's files, for the progress lines.
+last() { tail -n 1 "$work/$1"; }
 
 window_run() {
     local n=$1 err=$work/window$1.err start_us pid
@@ -115,9 +153,9 @@ window_run() {
     ( exec env DORVANE_TRACE=1 SDL_AUDIODRIVER=dummy "$exe" --seed 7 --hsc "$work/window.hsc" \
         --script "$window_script" ADLIB 2> "$err" ) &
     pid=$!
-    sample_cpu "$pid" "$start_us" "${menu_sample[@]}" >> "$work/menu_cpu"
-    sample_cpu "$pid" "$start_us" "${stage_sample[@]}" >> "$work/stage_cpu"
-    sample_cpu "$pid" "$start_us" "${pause_sample[@]}" >> "$work/pause_cpu"
+    sample_threads "$pid" "$start_us" "${menu_sample[@]}" menu || true
+    sample_threads "$pid" "$start_us" "${stage_sample[@]}" stage || true
+    sample_threads "$pid" "$start_us" "${pause_sample[@]}" pause || true
     sleep_until "$start_us" "$hwm_at"
     awk '/^VmHWM:/ { print $2 / 1024 }' /proc/"$pid"/status >> "$work/hwm_mb"
     if ! wait "$pid"; then
@@ -132,29 +170,61 @@ window_run() {
     trace_value queue_min_ms "$err" >> "$work/queue_min_ms"
     trace_value queue_max_ms "$err" >> "$work/queue_max_ms"
     trace_value found_empty "$err" >> "$work/found_empty"
-    echo "  window run $n: menu $(tail -n 1 "$work/menu_cpu") %, stage $(tail -n 1 "$work/stage_cpu") %," \
-         "pause $(tail -n 1 "$work/pause_cpu") %, peak $(tail -n 1 "$work/hwm_mb") MB," \
-         "first frame $(tail -n 1 "$work/first_frame_ms") ms"
+    echo "  game $n: menu $(last menu_cpu) % ($(last menu_wakes) wake-ups/s), stage $(last stage_cpu) %," \
+         "pause $(last pause_cpu) % ($(last pause_wakes)/s), peak $(last hwm_mb) MB," \
+         "first frame $(last first_frame_ms) ms"
 }
 
-start_xvfb
-echo "Window runs on $DISPLAY ($runs, about 45 s each) ..."
-for n in $(seq 1 "$runs"); do
-    window_run "$n"
-done
+# The DOS emulator waiting for a key, sampled like the floor.
+dos_run() {
+    local n=$1 start_us
+    start_us=$(now_us)
+    ( cd "$work" && exec env SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -exit POLL.COM \
+        > "$work/dosbox$n.out" 2>&1 ) &
+    dos_pid=$!
+    local hwm=""
+    if sample_threads "$dos_pid" "$start_us" 2.0 8.0 dos; then
+        hwm=$(awk '/^VmHWM:/ { print $2 / 1024 }' /proc/"$dos_pid"/status 2>/dev/null || true)
+    fi
+    kill "$dos_pid" 2>/dev/null || true
+    wait "$dos_pid" 2>/dev/null || true
+    dos_pid=""
+    if [ -z "$hwm" ]; then
+        echo "  DOS emulator $n ended before its sample was over (left out):"; sed 's/^/    /' "$work/dosbox$n.out" | tail -n 5
+        return 0
+    fi
+    echo "$hwm" >> "$work/dos_hwm_mb"
+    echo "  DOS emulator $n: $(last dos_cpu) % ($(last dos_wakes) wake-ups/s), peak $(last dos_hwm_mb) MB"
+}
 
-# ---- the host's floor ------------------------------------------------------------
-# What waking at every retrace with a window and an SDL audio device costs on
-# this machine with nothing emulated (tests/bench/floor/wake_floor.cpp): the
-# part of the waiting figures that no work of the game's can remove.
-echo "Wake-up floor runs ($runs, 10 s each) ..."
-for n in $(seq 1 "$runs"); do
+# The host's floor: what waking at every retrace with a window and an SDL
+# audio device costs on this machine with nothing emulated
+# (tests/bench/floor/wake_floor.cpp): the part of the waiting figures that
+# no work of the game's can remove.
+floor_run() {
+    local n=$1 start_us pid
     start_us=$(now_us)
     ( exec env SDL_AUDIODRIVER=dummy "$wake_floor" 10 ) &
     pid=$!
-    sample_cpu "$pid" "$start_us" 2.0 8.0 >> "$work/floor_cpu"
+    sample_threads "$pid" "$start_us" 2.0 8.0 floor || true
     if ! wait "$pid"; then echo "report.sh: the wake-up floor run $n failed" >&2; exit 1; fi
-    echo "  wake-up floor run $n: $(tail -n 1 "$work/floor_cpu") %"
+    echo "  wake-up floor $n: $(last floor_cpu) % ($(last floor_wakes) wake-ups/s)"
+}
+
+have_dos=0
+if command -v dosbox > /dev/null && command -v nasm > /dev/null; then
+    nasm -f bin -o "$work/POLL.COM" tests/bench/floor/poll_keys.asm
+    # Its defaults (cycles=auto), no window of its own beyond the default one.
+    printf '[sdl]\nfullscreen=false\n[cpu]\ncore=auto\ncycles=auto\n' > "$work/dosbox.conf"
+    have_dos=1
+fi
+
+start_xvfb
+echo "Rounds on $DISPLAY ($runs; each the game for about 45 s, the DOS emulator and the floor for 10 s) ..."
+for n in $(seq 1 "$runs"); do
+    window_run "$n"
+    if [ "$have_dos" = 1 ]; then dos_run "$n"; fi
+    floor_run "$n"
 done
 
 # ---- headless speed --------------------------------------------------------------
@@ -187,7 +257,7 @@ done
 
 # ---- the benchmark programs ------------------------------------------------------
 echo "Benchmarks (music, rules; $runs repetitions) ..."
-"$bench" --benchmark_filter='BM_OneSecondOfStageSong|BM_FindJoinablePairNoPair|BM_GenerateBoard/1/' \
+"$bench" --benchmark_filter='BM_OneSecondOfStageSong|BM_ChipSecond|BM_FindJoinablePairNoPair|BM_GenerateBoard/1/' \
     --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
     --benchmark_format=csv > "$work/bench.csv" 2> /dev/null
 # cpu_time of the median row of a benchmark, in the unit the benchmark reports.
@@ -197,16 +267,21 @@ bench_median() {
         '$1 == median { m = $4 } $1 == plain { p = $4 } END { print (m != "") ? m : p }' "$work/bench.csv"
 }
 music_ms=$(bench_median BM_OneSecondOfStageSong)
+chip_idle_ms=$(bench_median BM_ChipSecond/rhythm:1/voices:0)
+chip_five_ms=$(bench_median BM_ChipSecond/rhythm:1/voices:5)
+chip_no_rhythm_ms=$(bench_median BM_ChipSecond/rhythm:0/voices:5)
 pair_a_us=$(bench_median BM_FindJoinablePairNoPair/0)
 pair_b_us=$(bench_median BM_FindJoinablePairNoPair/1)
 board_a_us=$(bench_median BM_GenerateBoard/1/0)
 board_b_us=$(bench_median BM_GenerateBoard/1/1)
 
 # ---- the table -------------------------------------------------------------------
-menu_cpu=$(median < "$work/menu_cpu")
-stage_cpu=$(median < "$work/stage_cpu")
-pause_cpu=$(median < "$work/pause_cpu")
-floor_cpu=$(median < "$work/floor_cpu")
+m() { if [ -s "$work/$1" ]; then median < "$work/$1"; else echo nan; fi; }
+menu_cpu=$(m menu_cpu)
+stage_cpu=$(m stage_cpu)
+pause_cpu=$(m pause_cpu)
+floor_cpu=$(m floor_cpu)
+dos_cpu=$(m dos_cpu)
 hwm_mb=$(sort -g "$work/hwm_mb" | tail -n 1)
 first_ms=$(median < "$work/first_frame_ms")
 headless_x=$(median < "$work/headless_x")
@@ -219,6 +294,7 @@ empties=$(sum < "$work/found_empty")
 music_pct=$(awk -v ms="$music_ms" 'BEGIN { printf "%.2f", ms / 10 }')
 pacing_pct=$(awk -v a="$on_time" -v b="$retraces" 'BEGIN { printf "%.2f", b ? 100 * a / b : 0 }')
 
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 > 0) printf "%.3f", a / b; else print "nan" }'; }
 row() {  # figure, value, goal, met (1/0)
     printf '%-48s %-22s %-20s %s\n' "$1" "$2" "$3" "$([ "$4" = 1 ] && echo met || echo 'NOT MET')"
 }
@@ -230,17 +306,40 @@ echo "DORVANE performance, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, loa
 echo "medians of $runs runs; window: Xvfb, SDL_AUDIODRIVER=dummy, ADLIB"
 echo
 printf '%-48s %-22s %-20s %s\n' "figure" "value" "goal" "met"
+info() { printf '%-48s %-22s %-20s %s\n' "$1" "$2" "$3" "-"; }
 row "CPU while the menu waits (music on)" "$menu_cpu % of a core" "<= 1.5 %" "$(le "$menu_cpu" 1.5)"
+info "  main thread / SDL audio thread" "$(m menu_main_cpu) / $(m menu_audio_cpu) %" ""
 row "CPU during a stage (music on)" "$stage_cpu % of a core" "<= 3 %" "$(le "$stage_cpu" 3)"
+info "  main thread / SDL audio thread" "$(m stage_main_cpu) / $(m stage_audio_cpu) %" ""
 row "CPU while the pause waits (music on)" "$pause_cpu % of a core" "<= 1.5 %" "$(le "$pause_cpu" 1.5)"
-printf '%-48s %-22s %-20s %s\n' "  of which the host's wake-up floor" "$floor_cpu % of a core" "(nothing emulated)" "-"
-row "peak resident memory over a stage (VmHWM)" "$hwm_mb MB" "<= 30 MB" "$(le "$hwm_mb" 30)"
-row "start to the first frame on the window" "$first_ms ms" "<= 150 ms" "$(le "$first_ms" 150)"
+info "  main thread / SDL audio thread" "$(m pause_main_cpu) / $(m pause_audio_cpu) %" ""
+info "  the host's wake-up floor" "$floor_cpu % of a core" "(nothing emulated)"
+row "wake-ups a second, menu waiting (all threads)" "$(m menu_wakes) ($(m menu_main_wakes) + $(m menu_audio_wakes) audio)" "<= 40" "$(le "$(m menu_wakes)" 40)"
+row "wake-ups a second, pause (all threads)" "$(m pause_wakes) ($(m pause_main_wakes) + $(m pause_audio_wakes) audio)" "<= 40" "$(le "$(m pause_wakes)" 40)"
+info "wake-ups a second, stage (all threads)" "$(m stage_wakes) ($(m stage_main_wakes) + $(m stage_audio_wakes) audio)" ""
+info "  the host's wake-up floor" "$(m floor_wakes) ($(m floor_main_wakes) + $(m floor_audio_wakes) audio)" "(nothing emulated)"
+row "peak resident memory over a stage (VmHWM)" "$hwm_mb MB" "<= 20 MB" "$(le "$hwm_mb" 20)"
+row "start to the first frame on the window" "$first_ms ms" "<= 100 ms" "$(le "$first_ms" 100)"
 row "headless speed (10 surrendered games)" "${headless_x} x real time" ">= 300 x" "$(ge "$headless_x" 300)"
 row "OPL2 + speaker audio, one second rendered" "$music_pct % of a core" "< 2 %" "$(le "$music_pct" 1.999)"
+info "  the emulator alone (rhythm mode; 0 / 5 voices)" "$(awk -v a="$chip_idle_ms" -v b="$chip_five_ms" 'BEGIN { printf "%.2f / %.2f", a / 10, b / 10 }') % of a core" "(5 voices, no rhythm: $(awk -v a="$chip_no_rhythm_ms" 'BEGIN { printf "%.2f", a / 10 }'))"
 row "retraces shown within 16.7 ms" "$on_time / $retraces ($pacing_pct %)" "all" "$([ "$on_time" = "$retraces" ] && echo 1 || echo 0)"
 row "  latest retrace's frame" "$latest_ms ms" "(<= 16.7 ms)" "$(le "$latest_ms" 16.7)"
 row "audio queue depth, least" "$queue_min ms (empty ${empties}x)" "> 0, never empty" "$([ "$empties" = 0 ] && echo 1 || echo 0)"
 row "audio queue depth, most" "$queue_max ms" "<= 40 ms" "$(le "$queue_max" 40)"
 row "find_joinable_pair, full board, no pair (A/B)" "$pair_a_us / $pair_b_us us" "< 500 us (a tick)" "$(le "$(printf '%s\n%s\n' "$pair_a_us" "$pair_b_us" | sort -g | tail -n 1)" 500)"
 row "generate_board, stage 1 (A/B)" "$board_a_us / $board_b_us us" "< 55 ms (a tick)" "$(le "$(printf '%s\n%s\n' "$board_a_us" "$board_b_us" | sort -g | tail -n 1)" 55000)"
+
+if [ "$have_dos" = 1 ]; then
+    echo
+    echo "Side by side, the same rounds: a DOS emulator (dosbox $(dosbox -version 2>/dev/null | grep -o 'version [0-9.-]*' | head -n 1 | cut -d' ' -f2), default cycles) polling the keyboard"
+    printf '%-48s %-22s %-20s %s\n' "figure" "value" "goal" "met"
+    info "DOS emulator: CPU" "$dos_cpu % of a core" ""
+    info "DOS emulator: wake-ups a second (all threads)" "$(m dos_wakes) ($(m dos_main_wakes) main)" ""
+    info "DOS emulator: peak resident memory" "$(sort -g "$work/dos_hwm_mb" 2>/dev/null | tail -n 1) MB" ""
+    row "menu waiting / DOS emulator, CPU" "$(ratio "$menu_cpu" "$dos_cpu")" "<= 0.1" "$(le "$(ratio "$menu_cpu" "$dos_cpu")" 0.1)"
+    row "pause / DOS emulator, CPU" "$(ratio "$pause_cpu" "$dos_cpu")" "<= 0.1" "$(le "$(ratio "$pause_cpu" "$dos_cpu")" 0.1)"
+    row "stage / DOS emulator, CPU" "$(ratio "$stage_cpu" "$dos_cpu")" "<= 0.125" "$(le "$(ratio "$stage_cpu" "$dos_cpu")" 0.125)"
+    info "host's floor / DOS emulator, CPU" "$(ratio "$floor_cpu" "$dos_cpu")" ""
+    info "menu waiting / DOS emulator, wake-ups" "$(ratio "$(m menu_wakes)" "$(m dos_wakes)")" ""
+fi
