@@ -3,16 +3,23 @@
 // music switched off in the menu, so that the effects sound alone in the
 // --audio-out capture. The warning is a chain of pairs: two blips 5 ticks
 // apart (275 ms), then 18 ticks (989 ms) to the next pair. A pause turns it
-// off, and the next countdown step starts it again.
+// off, and the next countdown step starts it again: one chain still, in the
+// same rhythm, and pause after pause the tick table keeps room for the
+// removal of a message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "gfx/text.h"
 #include "pc/backend.h"
+#include "png_io.h"
+#include "rules/board.h"
+#include "rules/route.h"
 #include "tests/support/exe_runner.h"
 #include "tests/support/test_player.h"
 #include "tests/support/wav_reading.h"
@@ -82,6 +89,9 @@ void expect_designed_rhythm(const std::vector<double>& onsets, const std::string
     }
 }
 
+// Long enough for the pause picture to be up when the key comes.
+constexpr double PAUSE_HELD_MS = 4000;
+
 // A script with its own clock: `key` takes 40 ms, `wait` what it says.
 struct TimedScript {
     std::string text;
@@ -98,6 +108,21 @@ struct TimedScript {
         text += "key " + name + "\n";
         now_ms += 40;
     }
+    // The mouse onto the stone's place and a left click (100 ms).
+    void click(CellIndex cell)
+    {
+        text += "mouse " + std::to_string(cell_pixel_x(cell)) + " " + std::to_string(cell_pixel_y(cell)) +
+                "\nclick left\n";
+        now_ms += 100;
+    }
+    // P, and a key on the pause picture once it is up.
+    void pause()
+    {
+        key("p");
+        wait(PAUSE_HELD_MS);
+        key("Space");
+    }
+    void line(const std::string& command) { text += command + "\n"; }
 };
 
 // Through the title into the menu, the menu song off (Alt-S), Game A.
@@ -114,26 +139,28 @@ TimedScript to_the_first_stage()
 }
 
 constexpr const char* GAME_ARGS = "--seed 7 --hsc x.hsc --audio-out sound.wav ADLIB";
-// The stage's 200 s run out about 197 s after it starts.
+// The stage's 200 s run out about 197 s after it starts (later by the time
+// spent in pauses), and the warning plays through its last 20 s.
 constexpr double PAST_THE_STAGE_END_MS = 215000;
+constexpr double LAST_SECONDS_MS = 20000;
 
-// Where the warning first sounds in the stage left alone: the tests place
-// their pauses by it.
-double first_warning_ms()
+// Runs a script on past the stage's end; the warning's onsets.
+std::vector<double> onsets_of(TimedScript script, const std::filesystem::path& dir)
 {
-    static double first = -1;
-    if (first >= 0)
-        return first;
-    TimedScript script = to_the_first_stage();
-    script.wait_until(PAST_THE_STAGE_END_MS);
-    script.text += "quit\n";
-    const auto dir = test_directory();
+    script.wait_until(std::max(PAST_THE_STAGE_END_MS, script.now_ms + LAST_SECONDS_MS));
+    script.line("quit");
     const ExeResult r = run_dorvane(dir, GAME_ARGS, script.text);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    const std::vector<double> onsets = warning_onsets_ms(wav_samples(dir / "sound.wav"));
+    return warning_onsets_ms(wav_samples(dir / "sound.wav"));
+}
+
+// Where the warning first sounds when the stage goes on from `prefix`
+// untouched: the tests place their inputs by it.
+double first_warning_ms(const TimedScript& prefix)
+{
+    const std::vector<double> onsets = onsets_of(prefix, test_directory());
     EXPECT_FALSE(onsets.empty()) << "the warning never sounded";
-    first = onsets.empty() ? 0 : onsets.front();
-    return first;
+    return onsets.empty() ? 0 : onsets.front();
 }
 
 // What the pause runs see: the warning's onsets, and when the stage ran
@@ -147,31 +174,21 @@ struct PausedRun {
 
 constexpr int DUMPS = 120;
 constexpr double DUMP_EVERY_MS = 50;
-// Long enough for the pause picture to be up when the key comes.
-constexpr double PAUSE_HELD_MS = 4000;
-
 PausedRun run_with_a_pause_at(double pause_key_ms)
 {
     PausedRun run;
     TimedScript script = to_the_first_stage();
     script.wait_until(pause_key_ms);
     run.pause_key_ms = script.now_ms;
-    script.key("p");
-    script.wait(PAUSE_HELD_MS);
-    script.key("Space");
+    script.pause();
     std::vector<double> dump_ms;
     for (int i = 0; i < DUMPS; ++i) {
         script.wait(DUMP_EVERY_MS);
-        script.text += "state dump" + std::to_string(i) + ".json\n";
+        script.line("state dump" + std::to_string(i) + ".json");
         dump_ms.push_back(script.now_ms);
     }
-    script.wait_until(PAST_THE_STAGE_END_MS);
-    script.text += "quit\n";
-
     const auto dir = test_directory();
-    const ExeResult r = run_dorvane(dir, GAME_ARGS, script.text);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
-    run.onsets_ms = warning_onsets_ms(wav_samples(dir / "sound.wav"));
+    run.onsets_ms = onsets_of(script, dir);
     for (int i = 0; i < DUMPS; ++i) {
         const std::string json = read_text_file(dir / ("dump" + std::to_string(i) + ".json"));
         if (json_member(json, "stage_running") == 1) {
@@ -199,7 +216,7 @@ class WarningAfterAPause : public ::testing::TestWithParam<int> {};
 TEST_P(WarningAfterAPause, KeepsOneChainInTheDesignedRhythm)
 {
     const int phase_ticks = GetParam();
-    const double first = first_warning_ms();
+    const double first = first_warning_ms(to_the_first_stage());
     ASSERT_GT(first, 0);
     const PausedRun run =
         run_with_a_pause_at(first + PAUSE_CYCLE * CYCLE_MS + phase_ticks * TICK_MS + INTO_THE_TICK_MS);
@@ -225,5 +242,204 @@ INSTANTIATE_TEST_SUITE_P(EveryTickOfTheBlipCycle, WarningAfterAPause, ::testing:
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "TicksAfterAPairsFirstBlip" + std::to_string(info.param);
                          });
+
+// A refused pick late in a crowded stage. The inputs below come one in a
+// tick, at moments planned with a model of the tick table: in the game
+// before the restart replaced the chain, they left seven warning chains
+// beside the title wait's row, the countdown and the bonus timer at 5 s
+// left, so the table was full, the refusal could not schedule the removal
+// of its message, and "No Way  !" stayed on the message line. Now the
+// message goes 1.5 s after the pick.
+enum class Input : uint8_t { pause, no_joker, mark_bonus_partner, take_bonus, mark_for_refusal, refused_pick };
+
+struct PlannedInput {
+    int tick;  // game ticks after the warning's first blip
+    Input what;
+};
+
+constexpr PlannedInput CROWDED_LAST_SECONDS[] = {
+    {71, Input::pause},
+    {116, Input::no_joker},
+    {143, Input::pause},
+    {145, Input::no_joker},
+    {187, Input::no_joker},
+    {194, Input::mark_bonus_partner},
+    {199, Input::take_bonus},  // the last tick before the bonus stone goes out
+    {215, Input::pause},
+    {216, Input::no_joker},
+    {259, Input::no_joker},
+    {286, Input::pause},
+    {287, Input::no_joker},
+    {331, Input::no_joker},
+    {359, Input::pause},
+    {402, Input::mark_for_refusal},
+    {431, Input::pause},
+    {432, Input::refused_pick},
+};
+
+// The pause and the removal of a pair stop the scheduler's clock while the
+// PIT goes on; so many of its ticks pass uncounted (a pause held as
+// TimedScript::pause holds it; the removal of the bonus pair, its route's
+// dots included), and the later inputs move on by as much.
+constexpr int PAUSE_UNCOUNTED_TICKS = 125;
+constexpr int PAIR_REMOVAL_UNCOUNTED_TICKS = 5;
+constexpr int COUNTDOWN_TICKS = 18;
+constexpr int MESSAGE_TICKS = 27;
+
+// Both jokers are used early, so that Backspace is refused with "No Joker".
+TimedScript to_the_stage_without_jokers()
+{
+    TimedScript script = to_the_first_stage();
+    script.wait(3500);
+    for (const CellIndex cell : {make_cell(2, 2, 2), make_cell(2, 2, 3)}) {
+        script.key("Backspace");
+        script.wait(300);
+        script.click(cell);
+        script.wait(2000);
+    }
+    return script;
+}
+
+// While the last bonus stone of the stage flashes.
+constexpr double BONUS_FLASHING_MS = 190000;
+
+struct Pair {
+    CellIndex first = NO_CELL;
+    CellIndex second = NO_CELL;
+};
+
+// A stone of the bonus stone's kind that the route joins to it.
+CellIndex bonus_partner(const GameView& view)
+{
+    PathList path{};
+    const auto bonus = static_cast<CellIndex>(view.bonus_cell);
+    for (CellIndex c = 0; c < CELLS; ++c)
+        if (c != bonus && view.board[c] == view.board[bonus] && is_topmost(view.board, c) &&
+            try_connect(view.board, c, bonus, path, static_cast<uint16_t>(view.game_mode)) >= 0)
+            return c;
+    return NO_CELL;
+}
+
+// Two open stones of one kind that no route joins: a pick of the second
+// with the first marked is refused with "No Way  !".
+Pair refused_pair(const Board& board, uint16_t game_mode)
+{
+    PathList path{};
+    for (CellIndex a = 0; a < CELLS; ++a)
+        for (CellIndex b = static_cast<CellIndex>(a + 1); b < CELLS; ++b)
+            if (board[a] == board[b] && is_topmost(board, a) && is_topmost(board, b) &&
+                try_connect(board, a, b, path, game_mode) == ROUTE_NONE)
+                return {a, b};
+    return {};
+}
+
+// The pixels of the message line.
+std::vector<uint8_t> message_line(const std::filesystem::path& png)
+{
+    PngImage image;
+    std::string error;
+    EXPECT_TRUE(read_png(png.c_str(), image, error)) << error;
+    const size_t bytes = image.indexed ? 1 : 3;
+    std::vector<uint8_t> line;
+    for (size_t y = MESSAGE_LINE_Y1; y <= MESSAGE_LINE_Y2 && y < image.height; ++y)
+        for (size_t x = MESSAGE_LINE_X1; x <= MESSAGE_LINE_X2 && x < image.width; ++x)
+            for (size_t i = 0; i < bytes; ++i)
+                line.push_back(image.pixels[(y * image.width + x) * bytes + i]);
+    return line;
+}
+
+TEST(RefusedPickAfterManyPausesAndMessages, ClearsItsMessageAfterOneAndAHalfSeconds)
+{
+    const TimedScript prefix = to_the_stage_without_jokers();
+    TimedScript probe = prefix;
+    probe.wait_until(BONUS_FLASHING_MS);
+    probe.line("state probe.json");
+    const auto probe_dir = test_directory();
+    const std::vector<double> probe_onsets = onsets_of(probe, probe_dir);
+    ASSERT_FALSE(probe_onsets.empty());
+    const double first = probe_onsets.front();
+    const GameView flashing = parse_state(read_text_file(probe_dir / "probe.json"));
+    ASSERT_TRUE(flashing.valid);
+    ASSERT_EQ(flashing.jokers_left, 0);
+    ASSERT_NE(flashing.bonus_cell, NO_CELL);
+    const CellIndex partner = bonus_partner(flashing);
+    ASSERT_NE(partner, NO_CELL);
+    Board after_bonus = flashing.board;
+    after_bonus[partner] = 0;
+    after_bonus[flashing.bonus_cell] = 0;
+    const Pair refused = refused_pair(after_bonus, static_cast<uint16_t>(flashing.game_mode));
+    ASSERT_NE(refused.first, NO_CELL);
+
+    TimedScript script = prefix;
+    int uncounted_ticks = 0;
+    std::vector<std::pair<double, int>> restarts;  // when each pause began, and the restart's tick
+    double pick_ms = 0;
+    for (const PlannedInput& input : CROWDED_LAST_SECONDS) {
+        script.wait_until(first + (input.tick + uncounted_ticks) * TICK_MS + INTO_THE_TICK_MS);
+        switch (input.what) {
+        case Input::pause: {
+            // The warning starts again at the first countdown step after it.
+            const int restart = (input.tick / COUNTDOWN_TICKS + 1) * COUNTDOWN_TICKS;
+            restarts.push_back({script.now_ms, restart + uncounted_ticks + PAUSE_UNCOUNTED_TICKS});
+            script.pause();
+            uncounted_ticks += PAUSE_UNCOUNTED_TICKS;
+            break;
+        }
+        case Input::no_joker:
+            script.key("Backspace");
+            break;
+        case Input::mark_bonus_partner:
+            script.click(partner);
+            break;
+        case Input::take_bonus:
+            script.click(static_cast<CellIndex>(flashing.bonus_cell));
+            uncounted_ticks += PAIR_REMOVAL_UNCOUNTED_TICKS;
+            break;
+        case Input::mark_for_refusal:
+            script.click(refused.first);
+            break;
+        case Input::refused_pick:
+            script.line("shot before.png");
+            script.line("state before.json");
+            pick_ms = script.now_ms;
+            script.click(refused.second);
+            break;
+        }
+    }
+    script.wait_until(pick_ms + 1000);
+    script.line("shot shown.png");
+    script.wait_until(pick_ms + MESSAGE_TICKS * TICK_MS + 2 * TICK_MS);
+    script.line("shot cleared.png");
+    script.line("state cleared.json");
+    const auto dir = test_directory();
+    const std::vector<double> onsets = onsets_of(script, dir);
+
+    // The inputs landed in their ticks: each pause's restart sounds where
+    // the plan puts it (its first blip, or the second where a refusal's
+    // louder note hides the first).
+    for (const auto& [pause_ms, restart_tick] : restarts) {
+        const auto heard = std::upper_bound(onsets.begin(), onsets.end(), pause_ms);
+        ASSERT_NE(heard, onsets.end());
+        const double ticks = (*heard - first) / TICK_MS - restart_tick;
+        EXPECT_TRUE(std::abs(ticks) < 0.3 || std::abs(ticks - 5) < 0.3)
+            << "the restart after the pause at " << pause_ms << " ms came " << ticks
+            << " ticks off the plan: a blip of the old chain sounded after the pause, or the pause or the pair's"
+               " removal leaves another number of ticks uncounted now";
+    }
+
+    const GameView before = parse_state(read_text_file(dir / "before.json"));
+    const GameView cleared = parse_state(read_text_file(dir / "cleared.json"));
+    ASSERT_EQ(before.screen, "play");
+    EXPECT_EQ(before.time_left, 5) << "the pick comes with 5 s left";
+    EXPECT_EQ(before.marked_cell, refused.first);
+    EXPECT_EQ(before.remaining_stones, flashing.remaining_stones - 2) << "the bonus stone was taken";
+    EXPECT_EQ(cleared.screen, "play");
+    EXPECT_EQ(cleared.marked_cell, NO_CELL);
+    EXPECT_EQ(cleared.remaining_stones, before.remaining_stones) << "the pick was refused";
+
+    const std::vector<uint8_t> empty_line = message_line(dir / "before.png");
+    EXPECT_NE(message_line(dir / "shown.png"), empty_line) << "the refusal's message is on the line";
+    EXPECT_EQ(message_line(dir / "cleared.png"), empty_line) << "and 1.5 s later it is gone";
+}
 
 }  // namespace
