@@ -8,8 +8,11 @@
 # 3. its computed Depends name runtime libraries only (no -dev package), and
 #    every library the executable needs lies in one of them;
 # 4. apt-get install ./dorvane_*.deb;
-# 5. the menu entry's command, headless with a short script that saves the
-#    highscore table: exit code 0 and the table saved;
+# 5. the menu entry's command, headless, with XDG_DATA_HOME a new directory:
+#    a run that saves nothing makes no directory there; a short script that
+#    saves the highscore table exits 0 and leaves the table there and nothing
+#    in the directory it started in; the bare command from a shell saves in
+#    the current directory, as the design has it;
 # 6. apt-get remove --purge, and no file of the package is left.
 # Any failed step ends the script with a line saying what failed and exit 1.
 set -euo pipefail
@@ -76,15 +79,25 @@ wait 2000
 key F10
 wait 3000
 EOF
-mkdir -p "$work/start" "$work/data"
-status=0
+printf 'wait 2000\nkey Space\nwait 3000\nkey F10\nwait 3000\n' >"$work/look.script"
+mkdir -p "$work/start" "$work/data" "$work/shell"
 # The Exec line is split into words as the desktop does it (it holds no quotes).
-(cd "$work/start" && env XDG_DATA_HOME="$work/data" $exec_line --headless --script "$work/save.script") ||
-    status=$?
-[ "$status" -eq 0 ] || fail "the installed game exited with $status"
-table="$work/start/dorvane.hsc"
-[ -f "$table" ] || fail "no table where the game started: $table"
+run_entry() {
+    local status=0
+    (cd "$work/start" && env XDG_DATA_HOME="$work/data" $exec_line --headless --script "$1") || status=$?
+    [ "$status" -eq 0 ] || fail "the installed game exited with $status"
+}
+run_entry "$work/look.script"
+[ ! -e "$work/data/dorvane" ] || fail "a run that saved nothing made $work/data/dorvane"
+run_entry "$work/save.script"
+table="$work/data/dorvane/dorvane.hsc"
+[ -f "$table" ] || fail "no table in \$XDG_DATA_HOME: $table"
 [ "$(stat -c %s "$table")" -eq 200 ] || fail "the table is not 200 bytes"
+[ -z "$(ls -A "$work/start")" ] || fail "the game left files where it started: $(ls -A "$work/start")"
+(cd "$work/shell" && env XDG_DATA_HOME="$work/data-shell" /usr/games/dorvane --headless --script "$work/save.script") ||
+    fail "the installed game started from a shell failed"
+[ -f "$work/shell/dorvane.hsc" ] || fail "from a shell the table is not in the current directory"
+[ ! -e "$work/data-shell" ] || fail "from a shell the data directory was made"
 echo "saved $table"
 
 echo "== apt-get remove --purge"

@@ -16,6 +16,7 @@
 #include "gfx/picture.h"
 #include "gfx/screen.h"
 #include "pc/pc.h"
+#include "pc/xdg_dirs.h"
 #include "rules/board_dump.h"
 #include "rules/game_state.h"
 #include "rules/layouts.h"
@@ -52,6 +53,9 @@ constexpr const char* HELP_TEXT =
     "  --audio-out FILE   write the OPL2 and speaker output as a 16-bit mono WAV\n"
     "  --hsc FILE         the highscore file (default: dorvane.hsc in the current\n"
     "                     directory)\n"
+    "  --desktop          as the menu entry starts it: the highscores in the data\n"
+    "                     directory, $XDG_DATA_HOME/dorvane/dorvane.hsc (default\n"
+    "                     ~/.local/share/dorvane/); --hsc still wins\n"
     "  --no-mouse         behave as if no mouse driver answered\n"
     "  --joystick         headless: a joystick is connected\n"
     "  --fullscreen       start the window in desktop fullscreen (Alt-Enter toggles)\n"
@@ -94,11 +98,27 @@ void show_menu()
 }
 
 // The one place that decides which highscore file the game uses: the one
-// the command line (or a replay, with its own copy) names, else the default.
-// The machine learns it too, so that a recording keeps that file's table.
-const char* highscore_file(const HostOptions& options)
+// the command line (or a replay, with its own copy) names; else, started
+// from the menu entry (--desktop), dorvane.hsc in the player's data
+// directory, made on the first save; else the design's dorvane.hsc in the
+// current directory. The machine learns it too, so that a recording keeps
+// that file's table.
+const char* highscore_file(const HostOptions& options, bool& in_data_directory)
 {
-    return options.hsc_path ? options.hsc_path : HIGHSCORE_FILE_DEFAULT;
+    in_data_directory = false;
+    if (options.hsc_path)
+        return options.hsc_path;
+    if (options.desktop) {
+        static char data_file[SAFE_FILE_PATH_BYTES];
+        if (xdg_user_file(XdgBase::data, HIGHSCORE_FILE_DEFAULT, data_file, sizeof data_file)) {
+            in_data_directory = true;
+            return data_file;
+        }
+        std::fputs("dorvane: no data directory ($XDG_DATA_HOME and the home directory unknown); "
+                   "the highscores stay in dorvane.hsc\n",
+                   stderr);
+    }
+    return HIGHSCORE_FILE_DEFAULT;
 }
 
 }  // namespace
@@ -121,7 +141,8 @@ bool fm_requested(int argc, char** argv)
 int dorvane_main(const HostOptions& given)
 {
     HostOptions options = given;
-    options.hsc_path = highscore_file(given);
+    bool in_data_directory = false;
+    options.hsc_path = highscore_file(given, in_data_directory);
     if (options.help) {
         std::fputs(HELP_TEXT, stdout);
         return 0;
@@ -154,7 +175,7 @@ int dorvane_main(const HostOptions& given)
     }
     if (!host_start(options))
         return 2;
-    highscore_set_file(options.hsc_path);
+    highscore_set_file(options.hsc_path, in_data_directory);
     host_set_state_writer(write_state_json);
     pc_set_close_handler(shutdown);
     program_entry(options.game_argc, options.game_argv);

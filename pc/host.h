@@ -24,6 +24,7 @@ struct HostOptions {
     const char* script_path = nullptr;
     const char* audio_out_path = nullptr;
     const char* hsc_path = nullptr;  // --hsc; none: the game's start picks its default
+    bool desktop = false;  // --desktop: started from the menu entry (the table in the data directory)
     bool no_mouse = false;
     bool joystick = false;   // headless: a joystick is connected
     bool dump_boards = false;

@@ -96,6 +96,8 @@ bool host_parse_options(int argc, char** argv, HostOptions& options)
         } else if (std::strcmp(arg, "--hsc") == 0) {
             if (!(options.hsc_path = value(arg)))
                 return false;
+        } else if (std::strcmp(arg, "--desktop") == 0) {
+            options.desktop = true;
         } else if (std::strcmp(arg, "--no-mouse") == 0) {
             options.no_mouse = true;
         } else if (std::strcmp(arg, "--joystick") == 0) {

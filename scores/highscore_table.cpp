@@ -6,6 +6,7 @@
 
 #include "pc/printable.h"
 #include "pc/safe_file.h"
+#include "pc/xdg_dirs.h"
 #include "rules/game_state.h"
 
 HighscoreTable highscores;
@@ -15,6 +16,7 @@ namespace {
 // The file the table is read from and saved to, as the program's start
 // named it; empty until then (the built-in table, and no save).
 std::string table_file;
+bool make_table_directory = false;
 
 // The file was there at load but could not be read: a save would put the
 // built-in table over the player's own.
@@ -126,9 +128,10 @@ void decode_highscores(const uint8_t* bytes, int size, HighscoreTable& table)
     }
 }
 
-void highscore_set_file(const char* path)
+void highscore_set_file(const char* path, bool make_directory)
 {
     table_file = path ? path : "";
+    make_table_directory = make_directory;
 }
 
 void load_highscores()
@@ -150,6 +153,9 @@ bool save_highscores()
     const char* path = table_file.c_str();
     if (unread_file_kept)
         return save_failed(path, "the file could not be read when the game started and is kept as it is");
+    FileProblem directory_problem;
+    if (make_table_directory && !xdg_make_parent_directories(path, directory_problem))
+        return save_failed(path, directory_problem);
     std::array<uint8_t, HIGHSCORE_FILE_BYTES> bytes{};
     encode_highscores(highscores, bytes);
     SafeWrite write;

@@ -34,7 +34,9 @@ extern HighscoreTable highscores;
 // The file of the table. The program's start decides it (dorvane_main) and
 // hands it over before the game runs; the table keeps its own copy. Until
 // then (or for nullptr) there is none: the built-in table, and no save.
-void highscore_set_file(const char* path);
+// With make_directory (the player's data directory) the directories above
+// the file are made by the first save, never before.
+void highscore_set_file(const char* path, bool make_directory = false);
 
 // Reads the file of highscore_set_file: the first 200 bytes as they are (a shorter file leaves the rest zero), or
 // the built-in table when the file cannot be read (missing, a directory or
