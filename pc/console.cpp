@@ -2,7 +2,6 @@
 // "0 then scan code" form of extended keys, and the typematic repeat of the
 // key held down (INT 16h AX=0305h sets its delay and rate).
 #include "pc/machine.h"
-#include "pc/replay.h"
 
 #include <array>
 
@@ -111,10 +110,8 @@ uint8_t console_take_byte()
     return key.ascii;
 }
 
-void host_key_down(uint16_t key_id, uint8_t ascii, uint8_t scan)
+void console_key_down(uint16_t key_id, uint8_t ascii, uint8_t scan)
 {
-    if (!replay_admit(HostInput{HostInputKind::key_down, key_id, ascii, scan}))
-        return;
     const Key key{ascii, scan};
     enqueue(key);
     // Only the key pressed last repeats, as on the PC keyboard.
@@ -125,10 +122,8 @@ void host_key_down(uint16_t key_id, uint8_t ascii, uint8_t scan)
     machine_events_changed();
 }
 
-void host_key_up(uint16_t key_id)
+void console_key_up(uint16_t key_id)
 {
-    if (!replay_admit(HostInput{HostInputKind::key_up, key_id}))
-        return;
     if (!key_held || key_id != held_id)
         return;
     key_held = false;

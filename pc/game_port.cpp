@@ -9,7 +9,6 @@
 //   | buttons, 0 while pressed    | one-shots, 1 while running        |
 //   +---------+---------+---------+--------+--------+--------+--------+
 #include "pc/machine.h"
-#include "pc/replay.h"
 
 #include <algorithm>
 #include <array>
@@ -72,25 +71,19 @@ uint8_t game_port_read()
     return value;
 }
 
-void host_joystick_connect(bool is_connected)
+void game_port_connect(bool is_connected)
 {
-    if (!replay_admit(HostInput{HostInputKind::joy_connect, 0, 0, 0, is_connected ? 1 : 0, 0}))
-        return;
     connected = is_connected;
 }
 
-void host_joystick_stick(int x_permille, int y_permille)
+void game_port_stick(int x_permille, int y_permille)
 {
-    if (!replay_admit(HostInput{HostInputKind::joy_stick, 0, 0, 0, x_permille, y_permille}))
-        return;
     stick_permille = {std::clamp(x_permille, -STICK_RANGE, STICK_RANGE),
                       std::clamp(y_permille, -STICK_RANGE, STICK_RANGE)};
 }
 
-void host_joystick_button(int button, bool down)
+void game_port_button(int button, bool down)
 {
-    if (!replay_admit(HostInput{HostInputKind::joy_button, 0, 0, 0, button, down ? 1 : 0}))
-        return;
     if (button == 1 || button == 2)
         button_down[button - 1] = down;
 }

@@ -1,10 +1,10 @@
 // The headless backend: no window, no audio device. Waiting costs nothing
 // (virtual time jumps to the deadline), frames are only kept in the VGA for
 // screenshots, and when the input script is over (or there is none) the
-// machine is asked to close, as if a window had been shut (a replay's
-// recorded input must be over too).
+// machine is asked to close, as if a window had been shut (and the input
+// door has nothing more to come).
 #include "pc/machine.h"
-#include "pc/replay.h"
+#include "pc/input_door.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ void headless_pump()
 {
     if (close_sent)
         return;
-    if ((!has_script || script_done()) && !replay_pending() && !machine_input_source_active()) {
+    if ((!has_script || script_done()) && !input_door_pending() && !machine_input_source_active()) {
         close_sent = true;
         host_request_close();
     }

@@ -58,23 +58,73 @@ extern HostOptions host_options;
 // returns false; exit code 2). Nothing of the game has run yet.
 bool host_start(const HostOptions& options);
 
-// ---- input, as a player (or a script) gives it ---------------------------------
-// A key as the console will deliver it: ascii != 0 for an ordinary character,
-// ascii == 0 for an extended key delivered as 0 then scan. key_id names the
-// physical key so that its release stops the typematic repeat.
-void host_key_down(uint16_t key_id, uint8_t ascii, uint8_t scan);
-void host_key_up(uint16_t key_id);
-// Mouse: relative motion in screen pixels (the driver moves 2 units per pixel
-// horizontally), an absolute screen position, buttons 0 left, 1 right, 2 middle.
-void host_mouse_motion(int dx_pixels, int dy_pixels);
-void host_mouse_position(int x_pixel, int y_pixel);
-void host_mouse_button(int button, bool down);
-// Joystick A: connected or not, stick -1000..1000 per axis, buttons 1 and 2.
-void host_joystick_connect(bool connected);
-void host_joystick_stick(int x_permille, int y_permille);
-void host_joystick_button(int button, bool down);
-// The window was closed (or a signal arrived, or the headless script ended).
-void host_request_close();
+// ---- input: one event type, one door ---------------------------------------
+// Every input enters the virtual PC through host_input: the window's, the
+// script's, a replay's and a test's. Recording and playing back replays
+// happen there (pc/input_door.cpp); the device models behind it never see
+// where an input came from.
+enum class HostInputKind : uint8_t {
+    // A key as the console will deliver it: ascii != 0 for an ordinary
+    // character, ascii == 0 for an extended key delivered as 0 then scan.
+    // key_id names the physical key so that its release stops the repeat.
+    key_down,        // key_id, ascii, scan
+    key_up,          // key_id
+    // Mouse: relative motion in screen pixels (the driver moves 2 units per
+    // pixel horizontally), an absolute screen position, buttons 0 left,
+    // 1 right, 2 middle.
+    mouse_motion,    // a = dx, b = dy
+    mouse_position,  // a = x, b = y
+    mouse_button,    // a = button, b = 1 down / 0 up
+    // Joystick A: connected or not, stick -1000..1000 per axis, buttons 1, 2.
+    joy_connect,     // a = 1 connected / 0 not
+    joy_stick,       // a = x, b = y
+    joy_button,      // a = button, b = 1 down / 0 up
+    // The window was closed (or a signal arrived, or the headless script ended).
+    close,
+};
+
+struct HostInput {
+    HostInputKind kind;
+    uint16_t key_id = 0;
+    uint8_t ascii = 0;
+    uint8_t scan = 0;
+    int32_t a = 0;
+    int32_t b = 0;
+};
+
+void host_input(const HostInput& input);
+
+// The same door, spelled for the sources that give one input at a time.
+inline void host_key_down(uint16_t key_id, uint8_t ascii, uint8_t scan)
+{
+    host_input({HostInputKind::key_down, key_id, ascii, scan});
+}
+inline void host_key_up(uint16_t key_id) { host_input({HostInputKind::key_up, key_id}); }
+inline void host_mouse_motion(int dx_pixels, int dy_pixels)
+{
+    host_input({HostInputKind::mouse_motion, 0, 0, 0, dx_pixels, dy_pixels});
+}
+inline void host_mouse_position(int x_pixel, int y_pixel)
+{
+    host_input({HostInputKind::mouse_position, 0, 0, 0, x_pixel, y_pixel});
+}
+inline void host_mouse_button(int button, bool down)
+{
+    host_input({HostInputKind::mouse_button, 0, 0, 0, button, down ? 1 : 0});
+}
+inline void host_joystick_connect(bool connected)
+{
+    host_input({HostInputKind::joy_connect, 0, 0, 0, connected ? 1 : 0, 0});
+}
+inline void host_joystick_stick(int x_permille, int y_permille)
+{
+    host_input({HostInputKind::joy_stick, 0, 0, 0, x_permille, y_permille});
+}
+inline void host_joystick_button(int button, bool down)
+{
+    host_input({HostInputKind::joy_button, 0, 0, 0, button, down ? 1 : 0});
+}
+inline void host_request_close() { host_input({HostInputKind::close}); }
 // The game tells the host the seed it took, for a recording.
 void host_note_seed(uint16_t seed);
 

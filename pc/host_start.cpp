@@ -3,8 +3,8 @@
 // may run more than once in a process (each test starts a fresh machine).
 #include <cstdio>
 
+#include "pc/input_door.h"
 #include "pc/machine.h"
-#include "pc/replay.h"
 
 bool host_start(const HostOptions& options)
 {
@@ -35,7 +35,7 @@ bool host_start(const HostOptions& options)
         machine_close();
         return false;
     }
-    if (options.record_path && !replay_record_start(options.record_path, options)) {
+    if (!input_door_open(options)) {
         machine_close();
         return false;
     }

@@ -10,8 +10,8 @@
 // itself, other interrupts may nest in it, but IRQ 0 only after its end of
 // interrupt, as with the 8259.
 #include "pc/machine.h"
+#include "pc/input_door.h"
 #include "pc/port_log.h"
-#include "pc/replay.h"
 
 #include <algorithm>
 #include <csignal>
@@ -100,7 +100,7 @@ uint64_t compute_next_event()
     next = std::min(next, opl2_next_timer_us());
     next = std::min(next, console_next_repeat_us());
     next = std::min(next, script_next_us);
-    next = std::min(next, replay_next_inline_us());
+    next = std::min(next, input_door_next_us());
     next = std::min(next, input_source_next ? input_source_next() : NEVER_US);
     return next;
 }
@@ -134,21 +134,21 @@ void advance_to(uint64_t t_us)
         if (console_next_repeat_us() <= now_us)
             console_run_due(now_us);
         if (script_next_us <= now_us) {
-            replay_slot_begin();
+            input_door_moment_begin();
             script_run_due(now_us);
-            replay_slot_end(now_us);
+            input_door_moment_end(now_us);
             script_next_us = script_next_time_us();
             // A script line never runs twice: its time must move on.
             if (script_next_us <= now_us && script_next_us != NEVER_US)
                 script_next_us = now_us + 1;
         }
         if (input_source_next && input_source_next() <= now_us) {
-            replay_slot_begin();
+            input_door_moment_begin();
             input_source_run(now_us);
-            replay_slot_end(now_us);
+            input_door_moment_end(now_us);
         }
-        if (replay_next_inline_us() <= now_us)
-            replay_run_inline_due(now_us);
+        if (input_door_next_us() <= now_us)
+            input_door_run_due(now_us);
         events_stale = true;
     }
     now_us = std::max(now_us, t_us);
@@ -241,7 +241,7 @@ void install_signals()
 
 void close_machine()
 {
-    replay_finish();
+    input_door_close();
     audio_finish();
     if (backend && backend->close)
         backend->close();
@@ -301,27 +301,23 @@ void machine_idle_until(uint64_t deadline_us)
         return;
     const uint64_t idle_index = ++idle_count;
     uint64_t target_us = std::max(now_us, std::min(deadline_us, next_event()));
-    target_us = replay_idle_target(idle_index, now_us, target_us);
+    target_us = input_door_idle_target(idle_index, now_us, target_us);
     uint64_t reached_us = target_us;
     if (backend && backend->wait) {
         reached_us = backend->wait(now_us, target_us);
-        // A replay ends each wait where its recording did, whatever comes
-        // in from the window meanwhile (only a close is taken).
-        while (replay_playing() && reached_us < target_us && !close_requested) {
+        // While the input door holds the waits, each one ends at its target,
+        // whatever comes in from the window meanwhile (only a close is taken).
+        while (input_door_holds_waits() && reached_us < target_us && !close_requested) {
             if (backend->pump)
                 backend->pump();
             reached_us = std::max(reached_us, backend->wait(reached_us, target_us));
         }
     }
     reached_us = std::clamp(reached_us, now_us, target_us);
-    if (reached_us < target_us && !replay_playing())
-        replay_note_early_wake(idle_index, reached_us);
+    if (reached_us < target_us)
+        input_door_wait_ended_early(idle_index, reached_us);
     advance_to(reached_us);
-    replay_pump(idle_index, now_us);
-    replay_set_pump_idle(idle_index);
-    if (backend && backend->pump)
-        backend->pump();
-    replay_set_pump_idle(0);
+    input_door_pump(idle_index, now_us, backend);
     service();
 }
 
@@ -526,17 +522,11 @@ void pc_set_close_handler(CloseHandler handler)
     std::exit(code);
 }
 
-// ---- pc/host.h ---------------------------------------------------------------------
+// ---- the close, from the input door; pc/host.h ------------------------------------
 
-void host_request_close()
+void machine_request_close()
 {
-    if (replay_admit(HostInput{HostInputKind::close}))
-        close_requested = true;
-}
-
-void host_note_seed(uint16_t seed)
-{
-    replay_note_seed(seed);
+    close_requested = true;
 }
 
 void host_set_state_writer(StateWriter writer)

@@ -50,6 +50,8 @@ void machine_raise_irq0(uint64_t at_us);
 // (to set) on return.
 void machine_call_as_interrupt(void (*handler)());
 StateWriter machine_state_writer_get();
+// The input door passed a close (window, signal, script, end of input).
+void machine_request_close();
 
 // Start-up, in this order: power on (clock, flag, PIC, vectors, BIOS count,
 // far heap, signals), the devices' resets, the backend, the script.
@@ -89,6 +91,9 @@ uint8_t console_take_byte();
 void console_set_typematic(uint8_t delay_code, uint8_t rate_code);
 uint64_t console_repeat_period_us(uint8_t rate_code);
 uint64_t console_repeat_delay_us(uint8_t delay_code);
+// Input from the door: a key pressed (it repeats while held) and let go.
+void console_key_down(uint16_t key_id, uint8_t ascii, uint8_t scan);
+void console_key_up(uint16_t key_id);
 
 void mouse_driver_reset(bool installed);
 bool mouse_driver_installed();
@@ -97,10 +102,18 @@ void mouse_driver_call(MouseRegs& regs, MouseEventHandler handler);
 // the driver is not already inside it); false when there is none.
 bool mouse_driver_deliverable(uint64_t& queued_at_us);
 void mouse_driver_deliver();
+// Input from the door, in screen pixels: relative motion, a position, a button.
+void mouse_driver_motion(int dx_pixels, int dy_pixels);
+void mouse_driver_position(int x_pixel, int y_pixel);
+void mouse_driver_button(int button, bool down);
 
 void game_port_reset(bool connected);
 void game_port_write();
 uint8_t game_port_read();
+// Input from the door: joystick A plugged in or not, its stick, its buttons 1 and 2.
+void game_port_connect(bool connected);
+void game_port_stick(int x_permille, int y_permille);
+void game_port_button(int button, bool down);
 
 // The chip is created once per machine start (start-up, not a game path).
 bool opl2_reset();

@@ -12,7 +12,6 @@
 //   conditions: right up | right down | left up | left down | moved
 //   buttons:                            middle  | right     | left
 #include "pc/machine.h"
-#include "pc/replay.h"
 
 #include <algorithm>
 #include <array>
@@ -208,28 +207,22 @@ void mouse_driver_deliver()
     in_handler = false;
 }
 
-void host_mouse_motion(int dx_pixels, int dy_pixels)
+void mouse_driver_motion(int dx_pixels, int dy_pixels)
 {
-    if (!replay_admit(HostInput{HostInputKind::mouse_motion, 0, 0, 0, dx_pixels, dy_pixels}))
-        return;
     if (!installed)
         return;
     move_to(pos_x + X_UNITS_PER_PIXEL * dx_pixels, pos_y + dy_pixels);
 }
 
-void host_mouse_position(int x_pixel, int y_pixel)
+void mouse_driver_position(int x_pixel, int y_pixel)
 {
-    if (!replay_admit(HostInput{HostInputKind::mouse_position, 0, 0, 0, x_pixel, y_pixel}))
-        return;
     if (!installed)
         return;
     move_to(X_UNITS_PER_PIXEL * x_pixel, y_pixel);
 }
 
-void host_mouse_button(int button, bool down)
+void mouse_driver_button(int button, bool down)
 {
-    if (!replay_admit(HostInput{HostInputKind::mouse_button, 0, 0, 0, button, down ? 1 : 0}))
-        return;
     if (!installed || button < 0 || button > 2)
         return;
     const uint16_t bit = static_cast<uint16_t>(1u << button);

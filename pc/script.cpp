@@ -1,6 +1,6 @@
 // The input script at run time: the parsed timeline (pc/script.h) is
-// anchored at the virtual time of the load and played through the same host
-// doors a player's input takes, so a script drives the game exactly as a
+// anchored at the virtual time of the load and its input goes through the
+// same door a player's input takes (host_input), so a script drives the game exactly as a
 // player would, in either backend.
 #include <cstdio>
 
@@ -54,23 +54,8 @@ void write_state(const ScriptEvent& event)
 void run(const ScriptEvent& event)
 {
     switch (event.action) {
-    case ScriptAction::key_down:
-        host_key_down(event.key_id, event.ascii, event.scan);
-        break;
-    case ScriptAction::key_up:
-        host_key_up(event.key_id);
-        break;
-    case ScriptAction::mouse_position:
-        host_mouse_position(event.a, event.b);
-        break;
-    case ScriptAction::mouse_button:
-        host_mouse_button(event.a, event.b != 0);
-        break;
-    case ScriptAction::joy_stick:
-        host_joystick_stick(event.a, event.b);
-        break;
-    case ScriptAction::joy_button:
-        host_joystick_button(event.a, event.b != 0);
+    case ScriptAction::input:
+        host_input(event.input);
         break;
     case ScriptAction::shot: {
         FileProblem problem;
@@ -80,9 +65,6 @@ void run(const ScriptEvent& event)
     }
     case ScriptAction::state:
         write_state(event);
-        break;
-    case ScriptAction::quit:
-        host_request_close();
         break;
     }
 }

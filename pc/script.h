@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <span>
 
+#include "pc/host.h"
+
 // The most events one script may hold (a `key` is two, a `click` two, a
 // `type` two per character) and the room for the file names of shots and
 // state dumps together.
@@ -24,16 +26,13 @@ constexpr uint32_t SCRIPT_CLICK_HOLD_MS = 50;   // click: pressed this long...
 constexpr uint32_t SCRIPT_CLICK_AFTER_MS = 50;  // ...then this long released
 constexpr uint32_t SCRIPT_MAX_WAIT_MS = 86400000;  // one day; longer is surely a slip
 
+// A script line gives input (keys, mouse, joystick, and `quit` as a close),
+// which goes through the input door as the window's does, or asks for a
+// capture.
 enum class ScriptAction : uint8_t {
-    key_down,        // key_id, ascii, scan
-    key_up,          // key_id
-    mouse_position,  // a = x pixel, b = y pixel
-    mouse_button,    // a = button (0 left, 1 right, 2 middle), b = 1 down / 0 up
-    joy_stick,       // a = x, b = y, -1000..1000
-    joy_button,      // a = button (1, 2), b = 1 down / 0 up
-    shot,            // text = file
-    state,           // text = file
-    quit,
+    input,  // input
+    shot,   // text = file
+    state,  // text = file
 };
 
 struct ScriptEvent {
@@ -41,11 +40,7 @@ struct ScriptEvent {
     uint32_t line;       // in the script file, for messages
     uint32_t text;       // offset of a NUL-terminated file name in the text pool
     ScriptAction action;
-    uint8_t ascii;
-    uint8_t scan;
-    uint16_t key_id;
-    int16_t a;
-    int16_t b;
+    HostInput input;
 };
 
 // Parses the script read from `in` (named `name` in messages) into the

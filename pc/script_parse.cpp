@@ -99,6 +99,13 @@ ScriptEvent at(uint64_t offset_us, ScriptAction action)
     return event;
 }
 
+ScriptEvent input_at(uint64_t offset_us, const HostInput& input)
+{
+    ScriptEvent event = at(offset_us, ScriptAction::input);
+    event.input = input;
+    return event;
+}
+
 // A decimal integer in [min, max], the whole word. `what` names it in messages.
 bool parse_integer(std::string_view word, long min, long max, const char* what, long& value)
 {
@@ -147,12 +154,10 @@ bool store_text(std::string_view text, uint32_t& offset)
 bool push_key(const KeyStroke& stroke, bool delivers)
 {
     if (delivers) {
-        ScriptEvent down = at(cursor_us, ScriptAction::key_down);
-        down.key_id = stroke.key_id;
-        down.ascii = stroke.ascii;
-        down.scan = stroke.scan;
-        ScriptEvent up = at(cursor_us + SCRIPT_KEY_HOLD_MS * US_PER_MS, ScriptAction::key_up);
-        up.key_id = stroke.key_id;
+        const ScriptEvent down =
+            input_at(cursor_us, {HostInputKind::key_down, stroke.key_id, stroke.ascii, stroke.scan});
+        const ScriptEvent up =
+            input_at(cursor_us + SCRIPT_KEY_HOLD_MS * US_PER_MS, {HostInputKind::key_up, stroke.key_id});
         if (!push(down) || !push(up))
             return false;
     }
@@ -178,10 +183,7 @@ bool parse_button(std::string_view& rest, int16_t& button)
 
 bool mouse_button(int16_t button, bool down, uint64_t offset_us)
 {
-    ScriptEvent event = at(offset_us, ScriptAction::mouse_button);
-    event.a = button;
-    event.b = down ? 1 : 0;
-    return push(event);
+    return push(input_at(offset_us, {HostInputKind::mouse_button, 0, 0, 0, button, down ? 1 : 0}));
 }
 
 bool parse_line(std::string_view line)
@@ -228,10 +230,8 @@ bool parse_line(std::string_view line)
         if (!parse_integer(next_word(rest), 0, MOUSE_MAX_X, "mouse x", x) ||
             !parse_integer(next_word(rest), 0, MOUSE_MAX_Y, "mouse y", y) || !expect_end(rest, "mouse"))
             return false;
-        ScriptEvent event = at(cursor_us, ScriptAction::mouse_position);
-        event.a = static_cast<int16_t>(x);
-        event.b = static_cast<int16_t>(y);
-        return push(event);
+        return push(input_at(cursor_us, {HostInputKind::mouse_position, 0, 0, 0, static_cast<int32_t>(x),
+                                         static_cast<int32_t>(y)}));
     }
     if (command == "press" || command == "release" || command == "click") {
         int16_t button = 0;
@@ -250,10 +250,8 @@ bool parse_line(std::string_view line)
         if (!parse_integer(next_word(rest), -JOY_LIMIT, JOY_LIMIT, "joy x", x) ||
             !parse_integer(next_word(rest), -JOY_LIMIT, JOY_LIMIT, "joy y", y) || !expect_end(rest, "joy"))
             return false;
-        ScriptEvent event = at(cursor_us, ScriptAction::joy_stick);
-        event.a = static_cast<int16_t>(x);
-        event.b = static_cast<int16_t>(y);
-        return push(event);
+        return push(input_at(cursor_us, {HostInputKind::joy_stick, 0, 0, 0, static_cast<int32_t>(x),
+                                         static_cast<int32_t>(y)}));
     }
     if (command == "joybutton") {
         long button = 0;
@@ -267,10 +265,8 @@ bool parse_line(std::string_view line)
         }
         if (!expect_end(rest, "joybutton"))
             return false;
-        ScriptEvent event = at(cursor_us, ScriptAction::joy_button);
-        event.a = static_cast<int16_t>(button);
-        event.b = state == "down" ? 1 : 0;
-        return push(event);
+        return push(input_at(cursor_us, {HostInputKind::joy_button, 0, 0, 0, static_cast<int32_t>(button),
+                                         state == "down" ? 1 : 0}));
     }
     if (command == "shot" || command == "state") {
         // The file is the rest of the line, so a name may hold spaces.
@@ -281,7 +277,7 @@ bool parse_line(std::string_view line)
         return store_text(file, event.text) && push(event);
     }
     if (command == "quit")
-        return expect_end(rest, "quit") && push(at(cursor_us, ScriptAction::quit));
+        return expect_end(rest, "quit") && push(input_at(cursor_us, {HostInputKind::close}));
     return fail("unknown command '%s'", Quoted(command).c_str());
 }
 

@@ -96,18 +96,9 @@ constexpr int SCREENSHOT_NUMBER_MAX = 9999;
 constexpr size_t SCREENSHOT_NAME_BYTES = 32;
 constexpr mode_t SCREENSHOT_FILE_MODE = 0644;  // less the umask
 
-// ---- host calls waiting for pump() ----------------------------------------------
-enum class InputKind : uint8_t { key_down, key_up, motion, button, stick, joy_button, joy_connect, close };
-
-struct PendingInput {
-    InputKind kind;
-    KeyStroke stroke;
-    int32_t a;
-    int32_t b;
-};
-
+// ---- input waiting for pump() ----------------------------------------------------
 constexpr size_t PENDING_CAPACITY = 256;
-std::array<PendingInput, PENDING_CAPACITY> pending;
+std::array<HostInput, PENDING_CAPACITY> pending;
 size_t pending_count = 0;
 
 // ---- window and presentation ----------------------------------------------------
@@ -188,7 +179,7 @@ uint64_t wall_us()
     return counter / counter_frequency * US_PER_SECOND + counter % counter_frequency * US_PER_SECOND / counter_frequency;
 }
 
-bool push(const PendingInput& input)
+bool push(const HostInput& input)
 {
     if (pending_count >= PENDING_CAPACITY)
         return false;
@@ -232,35 +223,8 @@ void save_numbered_screenshot()
 
 void deliver_pending()
 {
-    for (size_t i = 0; i < pending_count; ++i) {
-        const PendingInput& input = pending[i];
-        switch (input.kind) {
-        case InputKind::key_down:
-            host_key_down(input.stroke.key_id, input.stroke.ascii, input.stroke.scan);
-            break;
-        case InputKind::key_up:
-            host_key_up(input.stroke.key_id);
-            break;
-        case InputKind::motion:
-            host_mouse_motion(input.a, input.b);
-            break;
-        case InputKind::button:
-            host_mouse_button(input.a, input.b != 0);
-            break;
-        case InputKind::stick:
-            host_joystick_stick(input.a, input.b);
-            break;
-        case InputKind::joy_button:
-            host_joystick_button(input.a, input.b != 0);
-            break;
-        case InputKind::joy_connect:
-            host_joystick_connect(input.a != 0);
-            break;
-        case InputKind::close:
-            host_request_close();
-            break;
-        }
-    }
+    for (size_t i = 0; i < pending_count; ++i)
+        host_input(pending[i]);
     pending_count = 0;
 }
 
@@ -475,12 +439,12 @@ void mouse_motion(int xrel, int yrel)
     if (dx == 0 && dy == 0)
         return;
     // Consecutive motions merge, so a fast hand does not fill the queue.
-    if (pending_count > 0 && pending[pending_count - 1].kind == InputKind::motion) {
+    if (pending_count > 0 && pending[pending_count - 1].kind == HostInputKind::mouse_motion) {
         pending[pending_count - 1].a += dx;
         pending[pending_count - 1].b += dy;
         return;
     }
-    push({InputKind::motion, {}, dx, dy});
+    push({HostInputKind::mouse_motion, 0, 0, 0, dx, dy});
 }
 
 int mouse_button_index(uint8_t sdl_button)
@@ -507,7 +471,7 @@ void key_event(const SDL_KeyboardEvent& key)
     if (key.type == SDL_KEYUP) {
         if (key_held[scancode]) {
             key_held[scancode] = false;
-            push({InputKind::key_up, {static_cast<uint16_t>(scancode), 0, 0}, 0, 0});
+            push({HostInputKind::key_up, static_cast<uint16_t>(scancode)});
         }
         return;
     }
@@ -529,7 +493,7 @@ void key_event(const SDL_KeyboardEvent& key)
     if (key_held[scancode])
         return;
     key_held[scancode] = true;
-    push({InputKind::key_down, stroke, 0, 0});
+    push({HostInputKind::key_down, stroke.key_id, stroke.ascii, stroke.scan});
 }
 
 // Keys and buttons held when the focus goes would otherwise stay down (and
@@ -539,13 +503,13 @@ void release_everything()
     for (size_t scancode = 0; scancode < key_held.size(); ++scancode) {
         if (key_held[scancode]) {
             key_held[scancode] = false;
-            push({InputKind::key_up, {static_cast<uint16_t>(scancode), 0, 0}, 0, 0});
+            push({HostInputKind::key_up, static_cast<uint16_t>(scancode)});
         }
     }
     const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
     for (uint8_t b : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE})
         if (buttons & SDL_BUTTON(b))
-            push({InputKind::button, {}, mouse_button_index(b), 0});
+            push({HostInputKind::mouse_button, 0, 0, 0, mouse_button_index(b), 0});
 }
 
 // A stage that loses the window's focus is paused as the player would pause
@@ -557,8 +521,8 @@ void type_p()
     KeyStroke p;
     if (!keymap_from_char('p', p))
         return;
-    push({InputKind::key_down, p, 0, 0});
-    push({InputKind::key_up, p, 0, 0});
+    push({HostInputKind::key_down, p.key_id, p.ascii, p.scan});
+    push({HostInputKind::key_up, p.key_id});
 }
 
 void pause_stage_for_lost_focus()
@@ -591,7 +555,7 @@ void push_stick()
 {
     const int x = dpad_x != 0 ? dpad_x * STICK_LIMIT : stick_x_permille;
     const int y = dpad_y != 0 ? dpad_y * STICK_LIMIT : stick_y_permille;
-    push({InputKind::stick, {}, x, y});
+    push({HostInputKind::joy_stick, 0, 0, 0, x, y});
 }
 
 void open_joystick(int device_index)
@@ -610,7 +574,7 @@ void open_joystick(int device_index)
         joystick_instance = SDL_JoystickInstanceID(joystick);
     }
     stick_x_permille = stick_y_permille = dpad_x = dpad_y = 0;
-    push({InputKind::joy_connect, {}, 1, 0});
+    push({HostInputKind::joy_connect, 0, 0, 0, 1, 0});
 }
 
 void close_joystick(SDL_JoystickID instance)
@@ -624,7 +588,7 @@ void close_joystick(SDL_JoystickID instance)
     controller = nullptr;
     joystick = nullptr;
     joystick_instance = -1;
-    push({InputKind::joy_connect, {}, 0, 0});
+    push({HostInputKind::joy_connect, 0, 0, 0, 0, 0});
     // Another device still plugged in takes over the game port.
     for (int device_index = 0; device_index < SDL_NumJoysticks() && !joystick_open(); ++device_index)
         open_joystick(device_index);
@@ -645,10 +609,10 @@ void controller_button(uint8_t button, bool down)
 {
     switch (button) {
     case SDL_CONTROLLER_BUTTON_A:
-        push({InputKind::joy_button, {}, 1, down});
+        push({HostInputKind::joy_button, 0, 0, 0, 1, down});
         break;
     case SDL_CONTROLLER_BUTTON_B:
-        push({InputKind::joy_button, {}, 2, down});
+        push({HostInputKind::joy_button, 0, 0, 0, 2, down});
         break;
     case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
         dpad_press(dpad_x, -1, down);
@@ -704,7 +668,7 @@ void window_event(const SDL_WindowEvent& event)
         redraw_needed = true;
         break;
     case SDL_WINDOWEVENT_CLOSE:
-        push({InputKind::close, {}, 0, 0});
+        push({HostInputKind::close});
         break;
     default:
         break;
@@ -719,7 +683,7 @@ void translate(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_QUIT:
-        push({InputKind::close, {}, 0, 0});
+        push({HostInputKind::close});
         break;
     case SDL_WINDOWEVENT:
         window_event(event.window);
@@ -735,7 +699,7 @@ void translate(const SDL_Event& event)
     case SDL_MOUSEBUTTONUP: {
         const int button = mouse_button_index(event.button.button);
         if (button >= 0)
-            push({InputKind::button, {}, button, event.type == SDL_MOUSEBUTTONDOWN});
+            push({HostInputKind::mouse_button, 0, 0, 0, button, event.type == SDL_MOUSEBUTTONDOWN});
         if (event.type == SDL_MOUSEBUTTONDOWN && !mouse_inside) {
             mouse_inside = true;
             update_capture();
@@ -773,7 +737,7 @@ void translate(const SDL_Event& event)
     case SDL_JOYBUTTONDOWN:
     case SDL_JOYBUTTONUP:
         if (event.jbutton.which == joystick_instance && joystick && event.jbutton.button < 2)
-            push({InputKind::joy_button, {}, event.jbutton.button + 1, event.type == SDL_JOYBUTTONDOWN});
+            push({HostInputKind::joy_button, 0, 0, 0, event.jbutton.button + 1, event.type == SDL_JOYBUTTONDOWN});
         break;
     case SDL_JOYHATMOTION:
         if (event.jhat.which == joystick_instance && joystick && event.jhat.hat == 0)

@@ -40,16 +40,16 @@ TEST(ScriptParse, KeyPressesHoldsTwentyMillisecondsThenLetsTwentyPass)
     ASSERT_TRUE(parse("key F1\nkey p\n").ok);
     const auto e = events();
     ASSERT_EQ(e.size(), 4u);
-    EXPECT_EQ(e[0].action, ScriptAction::key_down);
+    EXPECT_EQ(e[0].input.kind, HostInputKind::key_down);
     EXPECT_EQ(e[0].offset_us, 0u);
-    EXPECT_EQ(e[0].ascii, 0);
-    EXPECT_EQ(e[0].scan, 59);
-    EXPECT_EQ(e[1].action, ScriptAction::key_up);
+    EXPECT_EQ(e[0].input.ascii, 0);
+    EXPECT_EQ(e[0].input.scan, 59);
+    EXPECT_EQ(e[1].input.kind, HostInputKind::key_up);
     EXPECT_EQ(e[1].offset_us, 20 * MS);
-    EXPECT_EQ(e[1].key_id, e[0].key_id);
-    EXPECT_EQ(e[2].action, ScriptAction::key_down);
+    EXPECT_EQ(e[1].input.key_id, e[0].input.key_id);
+    EXPECT_EQ(e[2].input.kind, HostInputKind::key_down);
     EXPECT_EQ(e[2].offset_us, 40 * MS);
-    EXPECT_EQ(e[2].ascii, 'p');
+    EXPECT_EQ(e[2].input.ascii, 'p');
     EXPECT_EQ(e[3].offset_us, 60 * MS);
     EXPECT_EQ(e[2].line, 2u);
 }
@@ -76,10 +76,10 @@ TEST(ScriptParse, ClickPressesFiftyMillisecondsThenLetsFiftyPass)
         int16_t down;
     } expected[] = {{0, 1, 1}, {50 * MS, 1, 0}, {100 * MS, 2, 1}, {150 * MS, 2, 0}};
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(e[i].action, ScriptAction::mouse_button);
+        EXPECT_EQ(e[i].input.kind, HostInputKind::mouse_button);
         EXPECT_EQ(e[i].offset_us, expected[i].at_us);
-        EXPECT_EQ(e[i].a, expected[i].button);
-        EXPECT_EQ(e[i].b, expected[i].down);
+        EXPECT_EQ(e[i].input.a, expected[i].button);
+        EXPECT_EQ(e[i].input.b, expected[i].down);
     }
 }
 
@@ -90,10 +90,10 @@ TEST(ScriptParse, TypeKeysEveryCharacterOfTheRestOfTheLineSpacesIncluded)
     const std::string typed = "Ab  c! ";
     ASSERT_EQ(e.size(), typed.size() * 2);
     for (size_t i = 0; i < typed.size(); ++i) {
-        EXPECT_EQ(e[2 * i].action, ScriptAction::key_down);
-        EXPECT_EQ(e[2 * i].ascii, static_cast<uint8_t>(typed[i])) << i;
+        EXPECT_EQ(e[2 * i].input.kind, HostInputKind::key_down);
+        EXPECT_EQ(e[2 * i].input.ascii, static_cast<uint8_t>(typed[i])) << i;
         EXPECT_EQ(e[2 * i].offset_us, i * 40 * MS);
-        EXPECT_EQ(e[2 * i + 1].action, ScriptAction::key_up);
+        EXPECT_EQ(e[2 * i + 1].input.kind, HostInputKind::key_up);
     }
 }
 
@@ -104,28 +104,28 @@ TEST(ScriptParse, EveryOtherCommandBecomesItsEvent)
                     .ok);
     const auto e = events();
     ASSERT_EQ(e.size(), 9u);
-    EXPECT_EQ(e[0].action, ScriptAction::mouse_position);
-    EXPECT_EQ(e[0].a, 319);
-    EXPECT_EQ(e[0].b, 199);
+    EXPECT_EQ(e[0].input.kind, HostInputKind::mouse_position);
+    EXPECT_EQ(e[0].input.a, 319);
+    EXPECT_EQ(e[0].input.b, 199);
     EXPECT_EQ(e[0].line, 4u);
-    EXPECT_EQ(e[1].action, ScriptAction::mouse_button);
-    EXPECT_EQ(e[1].a, 0);
-    EXPECT_EQ(e[1].b, 1);
-    EXPECT_EQ(e[2].a, 1);
-    EXPECT_EQ(e[2].b, 0);
-    EXPECT_EQ(e[3].action, ScriptAction::joy_stick);
-    EXPECT_EQ(e[3].a, -1000);
-    EXPECT_EQ(e[3].b, 1000);
-    EXPECT_EQ(e[4].action, ScriptAction::joy_button);
-    EXPECT_EQ(e[4].a, 2);
-    EXPECT_EQ(e[4].b, 1);
-    EXPECT_EQ(e[5].a, 1);
-    EXPECT_EQ(e[5].b, 0);
+    EXPECT_EQ(e[1].input.kind, HostInputKind::mouse_button);
+    EXPECT_EQ(e[1].input.a, 0);
+    EXPECT_EQ(e[1].input.b, 1);
+    EXPECT_EQ(e[2].input.a, 1);
+    EXPECT_EQ(e[2].input.b, 0);
+    EXPECT_EQ(e[3].input.kind, HostInputKind::joy_stick);
+    EXPECT_EQ(e[3].input.a, -1000);
+    EXPECT_EQ(e[3].input.b, 1000);
+    EXPECT_EQ(e[4].input.kind, HostInputKind::joy_button);
+    EXPECT_EQ(e[4].input.a, 2);
+    EXPECT_EQ(e[4].input.b, 1);
+    EXPECT_EQ(e[5].input.a, 1);
+    EXPECT_EQ(e[5].input.b, 0);
     EXPECT_EQ(e[6].action, ScriptAction::shot);
     EXPECT_STREQ(script_text(e[6].text), "shots/a b.png");
     EXPECT_EQ(e[7].action, ScriptAction::state);
     EXPECT_STREQ(script_text(e[7].text), "s.json");
-    EXPECT_EQ(e[8].action, ScriptAction::quit);
+    EXPECT_EQ(e[8].input.kind, HostInputKind::close);
     for (const ScriptEvent& event : e)
         EXPECT_EQ(event.offset_us, 0u);
 }
@@ -135,7 +135,7 @@ TEST(ScriptParse, CtrlBreakTakesItsTimeButDeliversNothing)
     ASSERT_TRUE(parse("key Ctrl-Break\nkey a\n").ok);
     const auto e = events();
     ASSERT_EQ(e.size(), 2u);
-    EXPECT_EQ(e[0].ascii, 'a');
+    EXPECT_EQ(e[0].input.ascii, 'a');
     EXPECT_EQ(e[0].offset_us, 40 * MS);
 }
 

@@ -1,0 +1,114 @@
+// The input door: every input of the window, the script, a replay and the
+// tests enters the virtual PC through host_input and reaches its device
+// from here, and only here are inputs recorded and replays played back.
+// While a replay plays, live input is refused (but a close) and the
+// recorded input is handed to the devices at its recorded moments.
+#include "pc/input_door.h"
+
+#include "pc/machine.h"
+#include "pc/replay.h"
+
+namespace {
+
+void dispatch(const HostInput& input)
+{
+    switch (input.kind) {
+    case HostInputKind::key_down: console_key_down(input.key_id, input.ascii, input.scan); break;
+    case HostInputKind::key_up: console_key_up(input.key_id); break;
+    case HostInputKind::mouse_motion: mouse_driver_motion(input.a, input.b); break;
+    case HostInputKind::mouse_position: mouse_driver_position(input.a, input.b); break;
+    case HostInputKind::mouse_button: mouse_driver_button(input.a, input.b != 0); break;
+    case HostInputKind::joy_connect: game_port_connect(input.a != 0); break;
+    case HostInputKind::joy_stick: game_port_stick(input.a, input.b); break;
+    case HostInputKind::joy_button: game_port_button(input.a, input.b != 0); break;
+    case HostInputKind::close: machine_request_close(); break;
+    }
+}
+
+void enter(const HostInput& input, bool replayed)
+{
+    if (replay_playing() && !replayed && input.kind != HostInputKind::close)
+        return;
+    replay_record(input);
+    dispatch(input);
+}
+
+}  // namespace
+
+// ---- pc/host.h ----------------------------------------------------------------------
+
+void host_input(const HostInput& input)
+{
+    enter(input, false);
+}
+
+void host_note_seed(uint16_t seed)
+{
+    replay_note_seed(seed);
+}
+
+// ---- the core's side --------------------------------------------------------------------
+
+bool input_door_open(const HostOptions& options)
+{
+    return !options.record_path || replay_record_start(options.record_path, options);
+}
+
+void input_door_close()
+{
+    replay_finish();
+}
+
+uint64_t input_door_next_us()
+{
+    return replay_next_clock_us();
+}
+
+void input_door_run_due(uint64_t now_us)
+{
+    HostInput input{HostInputKind::close};
+    while (replay_take_clock_input(now_us, input))
+        enter(input, true);
+}
+
+void input_door_moment_begin()
+{
+    replay_slot_begin();
+}
+
+void input_door_moment_end(uint64_t now_us)
+{
+    replay_slot_end(now_us);
+}
+
+uint64_t input_door_idle_target(uint64_t idle_index, uint64_t now_us, uint64_t target_us)
+{
+    return replay_idle_target(idle_index, now_us, target_us);
+}
+
+bool input_door_holds_waits()
+{
+    return replay_playing();
+}
+
+void input_door_wait_ended_early(uint64_t idle_index, uint64_t at_us)
+{
+    if (!replay_playing())
+        replay_note_early_wake(idle_index, at_us);
+}
+
+void input_door_pump(uint64_t idle_index, uint64_t now_us, const Backend* backend)
+{
+    HostInput input{HostInputKind::close};
+    while (replay_take_pumped_input(idle_index, now_us, input))
+        enter(input, true);
+    replay_set_pump_idle(idle_index);
+    if (backend && backend->pump)
+        backend->pump();
+    replay_set_pump_idle(0);
+}
+
+bool input_door_pending()
+{
+    return replay_pending();
+}

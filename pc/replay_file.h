@@ -1,0 +1,39 @@
+// The replay file (docs/replay.md): a header with what decides the game
+// besides its input, then one line per input with its virtual time and the
+// way it arrived ('-': at a moment of the clock; a number: handed over by
+// the backend's pump after that idle). Reading and writing it, nothing more:
+// the runtime of recording and playing is pc/replay.cpp.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "pc/host.h"
+
+// Besides inputs, a recording holds two kinds of moments: a wait of the
+// window that ended early with nothing to hand over, and a moment at which
+// the clock stopped for a script line or a test's player that gave no input.
+enum class ReplayLineKind : uint8_t { input, wake, mark };
+
+struct ReplayLine {
+    uint64_t at_us = 0;
+    uint64_t idle = 0;  // 0: at a moment of the clock; otherwise the idle whose pump handed it over
+    ReplayLineKind what = ReplayLineKind::input;
+    HostInput input{HostInputKind::close};
+};
+
+// Reads the whole file named `path` (`name` in messages, escaped) into the
+// lines of the clock's moments and the lines of the pumps, and puts the
+// options the file holds into `options` (the game's arguments, --no-mouse,
+// the joystick, --far-heap, the seed, the BIOS tick count, and a private
+// copy of the highscore file, removed at exit). One line on stderr and false
+// for a file that is missing, too big or not a replay.
+bool replay_file_read(const char* path, const char* name, HostOptions& options,
+                      std::vector<ReplayLine>& clock_lines, std::vector<ReplayLine>& pump_lines);
+
+// The header: what the machine starts with (it is powered on, the game has
+// not run) and the highscore file the game will find.
+void replay_file_write_header(std::FILE* out, const HostOptions& options);
+void replay_file_write_line(std::FILE* out, const ReplayLine& line);
+void replay_file_write_seed(std::FILE* out, uint16_t seed);
