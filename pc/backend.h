@@ -32,9 +32,12 @@ struct Backend {
     void (*close)();
 };
 
-// The two backends.
+// The backends.
 const Backend* headless_backend_open(const HostOptions& options);
 const Backend* sdl_backend_open(const HostOptions& options);  // nullptr (after one line on stderr) on failure
+// The web build's only backend (pc/browser/): the page, or with --headless the
+// headless timing that yields to the browser.
+const Backend* browser_backend_open(const HostOptions& options);
 
 // ---- shared between the core and the backends ------------------------------------
 // The VGA DAC as it is now: 256 entries of red, green, blue (0..63).

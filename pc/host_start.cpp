@@ -27,7 +27,11 @@ bool host_start(const HostOptions& options)
     // moment either way.
     if (options.script_path && !script_load(options.script_path))
         return false;
+#ifdef __EMSCRIPTEN__
+    const Backend* backend = browser_backend_open(options);
+#else
     const Backend* backend = options.headless ? headless_backend_open(options) : sdl_backend_open(options);
+#endif
     if (!backend)
         return false;
     machine_attach_backend(backend);

@@ -7,7 +7,7 @@ namespace {
 std::span<PortWrite> buffer{};
 size_t recorded = 0;
 size_t lost = 0;
-bool open = false;
+bool log_open = false;
 
 }  // namespace
 
@@ -16,12 +16,12 @@ void port_log_open(std::span<PortWrite> into)
     buffer = into;
     recorded = 0;
     lost = 0;
-    open = true;
+    log_open = true;
 }
 
 void port_log_close()
 {
-    open = false;
+    log_open = false;
 }
 
 std::span<const PortWrite> port_log_entries()
@@ -36,7 +36,7 @@ size_t port_log_lost()
 
 void port_log_record(uint16_t port, uint8_t value)
 {
-    if (!open)
+    if (!log_open)
         return;
     if (recorded < buffer.size())
         buffer[recorded++] = PortWrite{machine_now(), port, value};

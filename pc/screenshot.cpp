@@ -1,5 +1,7 @@
 // Screenshots: the frame buffer as it is now, through the DAC, as a 320 x 200
-// PNG. The same bytes come out of either backend, so tests compare shots.
+// PNG (libpng). The same bytes come out of either backend, so tests compare
+// shots. The web build has its own encoder (pc/browser/screenshot.cpp); both
+// are saved by screenshot_file.cpp.
 #include <png.h>
 
 #include <array>
@@ -9,7 +11,6 @@
 #include "pc/backend.h"
 #include "pc/dac_colour.h"
 #include "pc/pc.h"
-#include "pc/safe_file.h"
 
 namespace {
 
@@ -40,27 +41,4 @@ bool host_write_screenshot(std::FILE* out)
     const int written = png_image_write_to_stdio(&image, out, 0, rgb_pixels.data(), SCREEN_W * 3, nullptr);
     png_image_free(&image);
     return written != 0;
-}
-
-bool host_save_screenshot(const char* path, FileProblem* problem)
-{
-    FileProblem ignored;
-    FileProblem& why = problem ? *problem : ignored;
-    SafeWrite write;
-    std::FILE* out = safe_write_begin(write, path);
-    if (!out) {
-        why = write.problem;
-        return false;
-    }
-    // A half-written picture never replaces what was there.
-    if (!host_write_screenshot(out)) {
-        safe_write_cancel(write);
-        why = {"cannot make the picture", 0, true};
-        return false;
-    }
-    if (!safe_write_commit(write)) {
-        why = write.problem;
-        return false;
-    }
-    return true;
 }

@@ -1,0 +1,12 @@
+// The web build's executable (pc/browser/): the harness's command line (the
+// page's arguments), the machine, then the game. The page has no window to
+// remember the size of.
+#include "flow/startup.h"
+#include "pc/host.h"
+
+int main(int argc, char** argv)
+{
+    if (!host_parse_options(argc, argv, host_options))
+        return 2;
+    return dorvane_main(host_options);
+}

@@ -1,0 +1,35 @@
+// Inside the browser backend (pc/browser/): how its pieces meet. The page
+// (page.js) owns the canvas, the audio worklet and the storage; the C++ side
+// talks to it through the page_* bridge and takes input from html5.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- the page (page_bridge.cpp, calls into page.js) ---------------------------
+// Shows the frame: 320 x 200 RGBA pixels.
+void page_present(const uint8_t* rgba);
+// Hands mixed samples (mono, AUDIO_RATE_HZ) to the audio worklet.
+void page_audio(const int16_t* samples, size_t count);
+// Gives the browser its turn for about ms milliseconds (0: only what is
+// waiting); ends early when page_wake() is called meanwhile.
+void page_sleep(double ms);
+// Ends a page_sleep early (new input came in).
+void page_wake();
+// The page's clock in microseconds (performance.now()).
+uint64_t page_now_us();
+// The machine has closed (the game ended): the page says so.
+void page_closed();
+
+// ---- the frame (browser_backend.cpp) -------------------------------------------
+constexpr size_t FRAME_PIXELS = 320 * 200;
+// The frame's palette indices through the DAC (6-bit components) as RGBA.
+void frame_to_rgba(const uint8_t* frame, const uint8_t* dac_rgb6, uint8_t* rgba);
+
+// ---- input (browser_input.cpp) ---------------------------------------------------
+// Registers the html5.h handlers on the canvas and the page.
+void browser_input_open();
+// True when input is waiting to be handed over.
+bool browser_input_pending();
+// Hands waiting input to the core through the host_* doors.
+void browser_input_pump();

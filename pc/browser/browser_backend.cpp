@@ -1,0 +1,200 @@
+// The browser backend: the virtual PC in a page, compiled with emscripten.
+//
+// The game's blocking loop runs as it does natively; where the machine idles,
+// wait() gives the browser its turn (ASYNCIFY unwinds the game's stack into
+// page_sleep and winds it up again when the sleep ends). Virtual time follows
+// the page's clock: a wait sleeps until the wall reaches its deadline or
+// input arrives. A wait whose deadline has already passed still yields now
+// and then, so no loop of the game holds the page.
+//
+// With --headless the backend keeps the headless backend's timing (virtual
+// time jumps to each deadline, no audio, the machine closes when the script
+// or replay is over) and yields to the browser about once a display frame,
+// showing the latest frame then: a recorded game replays in seconds, and
+// takes exactly the path it takes natively.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "pc/backend.h"
+#include "pc/dac_colour.h"
+#include "pc/machine.h"
+#include "pc/browser/browser.h"
+
+namespace {
+
+constexpr size_t DAC_BYTES = 256 * 3;
+// A busy game still yields this often (about one display frame).
+constexpr uint64_t YIELD_EVERY_US = 16000;
+// Behind the page's clock by more than this (a tab whose timers the browser
+// slowed in the background): the clock is taken up from where the game is
+// instead of racing through the missed time.
+constexpr uint64_t CATCH_UP_LIMIT_US = 250000;
+
+// A chunk less than this ahead of the wall goes out at once.
+constexpr uint64_t HOLD_BACK_SLACK_US = 1000;
+
+const Backend* headless = nullptr;  // --headless: its pump decides the close
+bool clock_anchored = false;
+uint64_t anchor_page_us = 0;
+uint64_t anchor_virtual_us = 0;
+uint64_t last_yield_page_us = 0;
+
+std::array<uint8_t, FRAME_PIXELS * 4> rgba{};
+std::array<uint8_t, FRAME_PIXELS> shown_frame{};
+std::array<uint8_t, DAC_BYTES> shown_dac{};
+bool shown_any = false;
+// --headless: the newest frame, shown at the next yield.
+const uint8_t* owed_frame = nullptr;
+const uint8_t* owed_dac = nullptr;
+
+void show(const uint8_t* frame, const uint8_t* dac_rgb6)
+{
+    if (shown_any && std::memcmp(shown_frame.data(), frame, FRAME_PIXELS) == 0 &&
+        std::memcmp(shown_dac.data(), dac_rgb6, DAC_BYTES) == 0)
+        return;
+    std::memcpy(shown_frame.data(), frame, FRAME_PIXELS);
+    std::memcpy(shown_dac.data(), dac_rgb6, DAC_BYTES);
+    shown_any = true;
+    frame_to_rgba(frame, dac_rgb6, rgba.data());
+    page_present(rgba.data());
+}
+
+void yield_now()
+{
+    if (owed_frame) {
+        show(owed_frame, owed_dac);
+        owed_frame = nullptr;
+    }
+    page_sleep(0);
+    last_yield_page_us = page_now_us();
+}
+
+uint64_t virtual_of_page(uint64_t page_us)
+{
+    return anchor_virtual_us + (page_us - anchor_page_us);
+}
+
+uint64_t realtime_wait(uint64_t now_us, uint64_t deadline_us)
+{
+    uint64_t page_us = page_now_us();
+    if (!clock_anchored || virtual_of_page(page_us) > now_us + CATCH_UP_LIMIT_US) {
+        anchor_page_us = page_us;
+        anchor_virtual_us = now_us;
+        clock_anchored = true;
+    }
+    for (;;) {
+        const uint64_t reached_us = std::clamp(virtual_of_page(page_us), now_us, deadline_us);
+        if (browser_input_pending())
+            return reached_us;
+        if (reached_us >= deadline_us) {
+            if (page_us - last_yield_page_us >= YIELD_EVERY_US)
+                yield_now();
+            return deadline_us;
+        }
+        page_sleep(static_cast<double>(deadline_us - reached_us) / 1000.0);
+        page_us = last_yield_page_us = page_now_us();
+    }
+}
+
+void realtime_present(const uint8_t* frame, const uint8_t* dac_rgb6)
+{
+    show(frame, dac_rgb6);
+}
+
+// A retrace's chunk is held back to its wall moment before it goes out:
+// where the game ran ahead of the clock (busy polling costs virtual time,
+// not wall time) the queue would otherwise fill faster than it plays.
+void realtime_audio(const int16_t* samples, size_t count)
+{
+    if (clock_anchored) {
+        const uint64_t wall_virtual_us = virtual_of_page(page_now_us());
+        const uint64_t now_us = machine_now();
+        if (now_us > wall_virtual_us + HOLD_BACK_SLACK_US) {
+            page_sleep(static_cast<double>(now_us - wall_virtual_us) / 1000.0);
+            last_yield_page_us = page_now_us();
+        }
+    }
+    page_audio(samples, count);
+}
+
+void browser_close()
+{
+    page_closed();
+}
+
+uint64_t headless_timed_wait(uint64_t now_us, uint64_t deadline_us)
+{
+    if (page_now_us() - last_yield_page_us >= YIELD_EVERY_US)
+        yield_now();
+    return headless->wait(now_us, deadline_us);
+}
+
+void headless_timed_pump()
+{
+    headless->pump();
+}
+
+void headless_timed_present(const uint8_t* frame, const uint8_t* dac_rgb6)
+{
+    owed_frame = frame;
+    owed_dac = dac_rgb6;
+}
+
+void headless_timed_close()
+{
+    if (owed_frame)
+        show(owed_frame, owed_dac);
+    owed_frame = nullptr;
+    headless->close();
+    page_closed();
+}
+
+constexpr Backend REALTIME{realtime_wait, browser_input_pump, realtime_present, realtime_audio, browser_close};
+constexpr Backend HEADLESS_TIMED{headless_timed_wait, headless_timed_pump, headless_timed_present, nullptr,
+                                 headless_timed_close};
+
+}  // namespace
+
+void frame_to_rgba(const uint8_t* frame, const uint8_t* dac_rgb6, uint8_t* rgba)
+{
+    for (size_t i = 0; i < FRAME_PIXELS; ++i) {
+        const uint8_t* entry = dac_rgb6 + frame[i] * 3;
+        rgba[i * 4 + 0] = dac_widen_6_to_8(entry[0]);
+        rgba[i * 4 + 1] = dac_widen_6_to_8(entry[1]);
+        rgba[i * 4 + 2] = dac_widen_6_to_8(entry[2]);
+        rgba[i * 4 + 3] = 255;
+    }
+}
+
+const Backend* browser_backend_open(const HostOptions& options)
+{
+    clock_anchored = false;
+    shown_any = false;
+    owed_frame = nullptr;
+    last_yield_page_us = page_now_us();
+    if (options.headless) {
+        headless = headless_backend_open(options);
+        return &HEADLESS_TIMED;
+    }
+    browser_input_open();
+    return &REALTIME;
+}
+
+// For the page's tests and for bug reports: the game state as harness.md's
+// `state` JSON, as it is now, in /tmp/dorvane-state.json. Called by the page
+// between two turns of the game; 0 when the game has no state writer yet.
+extern "C" EMSCRIPTEN_KEEPALIVE int dorvane_write_state()
+{
+    const StateWriter writer = machine_state_writer_get();
+    if (!writer)
+        return 0;
+    std::FILE* out = std::fopen("/tmp/dorvane-state.json", "w");
+    if (!out)
+        return 0;
+    writer(out);
+    return std::fclose(out) == 0 ? 1 : 0;
+}

@@ -1,0 +1,210 @@
+// The page around the game: the canvas (4:3, letterboxed, nearest-neighbour,
+// sized in whole device pixels so that it stays crisp on HiDPI screens), the
+// "click to start" page (browsers start audio only after a click or a key),
+// the audio worklet, the highscore folder in IndexedDB, and `dorvanePage`,
+// which the game's C++ side calls (pc/browser/page_bridge.cpp).
+'use strict';
+
+const DORVANE_RATE_HZ = 49716;  // the mix's rate (the YM3812's own)
+const DORVANE_SAVE_DIR = '/save';  // kept in IndexedDB; the game's current directory
+
+const dorvanePage = (() => {
+    const canvas = document.getElementById('screen');
+    const context = canvas.getContext('2d', { alpha: false });
+    const image = context.createImageData(320, 200);
+    const startButton = document.getElementById('start');
+    const page = {
+        frames: 0,
+        loadMs: null,
+        startMs: null,
+        firstFrameMs: null,
+        closedMs: null,
+        log: [],
+        audioStats: null,   // the worklet's latest report
+        saves: 0,           // highscore folder writes that reached IndexedDB
+        saveErrors: 0,
+    };
+    let audioContext = null;
+    let audioNode = null;
+    let started = false;
+
+    // ---- the game's calls --------------------------------------------------
+    page.present = (rgba) => {
+        image.data.set(rgba);
+        context.putImageData(image, 0, 0);
+        if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
+        page.frames++;
+    };
+    page.audio = (samples) => {
+        if (!audioNode) return;
+        const copy = new Int16Array(samples);
+        audioNode.port.postMessage(copy, [copy.buffer]);
+    };
+    // A sleep ends at its time, or at once when input comes (wake); a sleep
+    // of 0 only lets waiting tasks run (a message, not a clamped timeout).
+    let sleepId = 0;
+    let sleepEnd = null;
+    let sleepTimer = null;
+    const channel = new MessageChannel();
+    channel.port1.onmessage = (event) => finishSleep(event.data);
+    function finishSleep(id) {
+        if (id !== sleepId || !sleepEnd) return;
+        const end = sleepEnd;
+        sleepEnd = null;
+        clearTimeout(sleepTimer);
+        end();
+    }
+    page.sleep = (ms) => new Promise((resolve) => {
+        const id = ++sleepId;
+        sleepEnd = resolve;
+        if (ms <= 0) channel.port2.postMessage(id);
+        else sleepTimer = setTimeout(() => finishSleep(id), ms);
+    });
+    page.wake = () => { if (sleepEnd) channel.port2.postMessage(sleepId); };
+    // A screenshot: the browser's PNG encoder, into the page's file system.
+    page.writePng = async (rgba, path) => {
+        try {
+            const picture = new OffscreenCanvas(320, 200);
+            picture.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), 320, 200), 0, 0);
+            const blob = await picture.convertToBlob({ type: 'image/png' });
+            Module.FS.writeFile(path, new Uint8Array(await blob.arrayBuffer()));
+            return 1;
+        } catch (error) {
+            page.log.push('dorvane: cannot write the screenshot ' + path + ': ' + error);
+            return 0;
+        }
+    };
+    // The game state as it is now (the harness's JSON), or null.
+    page.state = () => {
+        if (!started || !Module._dorvane_write_state()) return null;
+        return JSON.parse(Module.FS.readFile('/tmp/dorvane-state.json', { encoding: 'utf8' }));
+    };
+    page.closed = () => {
+        page.closedMs = performance.now();
+        document.getElementById('ended').hidden = false;
+    };
+
+    // ---- the canvas --------------------------------------------------------
+    function fit() {
+        const ratio = window.devicePixelRatio || 1;
+        const width = Math.floor(Math.min(window.innerWidth * ratio, window.innerHeight * ratio * 4 / 3));
+        const height = Math.floor(width * 3 / 4);
+        canvas.style.width = (width / ratio) + 'px';
+        canvas.style.height = (height / ratio) + 'px';
+    }
+    window.addEventListener('resize', fit);
+    fit();
+    canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+    canvas.addEventListener('mousedown', () => canvas.focus());
+    document.getElementById('fullscreen').addEventListener('click', () => {
+        if (document.fullscreenElement) document.exitFullscreen();
+        else document.documentElement.requestFullscreen().catch(() => {});
+        canvas.focus();
+    });
+
+    // ---- the highscore folder: IndexedDB behind /save ----------------------
+    let saving = false, saveAgain = false;
+    function saveFolder() {
+        if (saving) { saveAgain = true; return; }
+        saving = true;
+        Module.FS.syncfs(false, (error) => {
+            saving = false;
+            if (error) page.saveErrors++; else page.saves++;
+            if (saveAgain) { saveAgain = false; saveFolder(); }
+        });
+    }
+    function mountSaveFolder() {
+        const FS = Module.FS;
+        FS.mkdir(DORVANE_SAVE_DIR);
+        FS.mount(Module.IDBFS, {}, DORVANE_SAVE_DIR);
+        FS.chdir(DORVANE_SAVE_DIR);
+        // The game writes its table to a new file and renames it over the old
+        // one: the rename is the moment the folder is worth keeping.
+        const rename = FS.rename;
+        FS.rename = function (from, to) {
+            const result = rename.apply(this, arguments);
+            if (FS.lookupPath(to).path.startsWith(DORVANE_SAVE_DIR + '/')) saveFolder();
+            return result;
+        };
+        Module.addRunDependency('save-folder');
+        FS.syncfs(true, (error) => {
+            if (error) page.log.push('dorvane: the saved highscores could not be read: ' + error);
+            Module.removeRunDependency('save-folder');
+        });
+    }
+
+    // Files a test hands in (window.DORVANE_FILES: path -> URL), fetched
+    // before the game starts.
+    function preloadFiles() {
+        const files = window.DORVANE_FILES || {};
+        for (const [path, url] of Object.entries(files)) {
+            Module.addRunDependency('file ' + path);
+            fetch(url).then((response) => response.arrayBuffer()).then((bytes) => {
+                const dir = path.substring(0, path.lastIndexOf('/'));
+                if (dir) Module.FS.mkdirTree(dir);
+                Module.FS.writeFile(path, new Uint8Array(bytes));
+                Module.removeRunDependency('file ' + path);
+            });
+        }
+    }
+
+    // The game's arguments: a test's (window.DORVANE_ARGS), the address's
+    // ?args=..., or FM music on, as the desktop entry starts it.
+    function gameArguments() {
+        if (Array.isArray(window.DORVANE_ARGS)) return window.DORVANE_ARGS;
+        const given = new URLSearchParams(location.search).get('args');
+        return given !== null ? given.split(' ').filter((a) => a !== '') : ['ADLIB'];
+    }
+
+    // ---- start: the first click or key ------------------------------------
+    let runtimeReady = false, startWanted = false, audioReady = Promise.resolve();
+    function startAudio() {
+        try {
+            audioContext = new AudioContext({ sampleRate: DORVANE_RATE_HZ, latencyHint: 'interactive' });
+        } catch (error) {
+            page.log.push('dorvane: no audio: ' + error);
+            return Promise.resolve();
+        }
+        audioContext.resume();
+        return audioContext.audioWorklet.addModule('audio_worklet.js').then(() => {
+            audioNode = new AudioWorkletNode(audioContext, 'dorvane-output', { outputChannelCount: [1] });
+            audioNode.port.onmessage = (event) => { page.audioStats = event.data; };
+            audioNode.connect(audioContext.destination);
+        }).catch((error) => { page.log.push('dorvane: no audio: ' + error); audioNode = null; });
+    }
+    function requestStart(withAudio) {
+        if (startWanted) return;
+        startWanted = true;
+        startButton.hidden = true;
+        if (withAudio) audioReady = startAudio();
+        runIfReady();
+    }
+    function runIfReady() {
+        if (!runtimeReady || !startWanted || started) return;
+        started = true;
+        audioReady.then(() => {
+            page.startMs = performance.now();
+            canvas.focus();
+            Module.callMain(gameArguments());
+        });
+    }
+    startButton.addEventListener('click', () => requestStart(true));
+    window.addEventListener('keydown', (event) => {
+        if (startWanted) return;
+        event.preventDefault();
+        requestStart(true);
+    });
+    window.addEventListener('load', () => {
+        page.loadMs = performance.now();
+        if (window.DORVANE_AUTOSTART) requestStart(false);
+    });
+
+    window.Module = {
+        canvas,
+        print: (text) => { page.log.push(text); console.log(text); },
+        printErr: (text) => { page.log.push(text); console.warn(text); },
+        preRun: [mountSaveFolder, preloadFiles],
+        onRuntimeInitialized: () => { runtimeReady = true; runIfReady(); },
+    };
+    return page;
+})();

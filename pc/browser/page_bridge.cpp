@@ -1,0 +1,61 @@
+// The C++ side's calls into the page (page.js's `dorvanePage`). Kept here so
+// that the rest of the backend is ordinary C++.
+#include <emscripten.h>
+
+#include "pc/browser/browser.h"
+
+// clang-format off
+EM_JS(void, page_present_js, (const uint8_t* rgba), {
+    dorvanePage.present(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
+});
+
+EM_JS(void, page_audio_js, (const int16_t* samples, int count), {
+    dorvanePage.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
+});
+
+EM_ASYNC_JS(void, page_sleep_js, (double ms), {
+    await dorvanePage.sleep(ms);
+});
+
+EM_JS(void, page_wake_js, (), {
+    dorvanePage.wake();
+});
+
+EM_JS(void, page_closed_js, (), {
+    dorvanePage.closed();
+});
+
+EM_JS(double, page_now_ms_js, (), {
+    return performance.now();
+});
+// clang-format on
+
+void page_present(const uint8_t* rgba)
+{
+    page_present_js(rgba);
+}
+
+void page_audio(const int16_t* samples, size_t count)
+{
+    page_audio_js(samples, static_cast<int>(count));
+}
+
+void page_sleep(double ms)
+{
+    page_sleep_js(ms);
+}
+
+void page_wake()
+{
+    page_wake_js();
+}
+
+uint64_t page_now_us()
+{
+    return static_cast<uint64_t>(page_now_ms_js() * 1000.0);
+}
+
+void page_closed()
+{
+    page_closed_js();
+}

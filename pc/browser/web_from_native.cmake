@@ -1,0 +1,54 @@
+# From the native build: the web build (pc/browser/CMakeLists.txt) as an
+# emcmake sub-build in DORVANE_WEB_DIR (build/web by default), fed with the
+# native build's compiled assets and icon, and the browser tests in a real
+# headless chromium (tests/browser/). Without emscripten there is no web build
+# and no browser test; the native build is the same either way.
+find_program(DORVANE_EMCMAKE emcmake)
+set(DORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web CACHE PATH "where the web build is made")
+if(NOT DORVANE_EMCMAKE)
+  message(STATUS "emcmake not found: no web build (scripts/deps.sh installs emscripten)")
+  return()
+endif()
+include(ExternalProject)
+# Debian's emscripten finds its Node modules (acorn) only through NODE_PATH.
+set(web_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+# Under make the sub-build shares the outer build's job slots (-j of ./test).
+if(CMAKE_GENERATOR MATCHES "Make")
+  set(web_build_command ${web_env} $(MAKE) -C <BINARY_DIR>)
+else()
+  set(web_build_command ${web_env} ${CMAKE_COMMAND} --build <BINARY_DIR>)
+endif()
+ExternalProject_Add(dorvane_web_build
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${DORVANE_WEB_DIR}
+  CONFIGURE_COMMAND ${web_env} ${DORVANE_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
+    -DCMAKE_BUILD_TYPE=Release -DDORVANE_ASSET_DIR=${CMAKE_BINARY_DIR}/assets
+    -DDORVANE_ICON=${CMAKE_BINARY_DIR}/dist/icons/64x64/dorvane.png
+  BUILD_COMMAND ${web_build_command}
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS TRUE
+  USES_TERMINAL_BUILD TRUE
+  DEPENDS dorvane_assets dorvane_icons)
+
+# The browser tests (tests/browser/): Node drives Debian's chromium through
+# puppeteer-core, installed by scripts/deps.sh into DORVANE_NODE_MODULES.
+if(NOT DORVANE_TESTS)
+  return()
+endif()
+find_program(DORVANE_NODE node)
+find_program(DORVANE_CHROMIUM NAMES chromium chromium-browser)
+set(DORVANE_NODE_MODULES "$ENV{DORVANE_NODE_MODULES}" CACHE PATH "the folder whose node_modules/ holds puppeteer-core")
+if(NOT DORVANE_NODE OR NOT DORVANE_CHROMIUM OR NOT EXISTS "${DORVANE_NODE_MODULES}/node_modules/puppeteer-core")
+  message(STATUS "node, chromium or puppeteer-core missing: no browser tests (scripts/deps.sh installs them)")
+  return()
+endif()
+file(GLOB browser_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/browser/*_test.mjs)
+foreach(test_file ${browser_tests})
+  get_filename_component(name ${test_file} NAME_WE)
+  string(REGEX REPLACE "_test$" "" name ${name})
+  add_test(NAME browser_${name}
+    COMMAND ${DORVANE_NODE} ${test_file} --site ${DORVANE_WEB_DIR}/site --native $<TARGET_FILE:dorvane>
+            --source ${CMAKE_SOURCE_DIR})
+  set_tests_properties(browser_${name} PROPERTIES TIMEOUT 300 LABELS browser
+    ENVIRONMENT "DORVANE_NODE_MODULES=${DORVANE_NODE_MODULES};DORVANE_CHROMIUM=${DORVANE_CHROMIUM}")
+endforeach()
