@@ -193,9 +193,11 @@ TEST_F(WindowEndToEndTest, AScriptedGameInTheWindowEndsInOrderAndMatchesHeadless
 {
     const std::vector<std::string> common = {"--seed", "4711", "--hsc", dir_ + "/scores.hsc", "ADLIB"};
     std::vector<std::string> window_args = common;
-    window_args.insert(window_args.end(), {"--script", script_for("window", PLAY_SCRIPT)});
+    window_args.insert(window_args.end(),
+                       {"--script", script_for("window", PLAY_SCRIPT), "--audio-out", dir_ + "/window/game.wav"});
     std::vector<std::string> headless_args = common;
-    headless_args.insert(headless_args.end(), {"--headless", "--script", script_for("headless", PLAY_SCRIPT)});
+    headless_args.insert(headless_args.end(), {"--headless", "--script", script_for("headless", PLAY_SCRIPT),
+                                               "--audio-out", dir_ + "/headless/game.wav"});
 
     const GameRun window = run_game(window_args, dir_ + "/window");
     ASSERT_EQ(window.exit_code, 0) << window.error;
@@ -220,6 +222,10 @@ TEST_F(WindowEndToEndTest, AScriptedGameInTheWindowEndsInOrderAndMatchesHeadless
     EXPECT_EQ(json_string(play_state, "screen"), "play");
     EXPECT_EQ(first_difference(menu_state, read_file(dir_ + "/headless/menu.json")), "");
     EXPECT_EQ(first_difference(play_state, read_file(dir_ + "/headless/play.json")), "");
+    // And heard the same: the menu song and the stage song, byte for byte.
+    const std::string heard_in_window = read_file(dir_ + "/window/game.wav");
+    EXPECT_GT(heard_in_window.size(), 44u + 2u * 49716u * 5u) << "the window run captured the game's sound";
+    EXPECT_TRUE(heard_in_window == read_file(dir_ + "/headless/game.wav")) << "the two backends played different sound";
 }
 
 TEST_F(WindowEndToEndTest, ABadScriptEndsWithCodeTwoAndOneLine)
