@@ -367,16 +367,30 @@ TEST_F(ScreenshotKeyTest, FTwelveSavesNumberedShotsEqualToTheHarnessShotAndTheGa
 // The window's own business (F12, Alt-Enter, the focus outside a stage)
 // must not end a wait early: the game would poll once more, and its virtual
 // timeline would differ from the same input's in the other backend.
+//
+// Virtual time may trail the wall clock (by up to a quarter of a second
+// after a busy stretch, as on a loaded machine): a wait whose deadline the
+// wall clock has already passed ends at once, without a look at the window.
+// So the waits go on, each of which must end at its own deadline, until one
+// has looked at the window's events: the shot is then saved, and nothing
+// but the waits ran meanwhile.
 TEST_F(ScreenshotKeyTest, TheWindowsOwnKeysAndFocusDoNotEndAWaitEarly)
 {
+    constexpr uint64_t STEP_US = 30 * MS;
+    constexpr uint64_t VIRTUAL_LIMIT_US = 10000 * MS;  // far beyond any lag
     const Backend* backend = machine_backend();
     push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
     push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
     tap_key(SDLK_F12, SDL_SCANCODE_F12);
     tap_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
-    const uint64_t now = pc_now_us();
-    EXPECT_EQ(backend->wait(now, now + 30 * MS), now + 30 * MS);
-    EXPECT_TRUE(exists("dorvane-0001.png")) << "the shot was taken during the wait";
+    const uint64_t start = pc_now_us();
+    uint64_t now = start;
+    while (!exists("dorvane-0001.png") && now - start < VIRTUAL_LIMIT_US) {
+        const uint64_t reached = backend->wait(now, now + STEP_US);
+        ASSERT_EQ(reached, now + STEP_US) << "a wait ended early, " << (now - start) / MS << " ms in";
+        now = reached;
+    }
+    EXPECT_TRUE(exists("dorvane-0001.png")) << "the shot was taken during the waits";
     EXPECT_TRUE(is_fullscreen());
     backend->pump();
     EXPECT_TRUE(drain().empty());
