@@ -442,4 +442,73 @@ TEST(RefusedPickAfterManyPausesAndMessages, ClearsItsMessageAfterOneAndAHalfSeco
     EXPECT_EQ(message_line(dir / "cleared.png"), empty_line) << "and 1.5 s later it is gone";
 }
 
+// The bonus stone taken while the warning sounds puts the time back above
+// 20 s; the warning sounds on, as without the bonus. A pause then turns it
+// off, and it starts again only when the time drops below 20 once more, as
+// at the start of a stage: in one chain, heard from the countdown step that
+// shows 19.
+TEST(WarningAfterAPauseAboveTwentySeconds, StaysOffUntilTheTimeIsBelowTwentyAgain)
+{
+    TimedScript prefix = to_the_first_stage();
+    prefix.wait(3500);
+    TimedScript probe = prefix;
+    probe.wait_until(BONUS_FLASHING_MS);
+    probe.line("state probe.json");
+    const auto probe_dir = test_directory();
+    const std::vector<double> probe_onsets = onsets_of(probe, probe_dir);
+    ASSERT_FALSE(probe_onsets.empty());
+    const double first = probe_onsets.front();
+    const GameView flashing = parse_state(read_text_file(probe_dir / "probe.json"));
+    ASSERT_TRUE(flashing.valid);
+    ASSERT_NE(flashing.bonus_cell, NO_CELL);
+    const CellIndex partner = bonus_partner(flashing);
+    ASSERT_NE(partner, NO_CELL);
+
+    TimedScript script = prefix;
+    script.wait_until(first + 3 * CYCLE_MS);
+    script.click(partner);
+    script.wait(500);
+    script.click(static_cast<CellIndex>(flashing.bonus_cell));
+    script.wait(1000);
+    script.line("state taken.json");
+    script.wait(2500);
+    const double pause_key_ms = script.now_ms;
+    script.pause();
+    std::vector<double> dump_ms;
+    for (int i = 0; i < 2 * DUMPS; ++i) {
+        script.wait(DUMP_EVERY_MS);
+        script.line("state dump" + std::to_string(i) + ".json");
+        dump_ms.push_back(script.now_ms);
+    }
+    const auto dir = test_directory();
+    const std::vector<double> onsets = onsets_of(script, dir);
+
+    const GameView taken = parse_state(read_text_file(dir / "taken.json"));
+    ASSERT_GE(taken.time_left, 21) << "the bonus stone's 10 s put the time back above 20";
+    double resumed_ms = -1;
+    double below_twenty_ms = -1;
+    for (int i = 0; i < 2 * DUMPS && below_twenty_ms < 0; ++i) {
+        const std::string json = read_text_file(dir / ("dump" + std::to_string(i) + ".json"));
+        if (resumed_ms < 0 && json_member(json, "stage_running") == 1)
+            resumed_ms = dump_ms[i];
+        if (resumed_ms >= 0 && json_member(json, "time_left") < 20)
+            below_twenty_ms = dump_ms[i];
+    }
+    ASSERT_GT(resumed_ms, pause_key_ms + PAUSE_HELD_MS) << "the pause ended";
+    ASSERT_GT(below_twenty_ms, resumed_ms + BETWEEN_PAIRS_MS) << "the time went below 20 well after the pause";
+
+    std::vector<double> before;
+    std::vector<double> after;
+    for (double onset : onsets)
+        (onset < pause_key_ms ? before : after).push_back(onset);
+    // With the time above 20 again the warning went on until the pause.
+    ASSERT_FALSE(before.empty());
+    EXPECT_GT(before.back(), pause_key_ms - CYCLE_MS) << gaps_text(onsets);
+    ASSERT_GE(after.size(), 10u) << gaps_text(onsets);
+    EXPECT_GT(after.front(), below_twenty_ms - DUMP_EVERY_MS - ONSET_SLACK_MS)
+        << "silent from the pause until the time is below 20";
+    EXPECT_LT(after.front(), below_twenty_ms + ONSET_SLACK_MS);
+    expect_designed_rhythm(after, "after the pause");
+}
+
 }  // namespace
