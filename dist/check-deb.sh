@@ -5,8 +5,9 @@
 # 1. dist/build-deb.sh builds the .deb;
 # 2. lintian (no error), appstreamcli validate --no-net and
 #    desktop-file-validate on the files inside it;
-# 3. its computed Depends name runtime libraries only (no -dev package), and
-#    every library the executable needs lies in one of them;
+# 3. its computed Depends name runtime libraries only (no -dev package),
+#    every library the executable needs lies in one of them, and apt's solver
+#    installing it on an empty system (a simulation) brings no -dev package;
 # 4. apt-get install ./dorvane_*.deb;
 # 5. the menu entry's command, headless, with XDG_DATA_HOME a new directory:
 #    a run that saves nothing makes no directory there; a short script that
@@ -56,6 +57,18 @@ for lib in $(objdump -p "$work/contents/usr/games/dorvane" | awk '$1 == "NEEDED"
     owner=$(dpkg -S "*/$multiarch/$lib" 2>/dev/null | head -n 1 | cut -d: -f1)
     echo " $packages " | grep -q " $owner " || fail "$lib comes from '$owner', which Depends does not name"
 done
+
+# A machine without the -dev packages (without anything): apt's own solver,
+# given an empty package status, says what installing would bring along.
+echo "== apt-get install on an empty system, simulated"
+: >"$work/empty-status"
+apt-get -s -o Dir::State::status="$work/empty-status" install "$(realpath "$deb")" >"$work/simulated" 2>&1 ||
+    fail "apt cannot install the package on an empty system: $(tail -n 3 "$work/simulated")"
+pulled=$(awk '/^Inst / { print $2 }' "$work/simulated")
+[ -n "$pulled" ] || fail "the simulated installation installs nothing"
+dev=$(echo "$pulled" | grep -- '-dev$' || true)
+[ -z "$dev" ] || fail "installing on an empty system would bring development packages:" $dev
+echo "$(echo "$pulled" | wc -l) packages with the base system, none of them a -dev package"
 
 echo "== apt-get install"
 [ "$(id -u)" -eq 0 ] || fail "installing the package needs root"
