@@ -26,7 +26,8 @@ constexpr int MAX_LINK_HOPS = 40;  // as the kernel's own limit
 constexpr const char* TEMP_PATTERN = ".tmp-XXXXXX";
 constexpr mode_t NEW_FILE_MODE = 0666;  // before the umask, as fopen would create it
 constexpr mode_t WRITE_BITS = S_IWUSR | S_IWGRP | S_IWOTH;
-// An in-place rewrite waits this long for another save of the same file.
+// An in-place rewrite waits this long for another save of the same file,
+// a reader as long for the rewrite to end (and then reads anyway).
 constexpr int LOCK_TRIES = 200;
 constexpr long LOCK_PAUSE_NS = 10'000'000;
 
@@ -122,10 +123,11 @@ int make_temp(SafeWrite& write, const struct stat* old_file)
     return fd;
 }
 
-bool lock_for_rewrite(int fd)
+// False when another holds the lock all the while.
+bool lock_within_a_while(int fd, int how)
 {
     for (int attempt = 0; attempt < LOCK_TRIES; ++attempt) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::flock(fd, how | LOCK_NB) == 0)
             return true;
         if (errno != EWOULDBLOCK && errno != EINTR)
             return true;  // no locks on this file system: rewrite unguarded
@@ -204,6 +206,8 @@ std::FILE* safe_read_open(const char* path, uint64_t max_bytes, FileProblem& pro
     std::FILE* file = nullptr;
     if (!refused) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // A file being rewritten in place is read whole, before or after.
+        lock_within_a_while(fd, LOCK_SH);
         file = ::fdopen(fd, "rb");
         if (!file)
             refused = "cannot open the file";
@@ -275,7 +279,7 @@ std::FILE* safe_write_begin(SafeWrite& write, const char* path)
         return nullptr;
     }
     if (fd < 0) {
-        if (!lock_for_rewrite(target_fd)) {
+        if (!lock_within_a_while(target_fd, LOCK_EX)) {
             ::close(target_fd);
             refuse(write.problem, "another program is writing the file", 0, true);
             return nullptr;

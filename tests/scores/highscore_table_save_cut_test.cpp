@@ -13,6 +13,11 @@
 #include <vector>
 
 #include <csignal>
+#include <ctime>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,5 +181,164 @@ TEST_F(CutSave, DyingInTheMiddleOfTheWriteLeavesTheOldTable)
         ASSERT_TRUE(save_highscores());
     }
 }
+
+// ---- two games saving at the same moment ----------------------------------------------
+
+HighscoreTable table_of(const char* name, int32_t first_score)
+{
+    HighscoreTable table{};
+    for (int row = 0; row < HIGHSCORE_ROWS; ++row) {
+        std::strcpy(table.rows[row].name.data(), name);
+        table.rows[row].score = first_score + row;
+    }
+    return table;
+}
+
+// The file as a reader that respects the save's lock sees it.
+Bytes read_locked(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    ::flock(fd, LOCK_SH);
+    Bytes bytes(HIGHSCORE_FILE_BYTES + 1);
+    size_t got = 0;
+    ssize_t n = 0;
+    while (got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0)
+        got += static_cast<size_t>(n);
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+constexpr int SAVES_EACH = 300;
+constexpr int KILL_ROUNDS = 30;
+constexpr int SAVE_FAILED = 1;
+constexpr int SAW_ANOTHER_TABLE = 2;
+
+struct RaceSetup {
+    const char* what;
+    bool second_name;  // a hard link: the saves rewrite the file in place
+};
+
+class SavingRace : public ::testing::TestWithParam<RaceSetup> {
+protected:
+    void SetUp() override
+    {
+        dir = fs::path(::testing::TempDir()) / ("dorvane-save-race." + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        path = (dir / "dorvane.hsc").string();
+        highscore_set_file(path.c_str());
+        tables = {table_of("FIRST GAME", 1000), table_of("SECOND GAME", 2000)};
+        for (const HighscoreTable& table : tables)
+            both.push_back(encoded(table));
+        highscores = tables[0];
+        ASSERT_TRUE(save_highscores());
+        if (GetParam().second_name)
+            fs::create_hard_link(path, dir / "second.hsc");
+    }
+    void TearDown() override
+    {
+        highscore_set_file(nullptr);
+        fs::remove_all(dir);
+    }
+    bool whole(const Bytes& bytes) const { return bytes == both[0] || bytes == both[1]; }
+
+    // A game saving its table `saves` times (or until killed, when
+    // negative), looking at the file after every save.
+    pid_t start_saver(int which, int saves)
+    {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            highscores = tables[which];
+            for (int i = 0; saves < 0 || i < saves; ++i) {
+                if (!save_highscores())
+                    ::_exit(SAVE_FAILED);
+                if (!whole(read_locked(path)))
+                    ::_exit(SAW_ANOTHER_TABLE);
+            }
+            ::_exit(0);
+        }
+        return child;
+    }
+
+    fs::path dir;
+    std::string path;
+    std::vector<HighscoreTable> tables;
+    std::vector<Bytes> both;
+};
+
+TEST_P(SavingRace, TwoGamesSavingAtOnceAlwaysLeaveOneWholeTable)
+{
+    const pid_t first = start_saver(0, SAVES_EACH);
+    const pid_t second = start_saver(1, SAVES_EACH);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    // Meanwhile the file is looked at as often as it can be: beside the
+    // table even by a reader that takes no lock, in place by one that does.
+    int looks = 0, bad_looks = 0;
+    std::vector<pid_t> running = {first, second};
+    while (!running.empty()) {
+        bad_looks += whole(GetParam().second_name ? read_locked(path) : read_bytes(path)) ? 0 : 1;
+        ++looks;
+        for (auto child = running.begin(); child != running.end();) {
+            int status = 0;
+            if (::waitpid(*child, &status, WNOHANG) != *child) {
+                ++child;
+                continue;
+            }
+            child = running.erase(child);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == SAVE_FAILED
+                                                      ? "a save reported failure"
+                                                      : "a game saw neither table after its save");
+        }
+    }
+    EXPECT_EQ(bad_looks, 0) << "of " << looks << " looks";
+    EXPECT_TRUE(whole(read_bytes(path)));
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "dorvane.hsc" || name == "second.hsc") << name << " left behind";
+    }
+}
+
+TEST_P(SavingRace, KillingBothGamesAtAnyMomentLeavesOneWholeTable)
+{
+    std::mt19937 rng(20);  // fixed: a failure comes back on the next run
+    for (int round = 0; round < KILL_ROUNDS; ++round) {
+        const pid_t first = start_saver(0, -1);
+        const pid_t second = start_saver(1, -1);
+        ASSERT_GT(first, 0);
+        ASSERT_GT(second, 0);
+        const timespec pause{0, static_cast<long>(rng() % 20'000'000)};
+        ::nanosleep(&pause, nullptr);
+        ::kill(first, SIGKILL);
+        ::kill(second, SIGKILL);
+        for (const pid_t child : {first, second}) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFSIGNALED(status)) << "round " << round << ": a game ended on its own: " << status;
+        }
+        const Bytes on_disk = read_bytes(path);
+        ASSERT_TRUE(whole(on_disk)) << "round " << round << ": " << on_disk.size() << " bytes, neither table";
+        // A killed save may leave its own temp file; nothing else changes.
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("dorvane.hsc.tmp-", 0) == 0)
+                fs::remove(entry.path());
+            else
+                EXPECT_TRUE(name == "dorvane.hsc" || name == "second.hsc") << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, SavingRace,
+                         ::testing::Values(RaceSetup{"beside the table", false},
+                                           RaceSetup{"in place, the table having a second name", true}),
+                         [](const ::testing::TestParamInfo<RaceSetup>& info) {
+                             return std::string(info.param.second_name ? "in_place" : "beside");
+                         });
+
 
 }  // namespace

@@ -2,21 +2,28 @@
 // files read safely, and saves that fail without losing the old file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "rules/game_state.h"
 #include "scores/highscore_table.h"
+#include "tests/support/as_user.h"
 
 namespace fs = std::filesystem;
 
@@ -379,19 +386,6 @@ TEST_F(HighscoreFile, NoFileNamedGivesTheBuiltInTableAndSavesNothing)
     EXPECT_EQ(entries(), std::vector<std::string>{"dorvane.hsc"});
 }
 
-TEST_F(FailingSave, AReadOnlyDirectory)
-{
-    prepare();
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories";
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(save_highscores());
-    const std::string text = testing::internal::GetCapturedStderr();
-    fs::permissions(dir_, fs::perms::owner_all);
-    expect_nothing_lost(text);
-}
-
 TEST_F(FailingSave, TheDiskFillsUpHalfWay)
 {
     prepare();
@@ -401,6 +395,253 @@ TEST_F(FailingSave, TheDiskFillsUpHalfWay)
     EXPECT_EXIT(save_with_little_disk_space(path_), testing::ExitedWithCode(0), "cannot write");
     expect_nothing_lost("\n" + path_);  // the stderr line was checked by the death test
     EXPECT_EQ(entries(), std::vector<std::string>{"dorvane.hsc"});
+}
+
+
+// ---- what stands at the table's name, tried as root and as a player ----------------
+
+// The table is loaded and then saved by a child process running as the
+// user; what stood at the name is compared before and after, byte by byte.
+struct KindCase {
+    const char* what;
+    // Makes what stands at `path` in the case's directory; returns why it
+    // cannot be made here, or nullptr.
+    const char* (*make)(const fs::path& dir, const fs::path& path);
+    bool loads_builtin_as_root;
+    bool loads_builtin_as_player;
+    bool saves_as_root;
+    bool saves_as_player;
+    // Where the saved table must land (relative to the directory); "" for the name itself.
+    const char* saved_to;
+};
+
+std::vector<uint8_t> old_table_bytes()
+{
+    std::vector<uint8_t> bytes;
+    for (int row = 0; row < HIGHSCORE_ROWS; ++row) {
+        const std::vector<uint8_t> r = record("OLD", 1000 + row);
+        bytes.insert(bytes.end(), r.begin(), r.end());
+    }
+    return bytes;
+}
+
+HighscoreTable new_table()
+{
+    HighscoreTable table{};
+    builtin_highscores(table);
+    std::strcpy(table.rows[9].name.data(), "NEW BEST");
+    table.rows[9].score = 77777;
+    return table;
+}
+
+const char* make_table(const fs::path&, const fs::path& path, mode_t mode)
+{
+    write_bytes(path, old_table_bytes());
+    ::chmod(path.c_str(), mode);
+    return nullptr;
+}
+
+const std::vector<KindCase>& kind_cases()
+{
+    static const std::vector<KindCase> cases = {
+        {"a FIFO",
+         [](const fs::path&, const fs::path& path) -> const char* {
+             return ::mkfifo(path.c_str(), 0666) == 0 ? nullptr : "mkfifo failed";
+         },
+         true, true, false, false, ""},
+        {"a device node (a null device of our own)",
+         [](const fs::path&, const fs::path& path) -> const char* {
+             return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? nullptr
+                                                                                 : "making a device node needs root";
+         },
+         true, true, false, false, ""},
+        {"a socket",
+         [](const fs::path&, const fs::path& path) -> const char* {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             if (path.string().size() >= sizeof address.sun_path)
+                 return "the temp directory's name is too long for a socket";
+             std::strcpy(address.sun_path, path.c_str());
+             const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             ::close(fd);
+             return bound ? nullptr : "bind failed";
+         },
+         true, true, false, false, ""},
+        {"a directory",
+         [](const fs::path&, const fs::path& path) -> const char* {
+             fs::create_directory(path);
+             return nullptr;
+         },
+         true, true, false, false, ""},
+        {"a read-only table",
+         [](const fs::path& dir, const fs::path& path) { return make_table(dir, path, 0444); },
+         false, false, false, false, ""},
+        {"a read-only table in a read-only directory",
+         [](const fs::path& dir, const fs::path& path) {
+             make_table(dir, path, 0444);
+             ::chmod(dir.c_str(), 0555);
+             return static_cast<const char*>(nullptr);
+         },
+         false, false, false, false, ""},
+        {"a table only its owner may write, not read",
+         [](const fs::path& dir, const fs::path& path) { return make_table(dir, path, 0200); },
+         false, true, true, false, ""},
+        {"a writable table in a read-only directory",
+         [](const fs::path& dir, const fs::path& path) {
+             make_table(dir, path, 0644);
+             ::chmod(dir.c_str(), 0555);
+             return static_cast<const char*>(nullptr);
+         },
+         false, false, true, true, ""},
+        {"a table with a second name",
+         [](const fs::path& dir, const fs::path& path) {
+             make_table(dir, path, 0644);
+             fs::create_hard_link(path, dir / "second.hsc");
+             return static_cast<const char*>(nullptr);
+         },
+         false, false, true, true, "second.hsc"},
+        {"a link to a shared table",
+         [](const fs::path& dir, const fs::path& path) {
+             fs::create_directory(dir / "shared");
+             make_table(dir, dir / "shared" / "table.hsc", 0644);
+             fs::create_symlink("shared/table.hsc", path);
+             return static_cast<const char*>(nullptr);
+         },
+         false, false, true, true, "shared/table.hsc"},
+        {"a link to a table not made yet",
+         [](const fs::path& dir, const fs::path& path) {
+             fs::create_directory(dir / "shared");
+             fs::create_symlink(dir / "shared" / "table.hsc", path);
+             return static_cast<const char*>(nullptr);
+         },
+         true, true, true, true, "shared/table.hsc"},
+    };
+    return cases;
+}
+
+// What stands at a name, as far as a save could change it.
+struct Standing {
+    bool exists = false;
+    mode_t type = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::vector<uint8_t> bytes;  // a regular file's (as root reads them)
+    std::string link;
+    bool operator==(const Standing&) const = default;
+};
+
+Standing standing_at(const fs::path& path)
+{
+    Standing s;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return s;
+    s.exists = true;
+    s.type = status.st_mode & S_IFMT;
+    s.device = status.st_rdev;
+    s.inode = status.st_ino;
+    if (S_ISREG(status.st_mode))
+        s.bytes = read_bytes(path);
+    if (S_ISLNK(status.st_mode))
+        s.link = fs::read_symlink(path).string();
+    return s;
+}
+
+std::vector<std::string> names_in(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir))
+        names.push_back(entry.path().lexically_relative(dir).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string read_text(const fs::path& path)
+{
+    const std::vector<uint8_t> bytes = read_bytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+constexpr int SAVED = 1;
+constexpr int LOADED_BUILTIN = 2;
+
+TEST(HighscoreFileKinds, EachKindOfFileIsLoadedAndSavedByItsRules)
+{
+    char pattern[] = "/tmp/dorvane-hsc-kinds-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const fs::path base = pattern;
+    ::chmod(base.c_str(), 0755);  // nobody may pass through
+    HighscoreTable builtin{};
+    builtin_highscores(builtin);
+    std::array<uint8_t, HIGHSCORE_FILE_BYTES> new_bytes{};
+    encode_highscores(new_table(), new_bytes);
+    int case_number = 0;
+    for (const TestUser& user : test_users()) {
+        for (const KindCase& kind : kind_cases()) {
+            SCOPED_TRACE(std::string(kind.what) + ", as " + user.name);
+            const fs::path dir = base / ("case-" + std::to_string(++case_number));
+            fs::create_directory(dir);
+            const fs::path path = dir / "dorvane.hsc";
+            if (const char* why = kind.make(dir, path)) {
+                std::cout << "[  SKIPPED ] " << kind.what << " as " << user.name << ": " << why << "\n";
+                continue;
+            }
+            for (const std::string& name : names_in(dir))
+                give_to(dir / name, user);
+            give_to(dir, user);
+            const Standing before = standing_at(path);
+            const std::vector<std::string> names_before = names_in(dir);
+            const fs::path err = base / ("err-" + std::to_string(case_number));
+            std::ofstream{err};
+            give_to(err, user);
+            const std::string path_text = path.string();
+
+            const int result = run_as(user, [&] {
+                if (!std::freopen(err.c_str(), "w", stderr))
+                    return 98;
+                highscore_set_file(path_text.c_str());
+                highscores = {};
+                load_highscores();
+                const bool builtin_loaded = std::memcmp(&highscores, &builtin, sizeof builtin) == 0;
+                highscores = new_table();
+                const bool saved = save_highscores();
+                std::fflush(stderr);
+                return (saved ? SAVED : 0) | (builtin_loaded ? LOADED_BUILTIN : 0);
+            });
+            ASSERT_GE(result, 0) << "the child died";
+            ASSERT_LT(result, 4) << "the child could not start as " << user.name;
+            const bool expect_builtin = user.privileged ? kind.loads_builtin_as_root : kind.loads_builtin_as_player;
+            const bool expect_saved = user.privileged ? kind.saves_as_root : kind.saves_as_player;
+            EXPECT_EQ((result & LOADED_BUILTIN) != 0, expect_builtin) << "loaded the built-in table";
+            EXPECT_EQ((result & SAVED) != 0, expect_saved) << "saved";
+            const std::string err_text = read_text(err);
+            EXPECT_EQ(std::count(err_text.begin(), err_text.end(), '\n'), expect_saved ? 0 : 1) << err_text;
+            ::chmod(dir.c_str(), 0755);
+            std::vector<std::string> names_expected = names_before;
+            if (expect_saved && *kind.saved_to &&
+                std::find(names_expected.begin(), names_expected.end(), kind.saved_to) == names_expected.end()) {
+                names_expected.push_back(kind.saved_to);
+                std::sort(names_expected.begin(), names_expected.end());
+            }
+            EXPECT_EQ(names_in(dir), names_expected) << "a save left or removed a file";
+            if (!expect_saved) {
+                EXPECT_TRUE(standing_at(path) == before) << "what stood at the name changed";
+                continue;
+            }
+            const Standing after = standing_at(path);
+            EXPECT_EQ(after.type, before.type) << "a link stays a link, a file a file";
+            EXPECT_EQ(after.link, before.link);
+            const fs::path landed = *kind.saved_to ? dir / kind.saved_to : path;
+            EXPECT_EQ(read_bytes(landed), std::vector<uint8_t>(new_bytes.begin(), new_bytes.end()));
+            if (std::string(kind.saved_to) == "second.hsc") {
+                EXPECT_EQ(after.inode, before.inode) << "both names still name one file";
+                EXPECT_EQ(read_bytes(path), read_bytes(landed));
+            }
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
 }
 
 }  // namespace
