@@ -4,7 +4,8 @@
 // program, eat its memory or damage a file that is not the program's own.
 //
 // Reading: only a regular file is read (a FIFO, device, socket or directory
-// is refused without blocking), and only up to a stated size.
+// is refused without blocking), and only up to a stated size; the reader
+// takes a shared lock, so that it never sees an in-place rewrite half done.
 //
 // Writing: only to a regular file or to a name where nothing exists yet. A
 // symbolic link is followed and stays a link. A file that this user may not

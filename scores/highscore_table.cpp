@@ -151,8 +151,6 @@ bool save_highscores()
         return false;
     }
     const char* path = table_file.c_str();
-    if (unread_file_kept)
-        return save_failed(path, "the file could not be read when the game started and is kept as it is");
     FileProblem directory_problem;
     if (make_table_directory && !xdg_make_parent_directories(path, directory_problem))
         return save_failed(path, directory_problem);
@@ -162,6 +160,10 @@ bool save_highscores()
     std::FILE* file = safe_write_begin(write, path);
     if (!file)
         return save_failed(path, write.problem);
+    if (unread_file_kept) {
+        safe_write_cancel(write);
+        return save_failed(path, "the file could not be read when the game started and is kept as it is");
+    }
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
         safe_write_cancel(write);
         return save_failed(path, "cannot write");

@@ -4,16 +4,22 @@
 // shows its screens, never crashes and never loses a table it had.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/as_user.h"
 #include "tests/support/exe_runner.h"
 
 namespace fs = std::filesystem;
@@ -176,6 +182,283 @@ TEST(BadInput, AbsurdOptionValuesAreRefusedWithOneLine)
     EXPECT_TRUE(result.exit_code == 0 || result.exit_code == 2) << result.exit_code;
     if (result.exit_code == 2) {
         EXPECT_EQ(count_lines(result.err), 1) << result.err;
+    }
+}
+
+// ---- what the program reads and writes, when it is not a plain file ---------------------
+
+// What stands at `name` in dir: the kind of thing, a device's number, a
+// file's bytes, a link's target.
+std::string standing(const fs::path& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return "nothing";
+    std::string what = std::to_string(status.st_mode & S_IFMT) + ":" + std::to_string(status.st_rdev);
+    if (S_ISREG(status.st_mode))
+        what += ":" + read_text_file(path);
+    if (S_ISLNK(status.st_mode))
+        what += ":" + fs::read_symlink(path).string();
+    return what;
+}
+
+// Makes the thing at dir/x; returns why it cannot be made here, or nullptr.
+using Maker = const char* (*)(const fs::path& x);
+
+const char* make_fifo(const fs::path& x) { return ::mkfifo(x.c_str(), 0666) == 0 ? nullptr : "mkfifo failed"; }
+const char* make_zero_device(const fs::path& x)
+{
+    return ::mknod(x.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0 ? nullptr : "making a device node needs root";
+}
+const char* make_directory(const fs::path& x)
+{
+    fs::create_directory(x);
+    return nullptr;
+}
+const char* make_read_only_file(const fs::path& x)
+{
+    std::ofstream(x) << "wait 100\n";
+    ::chmod(x.c_str(), 0444);
+    return nullptr;
+}
+
+struct Thing {
+    const char* what;
+    Maker make;
+};
+
+const std::vector<Thing>& odd_things()
+{
+    static const std::vector<Thing> things = {
+        {"a FIFO", make_fifo},
+        {"a zero device of our own", make_zero_device},
+        {"a directory", make_directory},
+    };
+    return things;
+}
+
+// Runs the game with a time limit that only a hang reaches.
+ExeResult run_bounded(const fs::path& dir, const std::string& as, const std::string& args)
+{
+    const std::string command = "cd '" + dir.string() + "' && timeout 120 " + as + "'" DORVANE_EXE "' " + args +
+                                " >stdout.txt 2>stderr.txt";
+    const int status = std::system(command.c_str());
+    ExeResult result;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = read_text_file(dir / "stderr.txt");
+    return result;
+}
+
+TEST(BadInput, ScriptsAndReplaysAreReadOnlyFromRegularFilesOfTheirSize)
+{
+    const fs::path dir = test_directory();
+    ::chmod(dir.c_str(), 0755);
+    // Sparse files one byte over each limit.
+    struct Reader {
+        const char* option;
+        uint64_t limit_bytes;
+    };
+    for (const Reader reader : {Reader{"--script", 16u << 20}, Reader{"--replay", 256u << 20}}) {
+        for (const TestUser& user : test_users()) {
+            const char* as = command_as(user);
+            if (!as)
+                continue;
+            std::vector<Thing> things = odd_things();
+            things.push_back({"a file one byte over the limit", nullptr});
+            for (const Thing& thing : things) {
+                SCOPED_TRACE(std::string(reader.option) + " " + thing.what + ", as " + user.name);
+                const fs::path x = dir / "x";
+                fs::remove_all(x);
+                const char* why = nullptr;
+                if (thing.make) {
+                    why = thing.make(x);
+                } else {
+                    std::ofstream{x};
+                    fs::resize_file(x, reader.limit_bytes + 1);
+                }
+                if (why) {
+                    std::cout << "[  SKIPPED ] " << thing.what << ": " << why << "\n";
+                    continue;
+                }
+                give_to(dir, user);
+                const std::string before = standing(x);
+                const ExeResult result = run_bounded(dir, as, std::string("--headless ") + reader.option + " x");
+                EXPECT_EQ(result.exit_code, 2) << result.err;
+                EXPECT_EQ(count_lines(result.err), 1) << result.err;
+                EXPECT_EQ(result.err.rfind("dorvane: x: cannot open the ", 0), 0u) << result.err;
+                if (thing.make) {
+                    EXPECT_EQ(standing(x), before);
+                }
+                fs::remove_all(x);
+            }
+        }
+    }
+}
+
+TEST(BadInput, CapturesNeverReplaceWhatIsNotAPlainFileTheyMayWrite)
+{
+    const fs::path dir = test_directory();
+    ::chmod(dir.c_str(), 0755);
+    std::vector<Thing> things = odd_things();
+    things.push_back({"a read-only file", make_read_only_file});
+    struct Capture {
+        const char* what;
+        std::string args;  // x is the capture's file
+        int exit_code;     // a capture named on the command line stops the start
+    };
+    const std::vector<Capture> captures = {
+        {"shot", "--headless --script script.txt", 0},
+        {"state", "--headless --script script.txt", 0},
+        {"--audio-out", "--headless --script script.txt --audio-out x", 2},
+        {"--record", "--headless --script script.txt --record x", 2},
+    };
+    for (const TestUser& user : test_users()) {
+        const char* as = command_as(user);
+        if (!as)
+            continue;
+        for (const Capture& capture : captures) {
+            for (const Thing& thing : things) {
+                SCOPED_TRACE(std::string(capture.what) + " to " + thing.what + ", as " + user.name);
+                const fs::path x = dir / "x";
+                fs::remove_all(x);
+                if (const char* why = thing.make(x)) {
+                    std::cout << "[  SKIPPED ] " << thing.what << ": " << why << "\n";
+                    continue;
+                }
+                std::string script = "wait 200\n";
+                if (capture.what == std::string("shot") || capture.what == std::string("state"))
+                    script += std::string(capture.what) + " x\n";
+                std::ofstream(dir / "script.txt") << script;
+                give_to(dir / "script.txt", user);
+                give_to(x, user);
+                give_to(dir, user);
+                const std::string before = standing(x);
+                const ExeResult result = run_bounded(dir, as, capture.args);
+                EXPECT_EQ(result.exit_code, capture.exit_code) << result.err;
+                EXPECT_EQ(count_lines(result.err), 1) << result.err;
+                EXPECT_NE(result.err.find(" x"), std::string::npos) << result.err;
+                EXPECT_EQ(standing(x), before) << "the capture replaced what was there";
+                std::vector<std::string> names;
+                for (const auto& entry : fs::directory_iterator(dir))
+                    names.push_back(entry.path().filename().string());
+                std::sort(names.begin(), names.end());
+                EXPECT_EQ(names, (std::vector<std::string>{"script.txt", "stderr.txt", "stdout.txt", "x"}));
+                fs::remove_all(x);
+            }
+        }
+    }
+}
+
+TEST(BadInput, CapturesThroughALinkLandInItsTargetAndKeepTheLink)
+{
+    const fs::path dir = test_directory();
+    fs::create_directory(dir / "elsewhere");
+    for (const char* capture : {"shot", "state"}) {
+        SCOPED_TRACE(capture);
+        std::ofstream(dir / "elsewhere" / "target") << "old";
+        fs::remove(dir / "link");
+        fs::create_symlink("elsewhere/target", dir / "link");
+        const ExeResult result = run_dorvane(dir, "", std::string("wait 200\n") + capture + " link\n");
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        EXPECT_TRUE(fs::is_symlink(dir / "link"));
+        EXPECT_EQ(fs::read_symlink(dir / "link"), "elsewhere/target");
+        const std::string landed = read_text_file(dir / "elsewhere" / "target");
+        EXPECT_NE(landed, "old");
+        EXPECT_TRUE(landed.rfind("\x89PNG", 0) == 0 || landed.rfind("{", 0) == 0) << landed.substr(0, 20);
+    }
+}
+
+TEST(BadInput, ControlCharactersInErrorLinesAreEscaped)
+{
+    const fs::path dir = test_directory();
+    struct Case {
+        const char* what;
+        std::string script;  // written to the file named `name`
+        std::string name;
+        std::string shown;   // what the line must hold instead
+    };
+    const std::vector<Case> cases = {
+        {"a key name that clears the screen", "key \x1b[2J\x1b[H\n", "s.txt", "\\x1B[2J\\x1B[H"},
+        {"a carriage return in a word", "frobnicate\rwait 5\n", "s.txt", "frobnicate\\x0Dwait"},
+        {"a terminal title in a file name", "shot /no/such/dir/\x1b]0;x\x07.png\n", "s.txt", "\\x1B]0;x\\x07.png"},
+        {"a C1 control in UTF-8", "key \xc2\x9b" "31m\n", "s.txt", "\\xC2\\x9B31m"},
+        {"control characters in the script's name", "key ?\x01\n", "a\x1b[1mb", "a\\x1B[1mb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir / c.name, std::ios::binary) << c.script;
+        const std::string command = "cd '" + dir.string() + "' && '" DORVANE_EXE "' --headless --script '" + c.name +
+                                    "' >stdout.txt 2>stderr.txt";
+        std::system(command.c_str());
+        const std::string err = read_text_file(dir / "stderr.txt");
+        EXPECT_EQ(count_lines(err), 1) << err;
+        EXPECT_NE(err.find(c.shown), std::string::npos) << err;
+        for (size_t i = 0; i + 1 < err.size(); ++i)
+            EXPECT_FALSE(static_cast<unsigned char>(err[i]) < 0x20 || err[i] == 0x7F) << "raw byte at " << i << ": " << err;
+        fs::remove(dir / c.name);
+    }
+}
+
+// The game started as a shell starts it, its pid at hand for a signal.
+pid_t spawn_dorvane(const fs::path& dir, const std::vector<std::string>& args)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::chdir(dir.c_str()) != 0)
+            ::_exit(97);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        std::vector<char*> argv = {const_cast<char*>(DORVANE_EXE)};
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+        ::execv(DORVANE_EXE, argv.data());
+        ::_exit(96);
+    }
+    return child;
+}
+
+TEST(BadInput, SigintAndSigtermEndTheProgramAtEveryStageOfItsStart)
+{
+    const fs::path dir = test_directory();
+    // A long script (the parse takes a while), then a day of waiting.
+    {
+        std::ofstream script(dir / "long.txt");
+        const std::string comment = "#" + std::string(4000, '-') + "\n";
+        for (int i = 0; i < 3500; ++i)
+            script << comment;
+        script << "wait 86400000\n";
+    }
+    constexpr int BOUND_S = 60;  // only a program that ignores the signal gets near it
+    for (const int signal_number : {SIGTERM, SIGINT}) {
+        for (const long delay_us : {0L, 1000L, 3000L, 10000L, 30000L, 100000L, 300000L, 1000000L}) {
+            SCOPED_TRACE(std::string(signal_number == SIGTERM ? "SIGTERM" : "SIGINT") + " after " +
+                         std::to_string(delay_us) + " us");
+            const pid_t game = spawn_dorvane(dir, {"--headless", "--script", "long.txt"});
+            ASSERT_GT(game, 0);
+            ::usleep(static_cast<useconds_t>(delay_us));
+            ::kill(game, signal_number);
+            int status = 0;
+            pid_t ended = 0;
+            for (int tenth = 0; tenth < BOUND_S * 10 && ended == 0; ++tenth) {
+                ended = ::waitpid(game, &status, WNOHANG);
+                if (ended == 0)
+                    ::usleep(100000);
+            }
+            if (ended == 0) {
+                ::kill(game, SIGKILL);
+                ::waitpid(game, &status, 0);
+                ADD_FAILURE() << "the signal did not end the program";
+                continue;
+            }
+            // Killed by it during the start, or the orderly shutdown after.
+            EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal_number) ||
+                        (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+                << status;
+        }
     }
 }
 
