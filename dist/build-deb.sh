@@ -2,7 +2,8 @@
 # Builds the Debian package dorvane_<version>_<arch>.deb from this tree:
 #   dist/build-deb.sh [BUILD_DIR]      (default build-deb/; the .deb lands there)
 #
-# A release build with Debian's build flags, installed into a staging tree
+# A release build with Debian's build flags (without the web version, which
+# the package does not hold), installed into a staging tree
 # under /usr (the game in /usr/games), then the Debian parts added by hand:
 # the man page and changelog compressed as policy asks, the copyright file,
 # the executable stripped, the dependencies computed by dpkg-shlibdeps from
@@ -27,7 +28,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDORVANE_TESTS=OFF \
     -DCMAKE_C_FLAGS="$CFLAGS $CPPFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" \
     -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" \
     -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
-    -DDORVANE_DESKTOP_EXEC=/usr/games/dorvane >/dev/null
+    -DDORVANE_DESKTOP_EXEC=/usr/games/dorvane -DDORVANE_WEB=OFF >/dev/null
 cmake --build "$build" -j"$jobs"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

@@ -3,6 +3,11 @@
 # native build's compiled assets and icon, and the browser tests in a real
 # headless chromium (tests/browser/). Without emscripten there is no web build
 # and no browser test; the native build is the same either way.
+# DORVANE_WEB=OFF leaves it out (the Debian package has no use for it).
+option(DORVANE_WEB "Build the web version and its browser tests when emscripten is installed" ON)
+if(NOT DORVANE_WEB)
+  return()
+endif()
 find_program(DORVANE_EMCMAKE emcmake)
 set(DORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web CACHE PATH "where the web build is made")
 if(NOT DORVANE_EMCMAKE)
@@ -11,7 +16,11 @@ if(NOT DORVANE_EMCMAKE)
 endif()
 include(ExternalProject)
 # Debian's emscripten finds its Node modules (acorn) only through NODE_PATH.
-set(web_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+# The host compiler's flags in the environment (dpkg-buildflags' stack
+# protector and linker options) are not for wasm: emscripten's libc has no
+# __stack_chk_guard, and wasm-ld refuses the link.
+set(web_env ${CMAKE_COMMAND} -E env --unset=CFLAGS --unset=CXXFLAGS --unset=CPPFLAGS --unset=LDFLAGS
+    NODE_PATH=/usr/share/nodejs)
 # Under make the sub-build shares the outer build's job slots (-j of ./test).
 if(CMAKE_GENERATOR MATCHES "Make")
   set(web_build_command ${web_env} $(MAKE) -C <BINARY_DIR>)
