@@ -5,7 +5,20 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
+
+#include "pc/host.h"
+
+// A machine whose backend is the window, on SDL's offscreen video driver
+// with its dummy audio.
+inline bool start_offscreen_window(HostOptions options = HostOptions{})
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    options.headless = false;
+    return host_start(options);
+}
 
 // The one window the backend opened (SDL numbers windows from 1).
 inline SDL_Window* the_window()

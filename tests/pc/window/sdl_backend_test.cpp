@@ -25,11 +25,7 @@ class SdlBackendTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        HostOptions options;
-        options.headless = false;
-        ASSERT_TRUE(host_start(options));
+        ASSERT_TRUE(start_offscreen_window());
         close_requests = 0;
         pc_set_close_handler([] { ++close_requests; });
         // Let the window's own start-up traffic pass.

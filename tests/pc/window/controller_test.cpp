@@ -13,6 +13,7 @@
 #include "pc/pc.h"
 #include "rules/game_state.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/window_readback.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ class SdlJoystickTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        HostOptions options;
-        options.headless = false;
-        ASSERT_TRUE(host_start(options));
+        ASSERT_TRUE(start_offscreen_window());
         pc_set_close_handler([] {});
         // SDL passes joystick input only to a focused window; the offscreen one never is.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");

@@ -53,11 +53,7 @@ class WindowPartialRedrawTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        HostOptions options;
-        options.headless = false;
-        ASSERT_TRUE(host_start(options));
+        ASSERT_TRUE(start_offscreen_window());
         pc_set_close_handler([] {});
     }
     void TearDown() override { machine_shutdown_for_test(); }

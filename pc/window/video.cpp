@@ -1,0 +1,406 @@
+// The window's video: the window itself (4:3, letterboxed, --scale,
+// --fullscreen, Alt-Enter), the frame converted through the DAC and scaled
+// nearest-neighbour into it, only the rows that changed drawn again, and the
+// F12 screenshot.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "pc/dac_colour.h"
+#include "pc/machine.h"
+#include "pc/window/display_wait.h"
+#include "pc/window/sdl_backend.h"
+#include "pc/window/window.h"
+#include "pc/window/window_settings.h"
+#include "pc/window/window_trace.h"
+
+namespace {
+
+constexpr const char* WINDOW_TITLE = "DORVANE";
+// The window opens at a whole multiple of this 4:3 size (--scale, 3 by default).
+constexpr int SCALE_UNIT_W = 320;
+constexpr int SCALE_UNIT_H = 240;
+constexpr int WINDOW_W = 960;  // until the window tells its own size
+constexpr int WINDOW_H = 720;
+constexpr int FRAME_PIXELS = FRAME_W * FRAME_H;
+constexpr int DAC_BYTES = 256 * 3;
+// The frame is shown at the 4:3 of the monitor it was drawn for.
+constexpr int ASPECT_W = 4;
+constexpr int ASPECT_H = 3;
+// SDL's event wait sleeps on the display connection only with these drivers.
+constexpr std::array<std::string_view, 4> EVENT_WAIT_DRIVERS{"x11", "wayland", "windows", "cocoa"};
+// Video drivers that show nothing on any screen.
+constexpr std::array<std::string_view, 2> INVISIBLE_DRIVERS{"offscreen", "dummy"};
+
+// F12 saves the screen as the first free SCREENSHOT_PREFIX-0001.png ..
+// -9999.png in the current directory.
+constexpr const char* SCREENSHOT_PREFIX = "dorvane";
+constexpr int SCREENSHOT_NUMBER_MAX = 9999;
+constexpr size_t SCREENSHOT_NAME_BYTES = 32;
+constexpr mode_t SCREENSHOT_FILE_MODE = 0644;  // less the umask
+
+// The frame is scaled here, nearest-neighbour, into a texture of the shown
+// rectangle's own size, which the renderer then copies unscaled; only the
+// rows that changed since the last present are scaled and copied again.
+// SDL's own stretch of the whole frame cost about 2 ms of a core at each
+// change (some 20 a second in play, 70 in a fade). The software renderer
+// keeps its picture between presents; another gets the whole texture each time.
+constexpr int MAX_SHOWN_W = 8192;
+
+struct Video {
+    SDL_Window* window = nullptr;
+    // Where the window remembers its scale and fullscreen at its close (none:
+    // it does not), and the scale it last had as a window, fullscreen or not.
+    const char* settings_path = nullptr;
+    int windowed_scale = WINDOW_SCALE_DEFAULT;
+    // A window opened fullscreen has never had its window size; leaving
+    // fullscreen gives it the remembered scale's size (not every video driver
+    // restores the size the window was created with).
+    bool windowed_size_given = false;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    std::array<uint8_t, FRAME_PIXELS> shown_frame{};
+    std::array<uint8_t, DAC_BYTES> shown_dac{};
+    bool redraw_needed = true;
+    SDL_Rect frame_rect{0, 0, WINDOW_W, WINDOW_H};  // in drawable pixels
+    std::array<uint16_t, MAX_SHOWN_W> column_source{};  // the frame column of each shown column
+    int scaled_w = 0;  // the texture's size
+    int scaled_h = 0;
+    bool renderer_keeps_picture = false;
+    bool native_event_wait = false;  // the video driver is one of EVENT_WAIT_DRIVERS
+};
+Video video;
+
+// The largest 4:3 rectangle in the drawable area, centred; the rest stays black.
+void update_frame_rect()
+{
+    int out_w = WINDOW_W, out_h = WINDOW_H;
+    if (SDL_GetRendererOutputSize(video.renderer, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0)
+        return;
+    int w = out_w, h = out_w * ASPECT_H / ASPECT_W;
+    if (h > out_h) {
+        h = out_h;
+        w = out_h * ASPECT_W / ASPECT_H;
+    }
+    video.frame_rect = {(out_w - w) / 2, (out_h - h) / 2, std::max(w, 1), std::max(h, 1)};
+}
+
+// Makes the texture the size of the shown rectangle (at most MAX_SHOWN_W wide).
+bool fit_texture()
+{
+    const int w = std::min(video.frame_rect.w, MAX_SHOWN_W);
+    const int h = video.frame_rect.h;
+    if (video.texture && w == video.scaled_w && h == video.scaled_h)
+        return true;
+    if (video.texture)
+        SDL_DestroyTexture(video.texture);
+    video.scaled_w = video.scaled_h = 0;
+    video.texture = SDL_CreateTexture(video.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!video.texture)
+        return false;
+    // Every pixel is opaque: a plain copy, not the blend an alpha format gets.
+    SDL_SetTextureBlendMode(video.texture, SDL_BLENDMODE_NONE);
+    video.scaled_w = w;
+    video.scaled_h = h;
+    for (int x = 0; x < w; ++x)
+        video.column_source[static_cast<size_t>(x)] = static_cast<uint16_t>(x * FRAME_W / w);
+    return true;
+}
+
+// Shows frame rows first_row..last_row anew (all of them after a change of
+// the DAC, the window or its size).
+void draw(int first_row = 0, int last_row = FRAME_H - 1)
+{
+    update_frame_rect();
+    const SDL_Rect& rect = video.frame_rect;
+    bool whole = video.redraw_needed || !video.renderer_keeps_picture || video.scaled_w != rect.w ||
+                 video.scaled_h != rect.h;
+    if (video.scaled_w != std::min(rect.w, MAX_SHOWN_W) || video.scaled_h != rect.h) {
+        if (!fit_texture())
+            return;
+        first_row = 0;
+        last_row = FRAME_H - 1;
+        whole = true;
+    }
+    std::array<uint32_t, 256> colours;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const uint32_t r = dac_widen_6_to_8(video.shown_dac[i * 3]);
+        const uint32_t g = dac_widen_6_to_8(video.shown_dac[i * 3 + 1]);
+        const uint32_t b = dac_widen_6_to_8(video.shown_dac[i * 3 + 2]);
+        colours[i] = 0xFF000000u | r << 16 | g << 8 | b;  // ARGB8888
+    }
+    // Shown row j shows frame row j * FRAME_H / scaled_h: the rows [j0, j1)
+    // are exactly those showing frame rows first_row..last_row.
+    const int scaled_w = video.scaled_w, scaled_h = video.scaled_h;
+    const int j0 = (first_row * scaled_h + FRAME_H - 1) / FRAME_H;
+    const int j1 = ((last_row + 1) * scaled_h + FRAME_H - 1) / FRAME_H;
+    const SDL_Rect band{0, j0, scaled_w, j1 - j0};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (band.h > 0 && SDL_LockTexture(video.texture, &band, &pixels, &pitch) == 0) {
+        int previous_source_row = -1;
+        for (int j = j0; j < j1; ++j) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (j - j0) * pitch);
+            const int source_row = j * FRAME_H / scaled_h;
+            if (source_row == previous_source_row) {
+                std::memcpy(row, static_cast<uint8_t*>(pixels) + (j - j0 - 1) * pitch,
+                            static_cast<size_t>(scaled_w) * sizeof(uint32_t));
+                continue;
+            }
+            const uint8_t* source = video.shown_frame.data() + source_row * FRAME_W;
+            for (int x = 0; x < scaled_w; ++x)
+                row[x] = colours[source[video.column_source[static_cast<size_t>(x)]]];
+            previous_source_row = source_row;
+        }
+        SDL_UnlockTexture(video.texture);
+    }
+    if (whole) {
+        SDL_SetRenderDrawColor(video.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(video.renderer);
+        SDL_RenderCopy(video.renderer, video.texture, nullptr, &rect);
+    } else {
+        const SDL_Rect shown{rect.x, rect.y + j0, scaled_w, j1 - j0};
+        SDL_RenderCopy(video.renderer, video.texture, &band, &shown);
+    }
+    SDL_RenderPresent(video.renderer);
+    video.redraw_needed = false;
+    window_trace_first_present();
+}
+
+bool window_is_fullscreen()
+{
+    return (SDL_GetWindowFlags(video.window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+// The whole scale nearest to the window's size (it may have been dragged to
+// any size): what the next run opens at.
+int scale_of_window()
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSize(video.window, &w, &h);
+    const int fit = std::min((2 * w + SCALE_UNIT_W) / (2 * SCALE_UNIT_W), (2 * h + SCALE_UNIT_H) / (2 * SCALE_UNIT_H));
+    return std::clamp(fit, 1, WINDOW_SCALE_MAX);
+}
+
+bool fail(const char* what)
+{
+    std::fprintf(stderr, "dorvane: %s: %s\n", what, SDL_GetError());
+    return false;
+}
+
+}  // namespace
+
+void window_present(const uint8_t* frame, const uint8_t* dac_rgb6)
+{
+    // Held back to its wall moment like its audio (see window_hold_back());
+    // with audio the chunk, handed over first, has already waited.
+    window_hold_back();
+    // An unchanged picture is not sent again: a waiting menu then costs a
+    // comparison of the palette per retrace instead of an upload and a
+    // present. The frame itself is compared only when the game may have
+    // drawn since the last retrace (pc/machine.h).
+    const bool same_dac = std::memcmp(dac_rgb6, video.shown_dac.data(), DAC_BYTES) == 0;
+    const bool same =
+        (!vga_frame_may_have_changed() || std::memcmp(frame, video.shown_frame.data(), FRAME_PIXELS) == 0) && same_dac;
+    if (!same || video.redraw_needed) {
+        // The rows that changed, from the first to the last; all after a DAC change.
+        int first_row = 0;
+        int last_row = FRAME_H - 1;
+        if (same_dac && !video.redraw_needed) {
+            const auto row_same = [&](int y) {
+                return std::memcmp(frame + y * FRAME_W, video.shown_frame.data() + y * FRAME_W, FRAME_W) == 0;
+            };
+            while (first_row < last_row && row_same(first_row))
+                ++first_row;
+            while (last_row > first_row && row_same(last_row))
+                --last_row;
+        }
+        std::memcpy(video.shown_frame.data(), frame, FRAME_PIXELS);
+        std::memcpy(video.shown_dac.data(), dac_rgb6, DAC_BYTES);
+        draw(first_row, last_row);
+    }
+    int64_t lateness_us = 0;
+    if (window_trace_enabled() && window_lateness_us(lateness_us))
+        window_trace_retrace(lateness_us);
+}
+
+void window_redraw_later()
+{
+    video.redraw_needed = true;
+}
+
+void window_redraw_if_owed()
+{
+    if (video.redraw_needed && video.texture)
+        draw();
+}
+
+// The window's own flag says where it is: the window manager may have
+// changed it behind our back.
+void window_toggle_fullscreen()
+{
+    const bool fullscreen = window_is_fullscreen();
+    if (!fullscreen)
+        video.windowed_scale = scale_of_window();
+    SDL_SetWindowFullscreen(video.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (fullscreen && !video.windowed_size_given)
+        SDL_SetWindowSize(video.window, video.windowed_scale * SCALE_UNIT_W, video.windowed_scale * SCALE_UNIT_H);
+    video.windowed_size_given = true;
+    video.redraw_needed = true;
+}
+
+bool window_video_scale(int& window_w, int& window_h, int& out_w, int& out_h, SDL_Rect& frame_rect)
+{
+    window_w = out_w = WINDOW_W;
+    window_h = out_h = WINDOW_H;
+    SDL_GetWindowSize(video.window, &window_w, &window_h);
+    if (SDL_GetRendererOutputSize(video.renderer, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0)
+        return false;
+    frame_rect = video.frame_rect;
+    return true;
+}
+
+bool window_native_event_wait()
+{
+    return video.native_event_wait;
+}
+
+// The first free name, taken with O_EXCL: a file that exists (or appears
+// meanwhile) is never replaced. A failure is told on one line; the game goes on.
+// It is saved at once, not queued for pump(): a queued call would end the
+// wait early, and the game's extra poll would shift its virtual timeline.
+// While the game waits, its frame and DAC are those of the wait's start.
+void window_save_numbered_screenshot()
+{
+    std::array<char, SCREENSHOT_NAME_BYTES> name{};
+    for (int number = 1; number <= SCREENSHOT_NUMBER_MAX; ++number) {
+        std::snprintf(name.data(), name.size(), "%s-%04d.png", SCREENSHOT_PREFIX, number);
+        const int fd = ::open(name.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, SCREENSHOT_FILE_MODE);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        std::FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (!out) {
+            std::fprintf(stderr, "dorvane: cannot save the screenshot %s: %s\n", name.data(), std::strerror(errno));
+            if (fd >= 0) {
+                ::close(fd);
+                ::unlink(name.data());
+            }
+            return;
+        }
+        const bool written = host_write_screenshot(out);
+        const bool closed = std::fclose(out) == 0;
+        if (!written || !closed) {
+            std::fprintf(stderr, "dorvane: cannot save the screenshot %s\n", name.data());
+            ::unlink(name.data());
+        }
+        return;
+    }
+    std::fprintf(stderr, "dorvane: no screenshot saved: %s-0001.png to -%04d.png are all taken\n", SCREENSHOT_PREFIX,
+                 SCREENSHOT_NUMBER_MAX);
+}
+
+void window_video_close()
+{
+    if (video.window && video.settings_path) {
+        const bool fullscreen = window_is_fullscreen();
+        window_settings_save(video.settings_path, {fullscreen ? video.windowed_scale : scale_of_window(), fullscreen});
+    }
+    video.settings_path = nullptr;
+    display_wait_close();
+    if (video.texture)
+        SDL_DestroyTexture(video.texture);
+    if (video.renderer)
+        SDL_DestroyRenderer(video.renderer);
+    if (video.window)
+        SDL_DestroyWindow(video.window);
+    video.texture = nullptr;
+    video.scaled_w = video.scaled_h = 0;
+    video.renderer = nullptr;
+    video.window = nullptr;
+}
+
+bool window_video_open(const HostOptions& options)
+{
+    video = Video{};
+    // The core owns SIGINT and SIGTERM; presentation follows the machine's
+    // own retrace, not the monitor's; scaling keeps the pixels square-edged.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // SDL's software renderer, straight into the window's shared-memory
+    // image: a 320 x 200 frame that changes a few times a second needs no
+    // GPU, and an OpenGL context costs some 70 MB and 100 ms before the first
+    // frame (more where the GL itself is software, as on a virtual display).
+    // The window's own surface stays in memory too (no hidden GL texture
+    // behind it). SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the
+    // environment still choose otherwise.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return fail("cannot start the video");
+    // With no display SDL falls back to drivers that show nothing: the game
+    // would run unseen and unreachable. They serve only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    for (const std::string_view invisible : INVISIBLE_DRIVERS) {
+        if (driver && driver == invisible && !(asked && asked == invisible)) {
+            std::fprintf(stderr, "dorvane: cannot open the window: no display (--headless runs without one)\n");
+            return false;
+        }
+    }
+    // The size is in the desktop's points; on a HiDPI screen the drawable
+    // has more pixels, and the frame is scaled to those (update_frame_rect).
+    // The command line wins over what the last run remembered.
+    WindowSettings remembered{options.window_scale, options.fullscreen};
+    const bool remember = options.window_settings_path && window_settings_load(options.window_settings_path, remembered);
+    const int scale = std::clamp(options.window_scale_given ? options.window_scale : remembered.scale, 1,
+                                 WINDOW_SCALE_MAX);
+    video.windowed_scale = scale;
+    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    video.windowed_size_given = !(options.fullscreen || remembered.fullscreen);
+    if (!video.windowed_size_given)
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    video.window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    scale * SCALE_UNIT_W, scale * SCALE_UNIT_H, flags);
+    if (!video.window)
+        return fail("cannot open the window");
+    video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_ACCELERATED);
+    if (!video.renderer)
+        video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!video.renderer)
+        return fail("cannot draw into the window");
+    video.texture =
+        SDL_CreateTexture(video.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, FRAME_W, FRAME_H);
+    if (!video.texture)
+        return fail("cannot make the frame texture");
+    SDL_RendererInfo info{};
+    video.renderer_keeps_picture = SDL_GetRendererInfo(video.renderer, &info) == 0 && info.name &&
+                                   std::string_view(info.name) == "software";
+    SDL_SetWindowMinimumSize(video.window, FRAME_W, FRAME_W * ASPECT_H / ASPECT_W);
+    SDL_ShowCursor(SDL_DISABLE);
+    // Characters come from the keys themselves (keymap.cpp), never from an
+    // input method, whose text events would only wake the waits.
+    SDL_StopTextInput();
+    video.native_event_wait = driver && std::find(EVENT_WAIT_DRIVERS.begin(), EVENT_WAIT_DRIVERS.end(),
+                                                  std::string_view(driver)) != EVENT_WAIT_DRIVERS.end();
+    display_wait_open(video.window);
+    // A damaged file is left as the player wrote it.
+    video.settings_path = remember ? options.window_settings_path : nullptr;
+    return true;
+}
+
+void window_video_first_draw()
+{
+    draw();
+}
+
+SDL_Window* sdl_window()
+{
+    return video.window;
+}
