@@ -53,13 +53,14 @@ void paint_stone(Canvas& c, const Fonts& f, int code, int x, int y, int layer, i
 }
 
 // A little pyramid of stones: three on the ground, two on them, one on top,
-// each row half a stone in and standing on the row below.
+// each row half a stone in and standing on the row below, each in the tint
+// of its layer as the board shows it (the ground row the bottom layer).
 void paint_stone_pyramid(Canvas& c, const Fonts& f, int x, int y, const int (&codes)[6], int shadow)
 {
     int k = 0;
     for (int layer = 0; layer < 3; ++layer)
         for (int i = 0; i < 3 - layer; ++i)
-            paint_stone(c, f, codes[k++], x + layer * 8 + i * STONE_W, y - layer * (STONE_H - 1), 2 - layer, shadow);
+            paint_stone(c, f, codes[k++], x + layer * 8 + i * STONE_W, y - layer * (STONE_H - 1), layer, shadow);
 }
 
 // Display lettering doubled `doublings` times (2, 4, 8 times the grid).
@@ -113,7 +114,7 @@ void paint_title(Canvas& c, const Fonts& f)
             const double bite = std::hypot(x + 0.5 - moon_x - 5, y + 0.5 - moon_y + 3);
             if (d <= moon_r && bite > moon_r - 1) {
                 const double t = 0.55 + 0.45 * (1.0 - d / moon_r) + 0.2 * (moon_x - x) / moon_r;
-                c.set(x, y, PARCHMENT.pick(0.55 + 0.45 * std::clamp(t, 0.0, 1.0), x, y));
+                c.set(x, y, SUNFLOWER.pick(0.5 + 0.5 * std::clamp(t, 0.0, 1.0), x, y));
             } else if (d > moon_r && d < moon_r + 7 && c.get(x, y) >= NIGHT.first &&
                        c.get(x, y) < NIGHT.first + NIGHT.count) {
                 const double glow = 1.0 - (d - moon_r) / 7.0;

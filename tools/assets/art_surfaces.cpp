@@ -59,7 +59,9 @@ void paint_marble(Canvas& c, Rect r, const Ramp& ramp, uint32_t seed, double lig
             const double turb2 = fractal_noise(x / 60.0, y / 60.0, 4, seed + 19);
             const double v2 = std::fabs(std::sin(x * 0.05 - y * 0.02 + turb2 * 8.0));
             const double fine = std::pow(1.0 - v2, 40.0);
-            double t = light + 0.2 * (cloud - 0.5) - veins * (0.45 * vein + 0.25 * fine);
+            // The light falls from the top left, as on every surface of the game.
+            const double lit = 0.5 - 0.5 * (double(x - r.x0) / (r.x1 - r.x0 + 1) + double(y - r.y0) / (r.y1 - r.y0 + 1));
+            double t = light + 0.14 * lit + 0.2 * (cloud - 0.5) - veins * (0.45 * vein + 0.25 * fine);
             c.set(x, y, ramp.grain(t, x, y));
         }
 }
@@ -74,7 +76,8 @@ void paint_parchment(Canvas& c, Rect r, Rect calm, uint32_t seed)
             // Distance to the sheet's edge: old parchment darkens there.
             const int edge = std::min({x - r.x0, r.x1 - x, y - r.y0, r.y1 - y});
             const double burn = edge < 12 ? (12 - edge) / 12.0 : 0.0;
-            double t = 0.5 + (quiet ? 0.08 : 0.2) * (cloud - 0.5) + (quiet ? 0.03 : 0.08) * (fibre - 0.5);
+            const double lit = 0.5 - 0.5 * (double(x - r.x0) / (r.x1 - r.x0 + 1) + double(y - r.y0) / (r.y1 - r.y0 + 1));
+            double t = 0.5 + 0.1 * lit + (quiet ? 0.08 : 0.2) * (cloud - 0.5) + (quiet ? 0.03 : 0.08) * (fibre - 0.5);
             t -= 0.45 * burn * burn * (0.6 + 0.4 * cloud);
             c.set(x, y, PARCHMENT.grain(t, x, y));
         }
