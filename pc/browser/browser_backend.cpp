@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "pc/backend.h"
 #include "pc/dac_colour.h"
@@ -78,24 +79,33 @@ uint64_t virtual_of_page(uint64_t page_us)
     return anchor_virtual_us + (page_us - anchor_page_us);
 }
 
+// As in the window: nothing the machine does between two retraces is seen
+// or heard before the second, so a wait sleeps until the next retrace (or
+// input), and the deadlines before it are then handed out at once: one turn
+// of the browser per retrace, on the same virtual timeline.
 uint64_t realtime_wait(uint64_t now_us, uint64_t deadline_us)
 {
     uint64_t page_us = page_now_us();
-    if (!clock_anchored || virtual_of_page(page_us) > now_us + CATCH_UP_LIMIT_US) {
+    if (!clock_anchored || now_us < anchor_virtual_us) {
         anchor_page_us = page_us;
         anchor_virtual_us = now_us;
         clock_anchored = true;
     }
+    const uint64_t wake_us = std::max(deadline_us, vga_next_retrace_start_us());
     for (;;) {
-        const uint64_t reached_us = std::clamp(virtual_of_page(page_us), now_us, deadline_us);
+        const uint64_t reached_us = virtual_of_page(page_us);
         if (browser_input_pending())
-            return reached_us;
-        if (reached_us >= deadline_us) {
+            return std::clamp(reached_us, now_us, deadline_us);
+        if (reached_us >= wake_us) {
+            if (reached_us - deadline_us > CATCH_UP_LIMIT_US) {
+                anchor_virtual_us = deadline_us;
+                anchor_page_us = page_us;
+            }
             if (page_us - last_yield_page_us >= YIELD_EVERY_US)
                 yield_now();
             return deadline_us;
         }
-        page_sleep(static_cast<double>(deadline_us - reached_us) / 1000.0);
+        page_sleep(static_cast<double>(wake_us - reached_us) / 1000.0);
         page_us = last_yield_page_us = page_now_us();
     }
 }
@@ -172,6 +182,10 @@ void frame_to_rgba(const uint8_t* frame, const uint8_t* dac_rgb6, uint8_t* rgba)
 
 const Backend* browser_backend_open(const HostOptions& options)
 {
+    // emscripten's file system starts with a umask of 0777, which would give
+    // every file the game writes (the table, a state dump, a WAV) no
+    // permissions at all; a page's files get the usual 0644.
+    ::umask(022);
     clock_anchored = false;
     shown_any = false;
     owed_frame = nullptr;

@@ -1,7 +1,7 @@
 // The page's keyboard, mouse, gamepad and visibility, through emscripten's
 // html5.h, turned into the virtual PC's input. Events are queued as they come
-// (the game is asleep in page_sleep then) and handed over in pump(), at the
-// machine's own moment, as the window does.
+// (the game is asleep in page_sleep then) and handed through the one input
+// door (host_input) in pump(), at the machine's own moment, as the window's.
 //
 // Keys become the input script's key names (keymap_from_name), so a key in
 // the page gives what the same key gives in a script and in the window. The
@@ -30,16 +30,7 @@ constexpr int FRAME_H = 200;
 constexpr int STICK_LIMIT = 1000;
 constexpr int MOUSE_BUTTONS = 3;  // left, right, middle: the host_mouse_button numbers
 
-enum class Kind : uint8_t { key_down, key_up, position, button, stick, joy_button, joy_connect };
-
-struct Input {
-    Kind kind;
-    KeyStroke stroke;
-    int a;
-    int b;
-};
-
-std::array<Input, 256> queue{};
+std::array<HostInput, 256> queue{};
 size_t queued = 0;
 
 // Held keys by the page's physical key code, so that a release finds its press.
@@ -59,10 +50,11 @@ bool joy_connected = false;
 int joy_x = 0, joy_y = 0;
 std::array<bool, 2> joy_buttons{};
 
-void push(const Input& input)
+void push(const HostInput& input)
 {
     // Consecutive positions merge: a fast hand does not fill the queue.
-    if (input.kind == Kind::position && queued > 0 && queue[queued - 1].kind == Kind::position) {
+    if (input.kind == HostInputKind::mouse_position && queued > 0 &&
+        queue[queued - 1].kind == HostInputKind::mouse_position) {
         queue[queued - 1] = input;
         return;
     }
@@ -134,14 +126,14 @@ EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void*)
         HeldKey& key = held[held_count++];
         std::snprintf(key.code.data(), key.code.size(), "%s", event->code);
         key.key_id = stroke.key_id;
-        push({Kind::key_down, stroke, 0, 0});
+        push({HostInputKind::key_down, stroke.key_id, stroke.ascii, stroke.scan});
     }
     return event->ctrlKey ? EM_FALSE : EM_TRUE;
 }
 
 void release_key(HeldKey* key)
 {
-    push({Kind::key_up, {key->key_id, 0, 0}, 0, 0});
+    push({HostInputKind::key_up, key->key_id});
     *key = held[--held_count];
 }
 
@@ -165,7 +157,7 @@ EM_BOOL on_mouse_move(int, const EmscriptenMouseEvent* event, void*)
         return EM_FALSE;
     const int x = std::clamp(static_cast<int>(std::floor(event->targetX * FRAME_W / css_w)), 0, FRAME_W - 1);
     const int y = std::clamp(static_cast<int>(std::floor(event->targetY * FRAME_H / css_h)), 0, FRAME_H - 1);
-    push({Kind::position, {}, x, y});
+    push({HostInputKind::mouse_position, 0, 0, 0, x, y});
     return EM_FALSE;
 }
 
@@ -193,7 +185,7 @@ EM_BOOL on_mouse_button(int type, const EmscriptenMouseEvent* event, void*)
     if (down)
         on_mouse_move(type, event, nullptr);
     button_down[button] = down;
-    push({Kind::button, {}, button, down});
+    push({HostInputKind::mouse_button, 0, 0, 0, button, down});
     return EM_TRUE;
 }
 
@@ -208,7 +200,7 @@ void release_everything()
     for (int button = 0; button < MOUSE_BUTTONS; ++button) {
         if (button_down[button]) {
             button_down[button] = false;
-            push({Kind::button, {}, button, false});
+            push({HostInputKind::mouse_button, 0, 0, 0, button, 0});
         }
     }
 }
@@ -218,8 +210,8 @@ void type_p()
     KeyStroke p;
     if (!keymap_from_char('p', p))
         return;
-    push({Kind::key_down, p, 0, 0});
-    push({Kind::key_up, p, 0, 0});
+    push({HostInputKind::key_down, p.key_id, p.ascii, p.scan});
+    push({HostInputKind::key_up, p.key_id});
 }
 
 EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*)
@@ -285,7 +277,7 @@ void sample_gamepad()
         joy_connected = found;
         joy_x = joy_y = 0;
         joy_buttons = {};
-        push({Kind::joy_connect, {}, found, 0});
+        push({HostInputKind::joy_connect, 0, 0, 0, found, 0});
     }
     if (!found)
         return;
@@ -298,12 +290,12 @@ void sample_gamepad()
     if (x != joy_x || y != joy_y) {
         joy_x = x;
         joy_y = y;
-        push({Kind::stick, {}, x, y});
+        push({HostInputKind::joy_stick, 0, 0, 0, x, y});
     }
     for (int b = 0; b < 2; ++b) {
         if (pressed(b) != joy_buttons[b]) {
             joy_buttons[b] = pressed(b);
-            push({Kind::joy_button, {}, b + 1, joy_buttons[b]});
+            push({HostInputKind::joy_button, 0, 0, 0, b + 1, joy_buttons[b]});
         }
     }
 }
@@ -338,31 +330,7 @@ void browser_input_pump()
 {
     sample_gamepad();
     type_owed_pause();
-    for (size_t i = 0; i < queued; ++i) {
-        const Input& input = queue[i];
-        switch (input.kind) {
-        case Kind::key_down:
-            host_key_down(input.stroke.key_id, input.stroke.ascii, input.stroke.scan);
-            break;
-        case Kind::key_up:
-            host_key_up(input.stroke.key_id);
-            break;
-        case Kind::position:
-            host_mouse_position(input.a, input.b);
-            break;
-        case Kind::button:
-            host_mouse_button(input.a, input.b != 0);
-            break;
-        case Kind::stick:
-            host_joystick_stick(input.a, input.b);
-            break;
-        case Kind::joy_button:
-            host_joystick_button(input.a, input.b != 0);
-            break;
-        case Kind::joy_connect:
-            host_joystick_connect(input.a != 0);
-            break;
-        }
-    }
+    for (size_t i = 0; i < queued; ++i)
+        host_input(queue[i]);
     queued = 0;
 }

@@ -58,6 +58,7 @@ foreach(test_file ${browser_tests})
   add_test(NAME browser_${name}
     COMMAND ${DORVANE_NODE} ${test_file} --site ${DORVANE_WEB_DIR}/site --native $<TARGET_FILE:dorvane>
             --source ${CMAKE_SOURCE_DIR})
-  set_tests_properties(browser_${name} PROPERTIES TIMEOUT 300 LABELS browser
+  # A chromium is several busy processes: two of the suite's slots.
+  set_tests_properties(browser_${name} PROPERTIES TIMEOUT 300 LABELS browser PROCESSORS 2
     ENVIRONMENT "DORVANE_NODE_MODULES=${DORVANE_NODE_MODULES};DORVANE_CHROMIUM=${DORVANE_CHROMIUM}")
 endforeach()

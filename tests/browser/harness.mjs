@@ -9,7 +9,7 @@
 // puppeteer-core is found in DORVANE_NODE_MODULES (scripts/deps.sh installs
 // it there), chromium on PATH or in DORVANE_CHROMIUM.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -61,10 +61,13 @@ export function finish() {
 let browser = null;
 let server = null;
 let profile = null;
+let filesDir = null;  // served as /files/: what runInBrowser hands to its pages
+let runs = 0;
 
 // extraMounts: { '/replays/': folder } served beside the site.
 export async function openBrowser(extraMounts = {}) {
-    server = await serveFolder({ '/': SITE, ...extraMounts });
+    filesDir = mkdtempSync(join(tmpdir(), 'dorvane-files-'));
+    server = await serveFolder({ '/': SITE, '/files/': filesDir, ...extraMounts });
     profile = mkdtempSync(join(tmpdir(), 'dorvane-chromium-'));
     const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
                   '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
@@ -78,6 +81,8 @@ export async function closeBrowser() {
     if (browser) await browser.close();
     if (server) server.close();
     if (profile) rmSync(profile, { recursive: true, force: true });
+    if (filesDir) rmSync(filesDir, { recursive: true, force: true });
+    browser = server = profile = filesDir = null;
 }
 
 export function siteUrl(path = '') {
@@ -99,6 +104,33 @@ export async function openGame(setup = {}, page = null) {
     return page;
 }
 
+// Runs the web build with --headless timing in a fresh page: the script (and
+// files, { name: bytes }) are in the page's /work/ folder; waits for the
+// game to end. read(path) gives a file of the page's file system.
+export async function runInBrowser(args, script, files = {}, timeoutMs = 120000) {
+    const run = `run${++runs}`;
+    mkdirSync(join(filesDir, run));
+    const urls = {};
+    for (const [name, bytes] of Object.entries({ 'script.txt': script, ...files })) {
+        writeFileSync(join(filesDir, run, name), bytes);
+        urls['/work/' + name] = siteUrl(`files/${run}/${name}`);
+    }
+    const page = await openGame({ args: ['--headless', '--script', '/work/script.txt', ...args], files: urls,
+                                  autostart: true });
+    await page.waitForFunction(() => dorvanePage.closedMs !== null, { timeout: timeoutMs });
+    return {
+        page,
+        log: () => page.evaluate(() => dorvanePage.log),
+        read: async (path) => Buffer.from(await page.evaluate((p) => {
+            const bytes = Module.FS.readFile(p);
+            let text = '';
+            for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+            return btoa(text);
+        }, path), 'base64'),
+        close: () => page.close(),
+    };
+}
+
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // Waits until fn() (run in the page) gives something truthy; null after timeout_ms.
@@ -112,6 +144,13 @@ export async function waitFor(page, fn, arg, timeoutMs = 10000) {
     }
 }
 
+// A key pressed and let go as one stroke: both events go to the browser
+// back to back (press() would wait for the first to be answered, and on a
+// loaded machine the game could see the key held past its repeat delay).
+export async function tap(page, key) {
+    await Promise.all([page.keyboard.down(key), page.keyboard.up(key)]);
+}
+
 export async function gameState(page) {
     return page.evaluate(() => dorvanePage.state());
 }
@@ -119,9 +158,10 @@ export async function gameState(page) {
 // ---- the native build ---------------------------------------------------------
 // Runs the native game headless with a script in a fresh folder; returns
 // read(name) for the files it wrote.
-export function runNative(args, script) {
+export function runNative(args, script, files = {}) {
     const dir = mkdtempSync(join(tmpdir(), 'dorvane-native-'));
     writeFileSync(join(dir, 'script.txt'), script);
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(dir, name), bytes);
     execFileSync(NATIVE, ['--headless', '--script', 'script.txt', ...args], { cwd: dir, stdio: 'inherit' });
     return {
         dir,
@@ -150,25 +190,29 @@ export async function pngPixels(page, pngBytes) {
     }, Buffer.from(pngBytes).toString('base64'));
 }
 
-// How many of the canvas's pixels differ from the PNG's; waits (up to
-// timeout_ms) for the canvas to show it exactly, as the game gets there
-// in its own time. Returns the last count (0: shown).
-export async function waitForFrame(page, pngBytes, timeoutMs = 10000) {
+// Every frame the page shows from now on is remembered (a hash of its RGB
+// pixels), so that a frame that is on the canvas only briefly (the pause
+// picture's pulse, a pick's path) is not missed between two looks.
+export async function watchFrames(page) {
+    await page.evaluate(() => {
+        window.rgbHash = (rgba, step) => {
+            let hash = 2166136261;
+            for (let i = 0; i < rgba.length; i += step)
+                for (let k = 0; k < 3; ++k) hash = Math.imul(hash ^ rgba[i + k], 16777619) >>> 0;
+            return hash;
+        };
+        window.shownFrames = new Set();
+        const present = dorvanePage.present;
+        dorvanePage.present = (rgba) => { present(rgba); window.shownFrames.add(window.rgbHash(rgba, 4)); };
+    });
+}
+
+// Waits (up to timeout_ms) until the page has shown the PNG's frame exactly,
+// as the game gets there in its own time. True when it has.
+export async function waitForShown(page, pngBytes, timeoutMs = 10000) {
     const expected = await pngPixels(page, pngBytes);
-    const end = Date.now() + timeoutMs;
-    for (;;) {
-        const differing = await page.evaluate((b64) => {
-            const rgb = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-            const canvas = document.getElementById('screen');
-            const rgba = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
-            let count = 0;
-            for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3)
-                if (rgba[i] !== rgb[j] || rgba[i + 1] !== rgb[j + 1] || rgba[i + 2] !== rgb[j + 2]) count++;
-            return count;
-        }, expected);
-        if (differing === 0 || Date.now() > end) return differing;
-        await sleep(20);
-    }
+    const hash = await page.evaluate((b64) => window.rgbHash(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)), 3), expected);
+    return Boolean(await waitFor(page, (h) => window.shownFrames.has(h), hash, timeoutMs));
 }
 
 // FNV-1a over RGB pixels given as base64 (the replay corpus's frame hash).

@@ -3,11 +3,12 @@
 // F1 (a stage), a pair picked with the mouse, P and the pause picture, and
 // Alt-S. Keys and the mouse come as a player's, through the page; each
 // frame must appear on the canvas exactly as the native headless run of
-// the same input shows it. In the pause, the browser's own keys (F1 help,
+// the same input shows it (the frames are watched as they are shown: the
+// pause picture pulses). In the pause, the browser's own keys (F1 help,
 // F3 find, F5 reload, F10 and Alt menus, Backspace back) are suppressed while
 // the canvas has the focus, and only then.
-import { check, closeBrowser, finish, gameState, openBrowser, openGame, runNative, screenPoint, sleep,
-         waitFor, waitForFrame } from './harness.mjs';
+import { check, tap, closeBrowser, finish, gameState, openBrowser, openGame, runNative, screenPoint, sleep,
+         waitFor, waitForShown, watchFrames } from './harness.mjs';
 
 const ARGS = ['--seed', '1001', 'ADLIB'];
 // Two stones of one code on the first stage of this seed, by screen pixel.
@@ -48,24 +49,24 @@ const nativeState = (name) => JSON.parse(native.read(name));
 
 await openBrowser();
 const page = await openGame({ args: ARGS });
+await watchFrames(page);
 await page.click('#start');
 
 async function expectFrame(name) {
-    const differing = await waitForFrame(page, native.read(name));
-    check(differing === 0, `${name}: the canvas never showed the native frame (${differing} pixels differ)`);
+    check(await waitForShown(page, native.read(name)), `${name}: the page never showed the native frame`);
 }
 
 await expectFrame('title.png');
-await page.keyboard.press('Space');
+await tap(page, 'Space');
 await expectFrame('menu.png');
 
 await page.evaluate(() => { window.notReloaded = true; });
-await page.keyboard.press('F5');
+await tap(page, 'F5');
 const training = await waitFor(page, () => { const s = dorvanePage.state(); return s && s.training_mode === 1 && s; });
 check(training && nativeState('training.json').training_mode === 1, 'F5 did not switch training mode on');
 check(await page.evaluate(() => window.notReloaded === true), 'F5 reloaded the page');
 
-await page.keyboard.press('F1');
+await tap(page, 'F1');
 await expectFrame('stage.png');
 const stage = await gameState(page);
 check(stage && JSON.stringify(stage.board) === JSON.stringify(nativeState('stage.json').board),
@@ -84,7 +85,7 @@ check(picked && picked.remaining_stones === nativeState('picked.json').remaining
 // The pick's message and sound pass before the play loop reads keys again
 // (native: the 1500 ms after the click).
 await sleep(1500);
-await page.keyboard.press('p');
+await tap(page, 'p');
 await expectFrame('pause.png');
 
 // The browser's own keys, with the canvas focused and without: a listener of
@@ -99,7 +100,7 @@ for (const focused of [true, false]) {
         window.seenKeys.length = 0;
         if (f) document.getElementById('screen').focus(); else document.activeElement.blur();
     }, focused);
-    for (const key of BROWSER_KEYS) await page.keyboard.press(key);
+    for (const key of BROWSER_KEYS) await tap(page, key);
     const seen = await page.evaluate(() => window.seenKeys);
     for (const key of BROWSER_KEYS) {
         const entry = seen.find(([code]) => code.startsWith(key));
@@ -117,12 +118,12 @@ check(await page.evaluate(() => !document.getElementById('screen').dispatchEvent
           new MouseEvent('contextmenu', { bubbles: true, cancelable: true }))),
       'the context menu was not suppressed over the canvas');
 
-await page.keyboard.press('p');
+await tap(page, 'p');
 check(await waitFor(page, () => { const s = dorvanePage.state(); return s && s.screen === 'play'; }),
       'P did not end the pause');
 await sleep(500);
 await page.keyboard.down('Alt');
-await page.keyboard.press('s');
+await tap(page, 's');
 await page.keyboard.up('Alt');
 const music = await waitFor(page, () => { const s = dorvanePage.state(); return s && s.music_on === 0 && s; });
 check(music && nativeState('music.json').music_on === 0, 'Alt-S did not switch the music off');

@@ -19,10 +19,9 @@ const dorvanePage = (() => {
         startMs: null,
         firstFrameMs: null,
         closedMs: null,
+        exitCode: null,
         log: [],
         audioStats: null,   // the worklet's latest report
-        saves: 0,           // highscore folder writes that reached IndexedDB
-        saveErrors: 0,
     };
     let audioContext = null;
     let audioNode = null;
@@ -103,43 +102,31 @@ const dorvanePage = (() => {
     });
 
     // ---- the highscore folder: IndexedDB behind /save ----------------------
-    let saving = false, saveAgain = false;
-    function saveFolder() {
-        if (saving) { saveAgain = true; return; }
-        saving = true;
-        Module.FS.syncfs(false, (error) => {
-            saving = false;
-            if (error) page.saveErrors++; else page.saves++;
-            if (saveAgain) { saveAgain = false; saveFolder(); }
-        });
-    }
+    // The game saves its table by the safe file rules: the new file and the
+    // folder are synced (fsync), and emscripten's fsync on an IDBFS folder
+    // writes the folder to IndexedDB before the game goes on.
+    let folderRead = null;  // resolves once /save holds what IndexedDB kept
     function mountSaveFolder() {
         const FS = Module.FS;
         FS.mkdir(DORVANE_SAVE_DIR);
         FS.mount(Module.IDBFS, {}, DORVANE_SAVE_DIR);
         FS.chdir(DORVANE_SAVE_DIR);
-        // The game writes its table to a new file and renames it over the old
-        // one: the rename is the moment the folder is worth keeping.
-        const rename = FS.rename;
-        FS.rename = function (from, to) {
-            const result = rename.apply(this, arguments);
-            if (FS.lookupPath(to).path.startsWith(DORVANE_SAVE_DIR + '/')) saveFolder();
-            return result;
-        };
         Module.addRunDependency('save-folder');
-        FS.syncfs(true, (error) => {
+        folderRead = new Promise((done) => FS.syncfs(true, (error) => {
             if (error) page.log.push('dorvane: the saved highscores could not be read: ' + error);
             Module.removeRunDependency('save-folder');
-        });
+            done();
+        }));
     }
 
     // Files a test hands in (window.DORVANE_FILES: path -> URL), fetched
-    // before the game starts.
+    // before the game starts and written once the save folder is read (its
+    // reading would otherwise take back what was written into it).
     function preloadFiles() {
         const files = window.DORVANE_FILES || {};
         for (const [path, url] of Object.entries(files)) {
             Module.addRunDependency('file ' + path);
-            fetch(url).then((response) => response.arrayBuffer()).then((bytes) => {
+            Promise.all([fetch(url).then((response) => response.arrayBuffer()), folderRead]).then(([bytes]) => {
                 const dir = path.substring(0, path.lastIndexOf('/'));
                 if (dir) Module.FS.mkdirTree(dir);
                 Module.FS.writeFile(path, new Uint8Array(bytes));
@@ -199,8 +186,15 @@ const dorvanePage = (() => {
         if (window.DORVANE_AUTOSTART) requestStart(false);
     });
 
+    // The game's exit(): emscripten throws ExitStatus to unwind the game's
+    // stack; that is the end of the game, not an error of the page.
+    const isExit = (thrown) => thrown && thrown.name === 'ExitStatus';
+    window.addEventListener('error', (event) => { if (isExit(event.error)) event.preventDefault(); });
+    window.addEventListener('unhandledrejection', (event) => { if (isExit(event.reason)) event.preventDefault(); });
+
     window.Module = {
         canvas,
+        quit: (status, thrown) => { page.exitCode = status; throw thrown; },
         print: (text) => { page.log.push(text); console.log(text); },
         printErr: (text) => { page.log.push(text); console.warn(text); },
         preRun: [mountSaveFolder, preloadFiles],

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# The web build's figures beside the native window's (tests/bench/web_bench.mjs):
+# the download size (gzip), the first frame after the page's load event, and
+# the processor use of the whole browser and of the native window while the
+# menu waits with FM music. Builds the native build and the web build in
+# build-bench/ first. Run by hand or in CI, never by the test suite.
+#   tests/bench/web.sh            5 runs of each timed figure
+#   tests/bench/web.sh --runs N   N runs instead
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+runs=5
+if [ "${1:-}" = "--runs" ] && [ -n "${2:-}" ]; then
+    runs=$2
+fi
+case "$runs" in '' | *[!0-9]* | 0) echo "web.sh: --runs wants a positive number" >&2; exit 2 ;; esac
+. scripts/deps.sh
+DORVANE_EXTRA_PACKAGES="xvfb xauth" dorvane_ensure_packages
+dorvane_ensure_web_tools
+echo "Building the release build and the web build in build-bench/ ..."
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench -j8 --target dorvane dorvane_web_build >/dev/null
+DORVANE_BENCH_RUNS=$runs exec node tests/bench/web_bench.mjs --site build-bench/web/site \
+    --native build-bench/dorvane --source .

@@ -1,0 +1,124 @@
+// The web build's figures beside the native window's, on this machine:
+//   the download (every file of the folder, gzip -9, and their sum),
+//   the first frame (page load event to the first frame on the canvas, the
+//     game started at the load event; median of N runs),
+//   processor use while the menu waits with FM music: the whole browser
+//     (every chromium process: page, audio, GPU, browser) and the native
+//     window (the game process, on an Xvfb of its own, SDL's dummy audio),
+//     each over the same 6 s of the menu, summed from /proc/PID/task/*/schedstat.
+// Run by tests/bench/web.sh; never by the test suite.
+import { spawn } from 'node:child_process';
+import { readdirSync, readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { closeBrowser, NATIVE, openBrowser, openGame, SITE, sleep } from '../browser/harness.mjs';
+
+const RUNS = Number(process.env.DORVANE_BENCH_RUNS || 5);
+const SAMPLE_FROM_S = 4.5;
+const SAMPLE_TO_S = 10.5;
+const median = (values) => { const v = [...values].sort((a, b) => a - b); const m = v.length >> 1; return v.length % 2 ? v[m] : (v[m - 1] + v[m]) / 2; };
+const rows = [];
+const row = (figure, value, goal, met) => { rows.push([figure, value, goal, met === undefined ? '' : met ? 'yes' : 'NO']); };
+
+// ---- download -----------------------------------------------------------------
+let total = 0;
+for (const name of readdirSync(SITE).sort()) {
+    const bytes = readFileSync(join(SITE, name));
+    const packed = gzipSync(bytes, { level: 9 }).length;
+    total += packed;
+    row(`download: ${name}`, `${(bytes.length / 1024).toFixed(1)} KB, ${(packed / 1024).toFixed(1)} KB gzip`, '', undefined);
+}
+row('download: the whole folder, gzip', `${(total / 1024).toFixed(1)} KB`, '<= 400 KB', total <= 400 * 1024);
+
+// ---- processor time of processes ------------------------------------------------
+function cpuNs(pid) {
+    let sum = 0;
+    try {
+        for (const task of readdirSync(`/proc/${pid}/task`))
+            try { sum += Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]); } catch {}
+    } catch {}
+    return sum;
+}
+// The process and all its descendants.
+function family(root) {
+    const children = new Map();
+    for (const entry of readdirSync('/proc')) {
+        if (!/^\d+$/.test(entry)) continue;
+        try {
+            const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+            const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+            if (!children.has(ppid)) children.set(ppid, []);
+            children.get(ppid).push(Number(entry));
+        } catch {}
+    }
+    const all = [];
+    const walk = (pid) => { all.push(pid); for (const c of children.get(pid) || []) walk(c); };
+    walk(root);
+    return all;
+}
+const familyCpuNs = (pid) => family(pid).reduce((s, p) => s + cpuNs(p), 0);
+
+// ---- the browser ----------------------------------------------------------------
+const browser = await openBrowser();
+const firstFrames = [];
+for (let run = 0; run < RUNS; ++run) {
+    const page = await openGame({ autostart: true });
+    await page.waitForFunction(() => dorvanePage.firstFrameMs !== null, { timeout: 30000 });
+    firstFrames.push(await page.evaluate(() => dorvanePage.firstFrameMs - dorvanePage.loadMs));
+    await page.close();
+}
+row('first frame after the load event (median)', `${median(firstFrames).toFixed(0)} ms`, '<= 500 ms',
+    median(firstFrames) <= 500);
+
+const browserPid = browser.process().pid;
+const cpuShares = [];
+for (let run = 0; run < RUNS; ++run) {
+    const page = await openGame();
+    await page.click('#start');
+    const started = Date.now();
+    await sleep(1500);
+    await page.keyboard.press('Space');
+    await sleep(SAMPLE_FROM_S * 1000 - (Date.now() - started));
+    const before = familyCpuNs(browserPid), t0 = process.hrtime.bigint();
+    await sleep((SAMPLE_TO_S - SAMPLE_FROM_S) * 1000);
+    const used = familyCpuNs(browserPid) - before, wall = Number(process.hrtime.bigint() - t0);
+    const stats = await page.evaluate(() => dorvanePage.audioStats);
+    if (!stats || stats.nonSilent === 0) console.error('warning: no music was heard in this run');
+    cpuShares.push(used / wall * 100);
+    await page.close();
+}
+await closeBrowser();
+const browserCpu = median(cpuShares);
+
+// ---- the native window -------------------------------------------------------------
+function nativeWindowCpu() {
+    return new Promise((done) => {
+        const dir = mkdtempSync(join(tmpdir(), 'dorvane-web-bench-'));
+        writeFileSync(join(dir, 'menu.txt'), `wait 1500\nkey Space\nwait ${SAMPLE_TO_S * 1000 + 1000}\nquit\n`);
+        const display = ':' + (90 + Math.floor(Math.random() * 400));
+        const xvfb = spawn('Xvfb', [display, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
+        setTimeout(() => {
+            const game = spawn(NATIVE, ['--script', 'menu.txt', 'ADLIB'], { cwd: dir, stdio: 'ignore',
+                env: { ...process.env, DISPLAY: display, SDL_AUDIODRIVER: 'dummy' } });
+            let before = 0, t0 = 0n, share = NaN;
+            setTimeout(() => { before = cpuNs(game.pid); t0 = process.hrtime.bigint(); }, SAMPLE_FROM_S * 1000);
+            setTimeout(() => { share = (cpuNs(game.pid) - before) / Number(process.hrtime.bigint() - t0) * 100; },
+                       SAMPLE_TO_S * 1000);
+            game.on('exit', () => { xvfb.kill(); rmSync(dir, { recursive: true, force: true }); done(share); });
+        }, 1000);
+    });
+}
+const windowShares = [];
+for (let run = 0; run < RUNS; ++run) windowShares.push(await nativeWindowCpu());
+const windowCpu = median(windowShares);
+
+row('processor, menu with music: the whole browser (median)', `${browserCpu.toFixed(2)} % of a core`, '', undefined);
+row('processor, menu with music: the native window (median)', `${windowCpu.toFixed(2)} % of a core`, '', undefined);
+row('  browser / window', `${(browserCpu / windowCpu).toFixed(1)} x`, '', undefined);
+
+const width = [0, 1, 2].map((i) => Math.max(...rows.map((r) => r[i].length)));
+console.log(['figure', 'value', 'goal', 'met'].map((h, i) => h.padEnd(width[i] || 3)).join('  '));
+for (const r of rows) console.log(r.map((v, i) => v.padEnd(width[i] || 3)).join('  '));
+console.log('(first frames: ' + firstFrames.map((v) => v.toFixed(0)).join(', ') + ' ms; browser: ' +
+            cpuShares.map((v) => v.toFixed(2)).join(', ') + ' %; window: ' + windowShares.map((v) => v.toFixed(2)).join(', ') + ' %)');

@@ -1,0 +1,62 @@
+// Sound in the browser. The mix (libadplug's YM3812 from third_party/adplug
+// and the speaker) equals the native build's sample for sample: the same
+// script written with --audio-out gives the same WAV bytes, with FM music
+// and with the speaker's effects. And in a real page the Web Audio graph
+// gets nothing before the first click, then non-silent samples, with no
+// underrun once it has started.
+import { createHash } from 'node:crypto';
+import { check, tap, closeBrowser, finish, openBrowser, openGame, runInBrowser, runNative, sleep,
+         waitFor } from './harness.mjs';
+
+const CASES = [
+    { name: 'FM music: the menu and a stage', args: ['--seed', '7', 'ADLIB'],
+      script: 'wait 2500\nkey Space\nwait 5000\nkey F1\nwait 3000\nkey Alt-S\nwait 500\nquit\n' },
+    { name: 'the speaker: a joker\'s effect without ADLIB', args: ['--seed', '1001'],
+      script: 'wait 2500\nkey Space\nwait 3500\nkey F1\nwait 3500\nmouse 56 66\nclick right\nwait 300\nclick left\n' +
+              'wait 2000\nkey F10\nwait 2000\nquit\n' },
+];
+const sha = (bytes) => createHash('sha256').update(bytes).digest('hex');
+// 16-bit samples after the 44-byte header that are not zero.
+function nonSilent(wav) {
+    let count = 0;
+    for (let i = 44; i + 1 < wav.length; i += 2) if (wav.readInt16LE(i) !== 0) count++;
+    return count;
+}
+
+await openBrowser();
+for (const c of CASES) {
+    const native = runNative([...c.args, '--audio-out', 'out.wav'], c.script);
+    const web = await runInBrowser([...c.args, '--audio-out', '/work/out.wav'], c.script);
+    const nativeWav = native.read('out.wav');
+    const webWav = await web.read('/work/out.wav');
+    check(nonSilent(nativeWav) > 1000, `${c.name}: the native run is silent, the case shows nothing`);
+    check(webWav.length === nativeWav.length, `${c.name}: ${webWav.length} bytes of WAV in the browser, ${nativeWav.length} native`);
+    check(sha(webWav) === sha(nativeWav), `${c.name}: the browser's samples differ from native`);
+    await web.close();
+    native.remove();
+}
+
+// The page as a player gets it (FM music by default).
+const page = await openGame();
+await sleep(500);
+check(await page.evaluate(() => dorvanePage.audioStats === null && dorvanePage.startMs === null),
+      'audio or the game started before the first click');
+await page.click('#start');
+await sleep(300);
+await tap(page, 'Space');  // the title waits for a key; the menu plays its song
+const first = await waitFor(page, () => { const s = dorvanePage.audioStats; return s && s.played > 0 && s; });
+check(first, 'the audio worklet never played after the click');
+// Start-up: the first second (the menu's song starts, the queue fills).
+await sleep(1000);
+const before = await page.evaluate(() => dorvanePage.audioStats);
+const LISTEN_MS = 4000;
+await sleep(LISTEN_MS);
+const after = await page.evaluate(() => dorvanePage.audioStats);
+check(after.nonSilent > before.nonSilent, 'the worklet received only silence (no music in the menu)');
+check(after.underruns === before.underruns && after.starts === before.starts,
+      `the queue ran dry after start-up (${after.underruns - before.underruns} underruns)`);
+const playedMs = (after.played - before.played) / 49716 * 1000;
+check(playedMs > LISTEN_MS * 0.8 && playedMs < LISTEN_MS * 1.2, `the worklet played ${playedMs.toFixed(0)} ms in ${LISTEN_MS} ms`);
+console.log('audio after start-up:', JSON.stringify({ before, after }));
+await closeBrowser();
+finish();
