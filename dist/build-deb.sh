@@ -19,17 +19,17 @@ umask 022
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 
 # Debian's compiler and linker flags (stack protector, format checks,
-# fortified functions, read-only relocations).
-export CFLAGS="$(dpkg-buildflags --get CFLAGS)"
-export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS)"
-export CPPFLAGS="$(dpkg-buildflags --get CPPFLAGS)"
-export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
+# fortified functions, read-only relocations), handed to this build alone:
+# in the environment they would reach sub-builds for other targets too.
+cflags="$(dpkg-buildflags --get CFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+cxxflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
+ldflags="$(dpkg-buildflags --get LDFLAGS)"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDORVANE_TESTS=OFF \
-    -DCMAKE_C_FLAGS="$CFLAGS $CPPFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" \
-    -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" \
+    -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
     -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
     -DDORVANE_DESKTOP_EXEC=/usr/games/dorvane -DDORVANE_WEB=OFF >/dev/null
-cmake --build "$build" -j"$jobs"
+# What the package holds: the game, its icons and the listing's screenshots.
+cmake --build "$build" -j"$jobs" --target dorvane dorvane_icons dorvane_screenshots
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)

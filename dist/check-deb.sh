@@ -74,7 +74,10 @@ echo "== apt-get install"
 [ "$(id -u)" -eq 0 ] || fail "installing the package needs root"
 (cd "$(dirname "$deb")" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./dorvane_*.deb >/dev/null) ||
     fail "apt-get install failed"
-files=$(dpkg -L dorvane | while read -r f; do [ -f "$f" ] && echo "$f"; done)
+# Its files, and the directories of its own (/usr/share/doc/dorvane).
+files=$(dpkg -L dorvane | while read -r f; do
+    if [ -f "$f" ] || [[ "$f" == */dorvane ]]; then echo "$f"; fi
+done)
 
 echo "== the menu entry's command, headless"
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/dorvane.desktop)
