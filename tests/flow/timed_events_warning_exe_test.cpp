@@ -320,6 +320,33 @@ CellIndex bonus_partner(const GameView& view)
     return NO_CELL;
 }
 
+// The stage left alone from `prefix`: where the warning first sounds, and
+// the board while the last bonus stone flashes, with a partner for it.
+struct BonusProbe {
+    double first_warning_ms = 0;
+    GameView flashing;
+    CellIndex partner = NO_CELL;
+};
+
+BonusProbe probe_the_bonus(const TimedScript& prefix)
+{
+    TimedScript script = prefix;
+    script.wait_until(BONUS_FLASHING_MS);
+    script.line("state probe.json");
+    const auto dir = test_directory();
+    const std::vector<double> onsets = onsets_of(script, dir);
+    BonusProbe probe;
+    probe.flashing = parse_state(read_text_file(dir / "probe.json"));
+    EXPECT_FALSE(onsets.empty()) << "the warning never sounded";
+    EXPECT_TRUE(probe.flashing.valid);
+    EXPECT_NE(probe.flashing.bonus_cell, NO_CELL) << "no bonus stone flashes";
+    if (onsets.empty() || !probe.flashing.valid || probe.flashing.bonus_cell == NO_CELL)
+        return probe;
+    probe.first_warning_ms = onsets.front();
+    probe.partner = bonus_partner(probe.flashing);
+    return probe;
+}
+
 // Two open stones of one kind that no route joins: a pick of the second
 // with the first marked is refused with "No Way  !".
 Pair refused_pair(const Board& board, uint16_t game_mode)
@@ -351,19 +378,12 @@ std::vector<uint8_t> message_line(const std::filesystem::path& png)
 TEST(RefusedPickAfterManyPausesAndMessages, ClearsItsMessageAfterOneAndAHalfSeconds)
 {
     const TimedScript prefix = to_the_stage_without_jokers();
-    TimedScript probe = prefix;
-    probe.wait_until(BONUS_FLASHING_MS);
-    probe.line("state probe.json");
-    const auto probe_dir = test_directory();
-    const std::vector<double> probe_onsets = onsets_of(probe, probe_dir);
-    ASSERT_FALSE(probe_onsets.empty());
-    const double first = probe_onsets.front();
-    const GameView flashing = parse_state(read_text_file(probe_dir / "probe.json"));
-    ASSERT_TRUE(flashing.valid);
+    const BonusProbe probe = probe_the_bonus(prefix);
+    ASSERT_NE(probe.partner, NO_CELL);
+    const double first = probe.first_warning_ms;
+    const GameView& flashing = probe.flashing;
+    const CellIndex partner = probe.partner;
     ASSERT_EQ(flashing.jokers_left, 0);
-    ASSERT_NE(flashing.bonus_cell, NO_CELL);
-    const CellIndex partner = bonus_partner(flashing);
-    ASSERT_NE(partner, NO_CELL);
     Board after_bonus = flashing.board;
     after_bonus[partner] = 0;
     after_bonus[flashing.bonus_cell] = 0;
@@ -451,18 +471,11 @@ TEST(WarningAfterAPauseAboveTwentySeconds, StaysOffUntilTheTimeIsBelowTwentyAgai
 {
     TimedScript prefix = to_the_first_stage();
     prefix.wait(3500);
-    TimedScript probe = prefix;
-    probe.wait_until(BONUS_FLASHING_MS);
-    probe.line("state probe.json");
-    const auto probe_dir = test_directory();
-    const std::vector<double> probe_onsets = onsets_of(probe, probe_dir);
-    ASSERT_FALSE(probe_onsets.empty());
-    const double first = probe_onsets.front();
-    const GameView flashing = parse_state(read_text_file(probe_dir / "probe.json"));
-    ASSERT_TRUE(flashing.valid);
-    ASSERT_NE(flashing.bonus_cell, NO_CELL);
-    const CellIndex partner = bonus_partner(flashing);
-    ASSERT_NE(partner, NO_CELL);
+    const BonusProbe probe = probe_the_bonus(prefix);
+    ASSERT_NE(probe.partner, NO_CELL);
+    const double first = probe.first_warning_ms;
+    const GameView& flashing = probe.flashing;
+    const CellIndex partner = probe.partner;
 
     TimedScript script = prefix;
     script.wait_until(first + 3 * CYCLE_MS);
