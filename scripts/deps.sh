@@ -37,22 +37,25 @@ dorvane_ensure_packages() {
 
 # The web tools are installed as root; otherwise the web build and the
 # browser tests are left out (CMake says so) and the rest goes on.
+#   dorvane_ensure_web_tools          emscripten (the web build)
+#   dorvane_ensure_web_tools --tests  also chromium and puppeteer-core (the browser tests)
 dorvane_ensure_web_tools() {
-    local missing="" p
-    for p in $DORVANE_WEB_PACKAGES; do
+    local missing="" p packages="emscripten"
+    [ "${1:-}" = "--tests" ] && packages=$DORVANE_WEB_PACKAGES
+    for p in $packages; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
-    command -v npm >/dev/null || missing="$missing npm"
+    [ "${1:-}" = "--tests" ] && ! command -v npm >/dev/null && missing="$missing npm"
     if [ -n "$missing" ]; then
         if [ "$(id -u)" -ne 0 ]; then
-            echo "No web build without:$missing (sudo apt-get install -y --no-install-recommends$missing)"
+            echo "No web build or browser tests without:$missing (sudo apt-get install -y --no-install-recommends$missing)"
             return 0
         fi
         echo "Installing:$missing"
         apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null || {
             echo "apt-get could not install:$missing" >&2; exit 1; }
     fi
-    if [ ! -f "$DORVANE_NODE_MODULES/node_modules/puppeteer-core/package.json" ]; then
+    if [ "${1:-}" = "--tests" ] && [ ! -f "$DORVANE_NODE_MODULES/node_modules/puppeteer-core/package.json" ]; then
         mkdir -p "$DORVANE_NODE_MODULES"
         npm install --prefix "$DORVANE_NODE_MODULES" --no-audit --no-fund --silent "$DORVANE_PUPPETEER" >/dev/null || {
             echo "npm could not install $DORVANE_PUPPETEER" >&2; exit 1; }

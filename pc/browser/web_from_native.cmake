@@ -10,6 +10,11 @@ if(NOT DORVANE_WEB)
 endif()
 find_program(DORVANE_EMCMAKE emcmake)
 set(DORVANE_WEB_DIR ${CMAKE_BINARY_DIR}/web CACHE PATH "where the web build is made")
+# The sanitizers and libFuzzer do not reach into WebAssembly: a sanitized or
+# fuzzing build would only build and test the same web folder again.
+if(DORVANE_SANITIZE OR DORVANE_FUZZ)
+  return()
+endif()
 if(NOT DORVANE_EMCMAKE)
   message(STATUS "emcmake not found: no web build (scripts/deps.sh installs emscripten)")
   return()

@@ -15,7 +15,7 @@ fi
 case "$runs" in '' | *[!0-9]* | 0) echo "web.sh: --runs wants a positive number" >&2; exit 2 ;; esac
 . scripts/deps.sh
 DORVANE_EXTRA_PACKAGES="xvfb xauth" dorvane_ensure_packages
-dorvane_ensure_web_tools
+dorvane_ensure_web_tools --tests
 echo "Building the release build and the web build in build-bench/ ..."
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j8 --target dorvane dorvane_web_build >/dev/null
