@@ -102,6 +102,33 @@ TEST_F(Installed, DesktopEntryValidatesAndNamesTheInstalledIconAndGame)
     EXPECT_NE(text.find("\nExec=dorvane"), std::string::npos);
 }
 
+// The menu entry's own command, as a desktop runs it (the Exec line's words,
+// the game found in the prefix): FM music is on, and the table it saves
+// lands in $XDG_DATA_HOME/dorvane/, nothing where it was started.
+TEST_F(Installed, TheMenuEntrysCommandPlaysMusicAndKeepsTheTableInTheDataDirectory)
+{
+    const std::string entry = read_text_file(*prefix_ / "share/applications/dorvane.desktop");
+    const auto at = entry.find("\nExec=");
+    ASSERT_NE(at, std::string::npos);
+    std::string exec = entry.substr(at + 6, entry.find('\n', at + 6) - at - 6);
+    ASSERT_EQ(exec.rfind("dorvane ", 0), 0u) << exec;
+    exec.replace(0, std::string("dorvane").size(), "'" + (*prefix_ / "bin/dorvane").string() + "'");
+
+    const fs::path run = *dir_ / "menu-entry";
+    fs::remove_all(run);
+    fs::create_directories(run / "start");
+    std::ofstream(run / "save.script")
+        << "wait 100\nkey Space\nwait 3000\nstate ../menu.json\nkey F3\nwait 3000\nkey S\nwait 500\n";
+    const Shell game = shell(run / "start", "env XDG_DATA_HOME='" + (run / "data").string() + "' " + exec +
+                                                " --headless --script ../save.script");
+    ASSERT_EQ(game.exit_code, 0) << exec << "\n" << game.err;
+    const std::string state = read_text_file(run / "menu.json");
+    EXPECT_NE(state.find("\"fm_available\":1"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"music_on\":1"), std::string::npos) << state;
+    EXPECT_EQ(fs::file_size(run / "data/dorvane/dorvane.hsc"), 200u);
+    EXPECT_FALSE(fs::exists(run / "start/dorvane.hsc"));
+}
+
 TEST_F(Installed, ManPageRendersWithoutWarningsAndCoversHelpKeysAndFiles)
 {
     const fs::path page = *prefix_ / "share/man/man6/dorvane.6";
