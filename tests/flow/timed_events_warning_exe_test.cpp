@@ -34,12 +34,14 @@ constexpr double CYCLE_MS = PAIR_GAP_MS + BETWEEN_PAIRS_MS;
 constexpr double ONSET_SLACK_MS = 12;
 
 // Every effect note is keyed on afresh at full level (the fastest attack
-// there is), so a note starts where a 2 ms window is loud and at least twice
-// as loud as the one before. The warning's high note is told from the other
-// effects (the refusal's low notes, the joker's) by how often its wave
-// crosses zero just after its start.
+// there is), so a note starts where a 2 ms window is loud and at least 1.6
+// times as loud as the one before (a blip one tick after another comes
+// while the first has only decayed to about half). The warning's high note
+// is told from the other effects (the refusal's low notes, the joker's) by
+// how often its wave crosses zero just after its start.
 constexpr double WINDOW_MS = 2;
 constexpr int ONSET_LEVEL = 8000;
+constexpr int ONSET_RISE_TENTHS = 16;
 constexpr double PITCH_DELAY_MS = 20;
 constexpr double PITCH_SPAN_MS = 10;
 constexpr int WARNING_CROSSINGS = 80;
@@ -56,7 +58,7 @@ std::vector<double> warning_onsets_ms(const std::vector<int16_t>& samples)
         for (size_t i = start; i < start + window; ++i)
             peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
         const double ms = static_cast<double>(start) * 1000.0 / AUDIO_RATE_HZ;
-        const bool starts = peak >= ONSET_LEVEL && before * 2 <= peak;
+        const bool starts = peak >= ONSET_LEVEL && before * ONSET_RISE_TENTHS <= peak * 10;
         before = peak;
         if (!starts || (!onsets.empty() && ms - onsets.back() < SAME_NOTE_MS))
             continue;
