@@ -1,10 +1,11 @@
-// The window's audio: the machine's mix goes to SDL's audio queue, 20 to
+// The window's audio: the machine's mix goes to SDL's audio queue, at most
 // 40 ms deep. The queue is primed with a little silence whenever it runs
 // dry, so the device does not starve between two chunks, and a chunk that
 // finds the queue already at its limit is dropped, as is what of a chunk does
 // not fit under it (a burst). In between, each chunk is paced
 // (pc/window/audio_pace.h) so that the queue stays near its middle although
-// the device's clock and ours differ.
+// the device's clock and ours differ; the device's buffer
+// (AUDIO_DEVICE_SAMPLES) is the one the pacing is made for.
 #include <algorithm>
 #include <array>
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr uint32_t AUDIO_PRIMING_MS = 20;
 constexpr uint32_t AUDIO_MAX_QUEUE_MS = 40;
-constexpr uint16_t AUDIO_DEVICE_SAMPLES = 512;
 constexpr uint32_t AUDIO_BYTES_PER_SAMPLE = 2;
 constexpr uint32_t AUDIO_PRIMING_SAMPLES = AUDIO_RATE_HZ * AUDIO_PRIMING_MS / 1000;
 constexpr uint32_t AUDIO_MAX_QUEUE_BYTES = AUDIO_RATE_HZ * AUDIO_MAX_QUEUE_MS / 1000 * AUDIO_BYTES_PER_SAMPLE;

@@ -1,7 +1,8 @@
 // The queue's pacing: a proportional and integral control of the chunk
 // length on the smoothed depth of the queue as each chunk arrives. The
-// device takes its buffers in steps of some 10 ms, so the depth seen by one
-// chunk jumps about; the average over a few chunks is what is steered. The
+// device takes its buffers in steps of 15 ms (AUDIO_DEVICE_SAMPLES), so the
+// depth seen by one chunk jumps about; the average over a few chunks is what
+// is steered. The
 // integral term carries the steady difference of the two clocks, so the
 // depth settles at the target itself and not beside it.
 #include "pc/window/audio_pace.h"
@@ -13,10 +14,12 @@
 
 namespace {
 
-// The depth aimed at when a chunk arrives: with a retrace's 14.3 ms chunk on
-// top the queue then holds about 30 ms, between the device's own 10 ms
-// buffer and the 40 ms the backend allows.
-constexpr double TARGET_MS = 15.0;
+// The depth aimed at when a chunk arrives, on average: the depth one chunk
+// finds swings by a device buffer about it (7 to 22 ms), and with a
+// retrace's 14.3 ms chunk on top the queue then holds at most some 37 ms,
+// under the 40 ms the backend allows; at its least it still holds the
+// device's next buffer.
+constexpr double TARGET_MS = 14.5;
 constexpr double TARGET_SAMPLES = AUDIO_RATE_HZ * TARGET_MS / 1000.0;
 // At most this share of a chunk is added or taken away (a pitch change of
 // the same share; only a device as far off as the dummy needs that much).
@@ -24,11 +27,12 @@ constexpr double MAX_STRETCH = 0.06;
 // The average depth follows each new depth by this share.
 constexpr double SMOOTHING = 1.0 / 8.0;
 // Samples of correction per sample of depth error: now, and summed up.
-constexpr double GAIN_PROPORTIONAL = 0.05;
+constexpr double GAIN_PROPORTIONAL = 0.09;
 constexpr double GAIN_INTEGRAL = 0.002;
 // A correction smaller than this many samples is left for later: a queue
-// that only jitters about its target gets its chunks untouched.
-constexpr double DEAD_BAND_SAMPLES = 2.0;
+// that only jitters about its target (by the device's 768-sample pulls)
+// gets its chunks untouched.
+constexpr double DEAD_BAND_SAMPLES = 10.0;
 
 // A retrace further ahead of the wall clock than this is held back; one
 // hold lasts at most the longest sleep, so that the core sees signals promptly.

@@ -11,6 +11,17 @@
 #include <cstddef>
 #include <cstdint>
 
+// The sound device's buffer, in samples, that the pacing below is made for.
+// The device's thread wakes once per buffer, so larger is cheaper, but the
+// queue must hold a whole buffer at each of its pulls and never go past
+// 40 ms, with a retrace's 14.3 ms chunk arriving on top: the depth a chunk
+// finds swings by a buffer, so a buffer b leaves 40 - 14.3 - b ms for that
+// swing and the control's own. 768 samples (15.4 ms, 65 wake-ups a second
+// against 97 for 512) keep 4 to 7 ms in hand with devices 5 % fast or slow
+// (tests/pc/window/audio_pace_test.cpp); 1024 (20.6 ms) leave none: its
+// queue either runs dry or goes past 40 ms.
+constexpr uint16_t AUDIO_DEVICE_SAMPLES = 768;
+
 // Forgets the depth seen so far (a new device, a new machine).
 void audio_pace_reset();
 // Writes count samples of `in`, resampled to the length that brings the queue

@@ -11,6 +11,7 @@
 //   dorvane_wake_floor SECONDS
 #include <SDL2/SDL.h>
 
+#include "pc/window/audio_pace.h"
 #include "pc/window/display_wait.h"
 
 #include <array>
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
     want.freq = AUDIO_RATE_HZ;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = 512;
+    want.samples = AUDIO_DEVICE_SAMPLES;
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (device == 0) {
         std::fprintf(stderr, "dorvane_wake_floor: %s\n", SDL_GetError());

@@ -1,14 +1,15 @@
 // The window's audio pacing against simulated sound devices: one that plays
 // about 3 % fast (as SDL's dummy device does), one 3 % slow and one exactly
-// on time. Each takes 512-sample buffers at its own pace; the backend's
-// chunks come at every retrace, with the priming and the 40 ms limit of the
-// window backend. After a settling second the queue neither runs dry nor
+// on time. Each takes the backend's device buffers at its own pace; the
+// backend's chunks come at every retrace, with the priming and the 40 ms
+// limit of the window backend. After a settling second the queue neither runs dry nor
 // goes past 40 ms; on time, most chunks pass untouched.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pc/backend.h"
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr double RETRACE_US = 1e6 / 70.086;
-constexpr uint32_t DEVICE_BUFFER = 512;
+constexpr uint32_t DEVICE_BUFFER = AUDIO_DEVICE_SAMPLES;
 constexpr uint32_t PRIMING_SAMPLES = AUDIO_RATE_HZ * 20 / 1000;
 constexpr uint32_t LIMIT_SAMPLES = AUDIO_RATE_HZ * 40 / 1000;
 
@@ -96,6 +97,27 @@ TEST(AudioPace, ADeviceOnTimeKeepsAFullQueueAndMostChunksUntouched)
     EXPECT_LE(outcome.most_after, LIMIT_SAMPLES);
     EXPECT_EQ(outcome.dropped, 0);
 }
+
+struct DeviceCase {
+    const char* name;
+    double speed;
+};
+class AudioPaceDeviceTest : public ::testing::TestWithParam<DeviceCase> {};
+
+// Two minutes of devices further off than any sound card, both ways.
+TEST_P(AudioPaceDeviceTest, TheQueueHoldsTheNextBufferAndStaysUnderFortyMilliseconds)
+{
+    const Outcome outcome = simulate(GetParam().speed, 120);
+    EXPECT_EQ(outcome.empty, 0);
+    EXPECT_GE(outcome.least_before, AUDIO_RATE_HZ * 2 / 1000) << "some 2 ms in hand at the least";
+    EXPECT_LE(outcome.most_after, LIMIT_SAMPLES);
+    EXPECT_EQ(outcome.dropped, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, AudioPaceDeviceTest,
+                         ::testing::Values(DeviceCase{"five_per_cent_slow", 0.95}, DeviceCase{"one_per_cent_slow", 0.99},
+                                           DeviceCase{"one_per_cent_fast", 1.01}, DeviceCase{"five_per_cent_fast", 1.05}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioPace, AChunkKeepsItsEndsAndStaysWithinTheStretchLimit)
 {
