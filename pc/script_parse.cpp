@@ -21,7 +21,11 @@ constexpr int16_t JOY_LIMIT = 1000;
 constexpr size_t SCRIPT_NAME_CHARS = 512;
 constexpr size_t QUOTE_CHARS = 40;  // how much of an offending word a message repeats
 
-std::array<ScriptEvent, SCRIPT_MAX_EVENTS> events;
+// constinit: its events' input has default member values, and without it
+// the whole array (200 000 events, 8 MB) would be written at start-up, all
+// of it resident in every run; as a constant it stays untouched zero pages
+// until a script fills them.
+constinit std::array<ScriptEvent, SCRIPT_MAX_EVENTS> events{};
 uint32_t event_count = 0;
 std::array<char, SCRIPT_TEXT_BYTES> text_pool;
 uint32_t text_used = 0;
