@@ -49,7 +49,7 @@ echo "$depends"
 packages=$(echo "$depends" | tr ',' '\n' | sed 's/(.*)//; s/|.*//; s/ //g' | tr '\n' ' ')
 for p in $packages; do
     case "$p" in *-dev) fail "Depends names the development package $p" ;; esac
-    section=$(apt-cache show "$p" 2>/dev/null | sed -n 's/^Section: //p' | head -n 1)
+    section=$(dpkg-query -W -f='${Section}\n' "$p" 2>/dev/null | head -n 1 || true)
     [ "$section" = libs ] || fail "Depends names $p, of section '$section', not a runtime library"
 done
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -61,6 +61,8 @@ done
 # A machine without the -dev packages (without anything): apt's own solver,
 # given an empty package status, says what installing would bring along.
 echo "== apt-get install on an empty system, simulated"
+# The solver needs the archive's package lists (a fresh container may have none).
+apt-cache show libc6 >/dev/null 2>&1 || apt-get update -qq || fail "apt-get update failed"
 : >"$work/empty-status"
 apt-get -s -o Dir::State::status="$work/empty-status" install "$(realpath "$deb")" >"$work/simulated" 2>&1 ||
     fail "apt cannot install the package on an empty system: $(tail -n 3 "$work/simulated")"
