@@ -3,7 +3,8 @@
 //   the first frame (page load event to the first frame on the canvas, the
 //     game started at the load event; median of N runs),
 //   processor use while the menu waits with FM music: the whole browser
-//     (every chromium process: page, audio, GPU, browser) and the native
+//     (every chromium process: page, audio, GPU, browser), the page's main
+//     thread alone (Chrome's TaskDuration: the game, the page, drawing), and the native
 //     window (the game process, on an Xvfb of its own, SDL's dummy audio),
 //     each over the same 6 s of the menu, summed from /proc/PID/task/*/schedstat.
 // Run by tests/bench/web.sh; never by the test suite.
@@ -73,6 +74,13 @@ row('first frame after the load event (median)', `${median(firstFrames).toFixed(
 
 const browserPid = browser.process().pid;
 const cpuShares = [];
+const mainShares = [];
+// The page's main thread (the game, the page's script, drawing): Chrome's
+// own count of the time its tasks took.
+async function taskSeconds(cdp) {
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    return metrics.find((m) => m.name === 'TaskDuration').value;
+}
 for (let run = 0; run < RUNS; ++run) {
     const page = await openGame();
     await page.click('#start');
@@ -80,9 +88,13 @@ for (let run = 0; run < RUNS; ++run) {
     await sleep(1500);
     await page.keyboard.press('Space');
     await sleep(SAMPLE_FROM_S * 1000 - (Date.now() - started));
+    const cdp = await page.createCDPSession();
+    await cdp.send('Performance.enable');
+    const tasksBefore = await taskSeconds(cdp);
     const before = familyCpuNs(browserPid), t0 = process.hrtime.bigint();
     await sleep((SAMPLE_TO_S - SAMPLE_FROM_S) * 1000);
     const used = familyCpuNs(browserPid) - before, wall = Number(process.hrtime.bigint() - t0);
+    mainShares.push((await taskSeconds(cdp) - tasksBefore) * 1e9 / wall * 100);
     const stats = await page.evaluate(() => dorvanePage.audioStats);
     if (!stats || stats.nonSilent === 0) console.error('warning: no music was heard in this run');
     cpuShares.push(used / wall * 100);
@@ -114,6 +126,7 @@ for (let run = 0; run < RUNS; ++run) windowShares.push(await nativeWindowCpu());
 const windowCpu = median(windowShares);
 
 row('processor, menu with music: the whole browser (median)', `${browserCpu.toFixed(2)} % of a core`, '', undefined);
+row('  of it the page\'s main thread (game, script, drawing)', `${median(mainShares).toFixed(2)} % of a core`, '', undefined);
 row('processor, menu with music: the native window (median)', `${windowCpu.toFixed(2)} % of a core`, '', undefined);
 row('  browser / window', `${(browserCpu / windowCpu).toFixed(1)} x`, '', undefined);
 

@@ -84,15 +84,23 @@ const dorvanePage = (() => {
     };
 
     // ---- the canvas --------------------------------------------------------
+    // The largest 4:3 box in whole device pixels (a multiple of 4 wide, so
+    // that the height is whole too); the page centres it between black bars.
     function fit() {
         const ratio = window.devicePixelRatio || 1;
-        const width = Math.floor(Math.min(window.innerWidth * ratio, window.innerHeight * ratio * 4 / 3));
-        const height = Math.floor(width * 3 / 4);
+        const width = Math.floor(Math.min(window.innerWidth * ratio, window.innerHeight * ratio * 4 / 3) / 4) * 4;
         canvas.style.width = (width / ratio) + 'px';
-        canvas.style.height = (height / ratio) + 'px';
+        canvas.style.height = (width * 3 / 4 / ratio) + 'px';
+    }
+    // A change of the device pixel ratio (another screen, the zoom) fires no
+    // resize: a media query for the present ratio tells it, once.
+    function watchRatio() {
+        matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`)
+            .addEventListener('change', () => { fit(); watchRatio(); }, { once: true });
     }
     window.addEventListener('resize', fit);
     fit();
+    watchRatio();
     canvas.addEventListener('contextmenu', (event) => event.preventDefault());
     canvas.addEventListener('mousedown', () => canvas.focus());
     document.getElementById('fullscreen').addEventListener('click', () => {
