@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/art_of_data.h"
 #include "tests/support/case_name.h"
 #include "tests/support/exe_runner.h"
 #include "tools/assets/art_previews.h"
@@ -50,16 +51,9 @@ class GalleryShowsTheGame : public testing::TestWithParam<ShownScreen> {};
 
 TEST_P(GalleryShowsTheGame, ScreenEqualsTheGamesShot)
 {
-    std::string error;
-    const std::string data = std::string(DORVANE_SOURCE_DIR) + "/data";
-    ArtSources sources;
-    std::vector<ScreenPreview> screens;
-    ASSERT_TRUE(load_art_sources(data, sources, error)) << error;
-    ASSERT_TRUE(build_screen_previews(data, sources, screens, error)) << error;
-    const ScreenPreview* preview = nullptr;
-    for (const ScreenPreview& s : screens)
-        if (s.name == GetParam().preview)
-            preview = &s;
+    const ArtOfData art;
+    ASSERT_EQ(art.error, "");
+    const ScreenPreview* preview = art.screen(GetParam().preview);
     ASSERT_NE(preview, nullptr) << GetParam().preview;
 
     const auto dir = test_directory();
@@ -68,7 +62,7 @@ TEST_P(GalleryShowsTheGame, ScreenEqualsTheGamesShot)
     const std::vector<uint8_t> shot = png_rgb((dir / "screen.png").string());
     ASSERT_EQ(shot.size(), size_t{64000 * 3});
 
-    const std::vector<uint8_t> rgb = vga_palette_to_rgb8(std::span<const uint8_t>(sources.palette.data(), 768));
+    const std::vector<uint8_t> rgb = vga_palette_to_rgb8(std::span<const uint8_t>(art.sources.palette.data(), 768));
     int differing = 0, first = -1;
     for (int i = 0; i < 64000; ++i) {
         const uint8_t c = preview->shown[i];

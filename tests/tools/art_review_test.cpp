@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/art_of_data.h"
 #include "tests/support/case_name.h"
 #include "tools/assets/art_previews.h"
 #include "tools/assets/art_review.h"
@@ -64,13 +65,9 @@ class ArtTargets : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        std::string error;
-        const std::string data = std::string(DORVANE_SOURCE_DIR) + "/data";
-        ArtSources sources;
-        std::vector<ScreenPreview> screens;
-        ASSERT_TRUE(load_art_sources(data, sources, error)) << error;
-        ASSERT_TRUE(build_screen_previews(data, sources, screens, error)) << error;
-        figures = new std::vector<ArtFigure>(review_art(sources, screens));
+        const ArtOfData art;
+        ASSERT_EQ(art.error, "");
+        figures = new std::vector<ArtFigure>(review_art(art.sources, art.screens));
     }
     static void TearDownTestSuite()
     {
