@@ -3,8 +3,12 @@
 // whenever something audible changes and at every retrace, and handed to the
 // backend's audio and to the --audio-out capture. With neither, nothing is
 // rendered at all (headless runs stay fast).
+#include "pc/audio_mix.h"
+
+#include "pc/backend.h"
+#include "pc/clock.h"
 #include "pc/high_pass.h"
-#include "pc/machine.h"
+#include "pc/wav_file.h"
 #include "pc/printable.h"
 #include "pc/safe_file.h"
 
@@ -24,6 +28,10 @@ constexpr size_t CHUNK_SAMPLES = 1024;
 
 constexpr size_t PATH_CHARS = 512;
 constexpr size_t PROBLEM_CHARS = 160;
+
+// The sources, given at start-up (pc/host_start.cpp).
+AudioRender render_chip = nullptr;
+AudioAdd add_speaker = nullptr;
 
 bool backend_plays = false;
 std::array<char, PATH_CHARS> capture_path{};  // for the message should the file fail
@@ -59,9 +67,9 @@ void render_chunk(size_t count)
     if (pending_count + count > pending.size())
         flush_pending();
     int16_t* out = pending.data() + pending_count;
-    opl2_render(out, count);
+    render_chip(out, count);
     card_output.run(out, count);
-    speaker_mix(out, rendered_samples, count);
+    add_speaker(out, rendered_samples, count);
     pending_count += count;
     rendered_samples += count;
 }
@@ -74,6 +82,12 @@ void report_capture_failure(const char* path, const FileProblem& problem)
 }
 
 }  // namespace
+
+void audio_set_sources(AudioRender chip, AudioAdd speaker)
+{
+    render_chip = chip;
+    add_speaker = speaker;
+}
 
 bool audio_reset(bool plays, const char* wav_path)
 {

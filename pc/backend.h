@@ -7,8 +7,8 @@
 // backend to wait until the next event's virtual time; the headless backend
 // returns at once (time jumps), the window backend sleeps until the wall
 // clock reaches that moment or host input arrives, and returns the virtual
-// time it reached. Host input is then handed to the core through the host_*
-// functions of pc/host.h from pump(), stamped with the current time.
+// time it reached. Host input is then handed to the core through its door
+// (host_input, pc/host.h) from pump(), stamped with the current time.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,7 @@ constexpr uint32_t AUDIO_RATE_HZ = 49716;  // the YM3812's native rate: 3579545 
 struct Backend {
     // Wait until deadline_us or until host input is pending; now_us <= result <= deadline_us.
     uint64_t (*wait)(uint64_t now_us, uint64_t deadline_us);
-    // Hand pending host input to the core (host_key_down, host_mouse_motion, ...).
+    // Hand pending host input to the core (host_input).
     void (*pump)();
     // A vertical retrace began: show the frame (64000 palette indices) through
     // the DAC (256 entries of 6-bit red, green, blue).
@@ -39,20 +39,20 @@ const Backend* sdl_backend_open(const HostOptions& options);  // nullptr (after 
 // headless timing that yields to the browser.
 const Backend* browser_backend_open(const HostOptions& options);
 
-// ---- shared between the core and the backends ------------------------------------
-// The VGA DAC as it is now: 256 entries of red, green, blue (0..63).
+// ---- what the core holds for the host (pc/backend.cpp) --------------------------------
+// The backend the machine runs on (nullptr before it is attached).
+const Backend* machine_backend();
+void machine_attach_backend(const Backend* opened);
+// The VGA DAC as it is now: 256 entries of red, green, blue (0..63) (pc/vga.cpp).
 const uint8_t* machine_dac_rgb6();
 // What the game last said with pc_set_stage_active.
 bool machine_stage_active();
-
-// ---- the input script (pc/script.cpp) ---------------------------------------
-// Parses the whole file of harness.md's script format into a timeline that
-// starts at the current virtual time. On a bad script prints one line
-// ("dorvane: FILE:LINE: what is wrong") to stderr and returns false.
-bool script_load(const char* path);
-// Virtual time of the next scripted event; UINT64_MAX when none is left.
-uint64_t script_next_time_us();
-// Runs every scripted event due at now_us (input through host_*, shot, state, quit).
-void script_run_due(uint64_t now_us);
-// True once every line of the script has run.
-bool script_done();
+// The input door passed a close (window, signal, script, end of input); the
+// core takes it at a poll or wait.
+void machine_request_close();
+bool machine_close_requested();
+void machine_forget_close_request();
+// The game's state writer (host_set_state_writer), for a script's `state FILE`.
+StateWriter machine_state_writer_get();
+// Power-on: no backend, no stage, no close request (the state writer stays).
+void backend_power_on();

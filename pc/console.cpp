@@ -1,7 +1,9 @@
 // The keyboard as DOS sees it: the BIOS buffer of 15 keys, the console's
 // "0 then scan code" form of extended keys, and the typematic repeat of the
 // key held down (INT 16h AX=0305h sets its delay and rate).
-#include "pc/machine.h"
+#include "pc/console.h"
+
+#include "pc/clock.h"
 
 #include <array>
 
@@ -20,26 +22,27 @@ struct Key {
     uint8_t scan;
 };
 
-std::array<Key, BUFFER_KEYS> buffer{};
-size_t head = 0;
-size_t count = 0;
-bool scan_pending = false;
-uint8_t pending_scan = 0;
-
-uint8_t delay_code = POWER_ON_DELAY_CODE;
-uint8_t rate_code = POWER_ON_RATE_CODE;
-
-bool key_held = false;
-uint16_t held_id = 0;
-Key held_key{};
-uint64_t next_repeat_us = NEVER_US;
+struct Console {
+    std::array<Key, BUFFER_KEYS> buffer{};
+    size_t head = 0;
+    size_t count = 0;
+    bool scan_pending = false;
+    uint8_t pending_scan = 0;
+    uint8_t delay_code = POWER_ON_DELAY_CODE;
+    uint8_t rate_code = POWER_ON_RATE_CODE;
+    bool key_held = false;
+    uint16_t held_id = 0;
+    Key held_key{};
+    uint64_t next_repeat_us = NEVER_US;
+};
+Console console;
 
 void enqueue(Key key)
 {
-    if (count == BUFFER_KEYS)
+    if (console.count == BUFFER_KEYS)
         return;
-    buffer[(head + count) % BUFFER_KEYS] = key;
-    ++count;
+    console.buffer[(console.head + console.count) % BUFFER_KEYS] = key;
+    ++console.count;
 }
 
 }  // namespace
@@ -58,54 +61,49 @@ uint64_t console_repeat_period_us(uint8_t code)
 
 void console_reset()
 {
-    head = count = 0;
-    scan_pending = false;
-    delay_code = POWER_ON_DELAY_CODE;
-    rate_code = POWER_ON_RATE_CODE;
-    key_held = false;
-    next_repeat_us = NEVER_US;
+    console = Console{};
     machine_events_changed();
 }
 
 void console_set_typematic(uint8_t new_delay_code, uint8_t new_rate_code)
 {
-    delay_code = new_delay_code & 3u;
-    rate_code = new_rate_code & 31u;
+    console.delay_code = new_delay_code & 3u;
+    console.rate_code = new_rate_code & 31u;
 }
 
 uint64_t console_next_repeat_us()
 {
-    return next_repeat_us;
+    return console.next_repeat_us;
 }
 
 void console_run_due(uint64_t now_us)
 {
-    while (key_held && next_repeat_us <= now_us) {
-        enqueue(held_key);
-        next_repeat_us += console_repeat_period_us(rate_code);
+    while (console.key_held && console.next_repeat_us <= now_us) {
+        enqueue(console.held_key);
+        console.next_repeat_us += console_repeat_period_us(console.rate_code);
     }
     machine_events_changed();
 }
 
 bool console_has_byte()
 {
-    return scan_pending || count > 0;
+    return console.scan_pending || console.count > 0;
 }
 
 uint8_t console_take_byte()
 {
-    if (scan_pending) {
-        scan_pending = false;
-        return pending_scan;
+    if (console.scan_pending) {
+        console.scan_pending = false;
+        return console.pending_scan;
     }
-    if (count == 0)
+    if (console.count == 0)
         return 0;
-    const Key key = buffer[head];
-    head = (head + 1) % BUFFER_KEYS;
-    --count;
+    const Key key = console.buffer[console.head];
+    console.head = (console.head + 1) % BUFFER_KEYS;
+    --console.count;
     if (key.ascii == 0) {
-        scan_pending = true;
-        pending_scan = key.scan;
+        console.scan_pending = true;
+        console.pending_scan = key.scan;
     }
     return key.ascii;
 }
@@ -115,18 +113,18 @@ void console_key_down(uint16_t key_id, uint8_t ascii, uint8_t scan)
     const Key key{ascii, scan};
     enqueue(key);
     // Only the key pressed last repeats, as on the PC keyboard.
-    key_held = true;
-    held_id = key_id;
-    held_key = key;
-    next_repeat_us = machine_now() + console_repeat_delay_us(delay_code);
+    console.key_held = true;
+    console.held_id = key_id;
+    console.held_key = key;
+    console.next_repeat_us = machine_now() + console_repeat_delay_us(console.delay_code);
     machine_events_changed();
 }
 
 void console_key_up(uint16_t key_id)
 {
-    if (!key_held || key_id != held_id)
+    if (!console.key_held || key_id != console.held_id)
         return;
-    key_held = false;
-    next_repeat_us = NEVER_US;
+    console.key_held = false;
+    console.next_repeat_us = NEVER_US;
     machine_events_changed();
 }

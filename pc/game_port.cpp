@@ -8,7 +8,10 @@
 //   | B2  B1  |   A2    |   A1    |  B y   |  B x   |  A y   |  A x   |
 //   | buttons, 0 while pressed    | one-shots, 1 while running        |
 //   +---------+---------+---------+--------+--------+--------+--------+
-#include "pc/machine.h"
+#include "pc/game_port.h"
+
+#include "pc/clock.h"
+#include "pc/ports.h"
 
 #include <algorithm>
 #include <array>
@@ -24,11 +27,14 @@ constexpr uint8_t BUTTON_1 = 0x10;
 constexpr uint8_t BUTTON_2 = 0x20;
 constexpr uint8_t STICK_B_BUTTONS = 0xC0;  // no stick B: its buttons read released
 
-bool connected = false;
-std::array<int, 2> stick_permille{};
-std::array<bool, 2> button_down{};
-bool fired = false;
-uint64_t fired_at_us = 0;
+struct GamePort {
+    bool connected = false;
+    std::array<int, 2> stick_permille{};
+    std::array<bool, 2> button_down{};
+    bool fired = false;
+    uint64_t fired_at_us = 0;
+};
+GamePort port;
 
 uint64_t one_shot_us(int permille)
 {
@@ -40,32 +46,29 @@ uint64_t one_shot_us(int permille)
 
 void game_port_reset(bool joystick_connected)
 {
-    connected = joystick_connected;
-    stick_permille = {};
-    button_down = {};
-    fired = false;
+    port = GamePort{joystick_connected};
 }
 
 void game_port_write()
 {
-    fired = true;
-    fired_at_us = machine_now();
+    port.fired = true;
+    port.fired_at_us = machine_now();
 }
 
 uint8_t game_port_read()
 {
-    if (!connected)
+    if (!port.connected)
         return OPEN_BUS;
     uint8_t value = STICK_B_BUTTONS;
-    if (!button_down[0])
+    if (!port.button_down[0])
         value |= BUTTON_1;
-    if (!button_down[1])
+    if (!port.button_down[1])
         value |= BUTTON_2;
-    if (fired) {
-        const uint64_t elapsed_us = machine_now() - fired_at_us;
-        if (elapsed_us < one_shot_us(stick_permille[0]))
+    if (port.fired) {
+        const uint64_t elapsed_us = machine_now() - port.fired_at_us;
+        if (elapsed_us < one_shot_us(port.stick_permille[0]))
             value |= AXIS_X;
-        if (elapsed_us < one_shot_us(stick_permille[1]))
+        if (elapsed_us < one_shot_us(port.stick_permille[1]))
             value |= AXIS_Y;
     }
     return value;
@@ -73,17 +76,17 @@ uint8_t game_port_read()
 
 void game_port_connect(bool is_connected)
 {
-    connected = is_connected;
+    port.connected = is_connected;
 }
 
 void game_port_stick(int x_permille, int y_permille)
 {
-    stick_permille = {std::clamp(x_permille, -STICK_RANGE, STICK_RANGE),
+    port.stick_permille = {std::clamp(x_permille, -STICK_RANGE, STICK_RANGE),
                       std::clamp(y_permille, -STICK_RANGE, STICK_RANGE)};
 }
 
 void game_port_button(int button, bool down)
 {
     if (button == 1 || button == 2)
-        button_down[button - 1] = down;
+        port.button_down[button - 1] = down;
 }

@@ -5,6 +5,7 @@
 // door has nothing more to come).
 #include "pc/machine.h"
 #include "pc/input_door.h"
+#include "pc/script.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include "pc/input_door.h"
 #include "pc/machine.h"
+#include "pc/script.h"
+#include "pc/signals.h"
 
 bool host_start(const HostOptions& options)
 {
@@ -16,6 +18,7 @@ bool host_start(const HostOptions& options)
     // A replay connects the joystick its recording started with, in a window too.
     game_port_reset(options.joystick && (options.headless || options.replay_path));
     speaker_reset();
+    audio_set_sources(opl2_render, speaker_mix);
     if (!opl2_reset()) {
         std::fprintf(stderr, "dorvane: the OPL2 emulation could not be started\n");
         return false;

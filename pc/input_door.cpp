@@ -5,7 +5,9 @@
 // recorded input is handed to the devices at its recorded moments.
 #include "pc/input_door.h"
 
-#include "pc/machine.h"
+#include "pc/console.h"
+#include "pc/game_port.h"
+#include "pc/mouse_driver.h"
 #include "pc/replay.h"
 
 namespace {

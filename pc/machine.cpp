@@ -10,88 +10,42 @@
 // itself, other interrupts may nest in it, but IRQ 0 only after its end of
 // interrupt, as with the 8259.
 #include "pc/machine.h"
+#include "pc/far_heap.h"
 #include "pc/input_door.h"
 #include "pc/port_log.h"
+#include "pc/script.h"
+#include "pc/signals.h"
+#include "pc/vectors.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 namespace {
 
 constexpr uint8_t PIC_EOI = 0x20;
 
-uint64_t now_us = 0;
-bool interrupt_flag = true;
-int handler_depth = 0;
-uint64_t deliveries = 0;
+// The core's own state; the clock, the interrupt flag, the vectors, the far
+// heap and what it holds for the host have modules of their own.
+struct Core {
+    uint64_t deliveries = 0;
+    CloseHandler close_handler = nullptr;
+    uint64_t script_next_us = NEVER_US;
+    // Waits that reached the backend, counted from power-on: a recording
+    // names the one after which the backend handed input over.
+    uint64_t idle_count = 0;
+    // The earliest device event, recomputed when a device marks it stale.
+    uint64_t next_event_us = 0;
+    bool advancing = false;
+    bool test_mode = false;
+    int test_close_requests = 0;
+};
+Core core;
 
-// The 8259's view of IRQ 0: one request bit, one in-service bit.
-bool irq0_requested = false;
-uint64_t irq0_requested_at_us = 0;
-bool irq0_in_service = false;
-
-InterruptHandler timer_vector = nullptr;
-InterruptHandler user_tick_vector = nullptr;
-uint32_t bios_tick_count = 0;
-
-const Backend* backend = nullptr;
-CloseHandler close_handler = nullptr;
-bool close_requested = false;
-StateWriter state_writer = nullptr;
-bool stage_active = false;
-
-uint64_t script_next_us = NEVER_US;
-
-// An in-process test's own player (machine_set_input_source_for_test).
+// An in-process test's own player (machine_set_input_source_for_test); it
+// stays across power-ons.
 uint64_t (*input_source_next)() = nullptr;
 void (*input_source_run)(uint64_t now_us) = nullptr;
-// Waits that reached the backend, counted from power-on: a recording names
-// the one after which the backend handed input over.
-uint64_t idle_count = 0;
-
-// The earliest device event, recomputed when a device marks it stale.
-bool events_stale = true;
-uint64_t next_event_us = 0;
-bool advancing = false;
-
-volatile std::sig_atomic_t signal_close = 0;
-
-uint32_t far_heap_limit_bytes = 0;
-uint32_t far_heap_asked_bytes = 0;
-uint32_t far_heap_offset = 0;
-constexpr uint32_t FAR_HEAP_MAX_BYTES = 0xA0000;
-constexpr uint32_t FAR_HEAP_SLACK_BYTES = 0x1000;  // room for the rounding of small blocks
-alignas(16) uint8_t far_heap[FAR_HEAP_MAX_BYTES + FAR_HEAP_SLACK_BYTES];
-
-bool test_mode = false;
-int test_close_requests = 0;
-
-void builtin_user_tick() {}
-
-// The BIOS's INT 8: count the tick, call INT 1Ch, acknowledge the PIC.
-void builtin_timer()
-{
-    ++bios_tick_count;
-    machine_call_as_interrupt(user_tick_vector);
-    pc_outb(PORT_PIC_COMMAND, PIC_EOI);
-}
-
-// Until the machine is put together nothing polls for a close: a signal
-// then ends the program at once, as it would without a handler.
-volatile std::sig_atomic_t starting = 0;
-
-void on_signal(int number)
-{
-    if (starting) {
-        std::signal(number, SIG_DFL);
-        std::raise(number);  // delivered when the handler returns
-        return;
-    }
-    signal_close = 1;
-}
 
 uint64_t compute_next_event()
 {
@@ -99,7 +53,7 @@ uint64_t compute_next_event()
     next = std::min(next, vga_next_retrace_start_us());
     next = std::min(next, opl2_next_timer_us());
     next = std::min(next, console_next_repeat_us());
-    next = std::min(next, script_next_us);
+    next = std::min(next, core.script_next_us);
     next = std::min(next, input_door_next_us());
     next = std::min(next, input_source_next ? input_source_next() : NEVER_US);
     return next;
@@ -107,75 +61,74 @@ uint64_t compute_next_event()
 
 uint64_t next_event()
 {
-    if (events_stale) {
-        next_event_us = compute_next_event();
-        events_stale = false;
-    }
-    return next_event_us;
+    if (clock_take_events_changed())
+        core.next_event_us = compute_next_event();
+    return core.next_event_us;
 }
 
 // Lets the clock run to t_us, running every device event on the way at its
 // own moment (in time order; at one moment: IRQ 0, retrace, OPL, keys, script).
 void advance_to(uint64_t t_us)
 {
-    if (advancing) {
-        now_us = std::max(now_us, t_us);
+    if (core.advancing) {
+        clock_set_now(std::max(machine_now(), t_us));
         return;
     }
-    advancing = true;
+    core.advancing = true;
     while (next_event() <= t_us) {
-        now_us = std::max(now_us, next_event_us);
-        if (pit_next_irq_us() <= now_us)
-            pit_run_due(now_us);
-        if (vga_next_retrace_start_us() <= now_us)
-            vga_run_due(now_us);
-        if (opl2_next_timer_us() <= now_us)
-            opl2_run_due(now_us);
-        if (console_next_repeat_us() <= now_us)
-            console_run_due(now_us);
-        if (script_next_us <= now_us) {
+        clock_set_now(std::max(machine_now(), core.next_event_us));
+        // Each check reads the clock afresh, as what runs may move it on.
+        if (pit_next_irq_us() <= machine_now())
+            pit_run_due(machine_now());
+        if (vga_next_retrace_start_us() <= machine_now())
+            vga_run_due(machine_now());
+        if (opl2_next_timer_us() <= machine_now())
+            opl2_run_due(machine_now());
+        if (console_next_repeat_us() <= machine_now())
+            console_run_due(machine_now());
+        if (core.script_next_us <= machine_now()) {
             input_door_moment_begin();
-            script_run_due(now_us);
-            input_door_moment_end(now_us);
-            script_next_us = script_next_time_us();
+            script_run_due(machine_now());
+            input_door_moment_end(machine_now());
+            core.script_next_us = script_next_time_us();
             // A script line never runs twice: its time must move on.
-            if (script_next_us <= now_us && script_next_us != NEVER_US)
-                script_next_us = now_us + 1;
+            if (core.script_next_us <= machine_now() && core.script_next_us != NEVER_US)
+                core.script_next_us = machine_now() + 1;
         }
-        if (input_source_next && input_source_next() <= now_us) {
+        if (input_source_next && input_source_next() <= machine_now()) {
             input_door_moment_begin();
-            input_source_run(now_us);
-            input_door_moment_end(now_us);
+            input_source_run(machine_now());
+            input_door_moment_end(machine_now());
         }
-        if (input_door_next_us() <= now_us)
-            input_door_run_due(now_us);
-        events_stale = true;
+        if (input_door_next_us() <= machine_now())
+            input_door_run_due(machine_now());
+        machine_events_changed();
     }
-    now_us = std::max(now_us, t_us);
-    advancing = false;
+    clock_set_now(std::max(machine_now(), t_us));
+    core.advancing = false;
 }
 
 void deliver_irq0()
 {
-    irq0_requested = false;
-    irq0_in_service = true;
-    machine_call_as_interrupt(timer_vector);
+    irq0_begin_service();
+    machine_call_as_interrupt(vectors_timer());
 }
 
 // Delivers, oldest first, every interrupt that may be delivered now.
 void deliver()
 {
-    while (interrupt_flag) {
-        const bool irq0_ready = irq0_requested && !irq0_in_service;
+    while (interrupts_enabled()) {
+        uint64_t irq0_at_us = 0;
+        const bool irq0 = irq0_ready(irq0_at_us);
         uint64_t mouse_at_us = 0;
         const bool mouse_ready = mouse_driver_deliverable(mouse_at_us);
-        if (irq0_ready && (!mouse_ready || irq0_requested_at_us <= mouse_at_us))
+        if (irq0 && (!mouse_ready || irq0_at_us <= mouse_at_us))
             deliver_irq0();
         else if (mouse_ready)
             mouse_driver_deliver();
         else
             return;
-        ++deliveries;
+        ++core.deliveries;
     }
 }
 
@@ -183,141 +136,90 @@ void deliver()
 // script line due at the very start included), signals, then interrupts.
 void service()
 {
-    advance_to(now_us);
-    if (signal_close) {
-        signal_close = 0;
+    advance_to(machine_now());
+    if (signals_take_close())
         host_request_close();
-    }
-    if (interrupt_flag)
+    if (interrupts_enabled())
         deliver();
 }
 
 void bus_cycle()
 {
-    advance_to(now_us + 1);
+    advance_to(machine_now() + 1);
 }
 
 // The close request reaches the game only in the main program's context,
 // at a poll or a wait with interrupts enabled.
 void offer_close()
 {
-    if (!close_requested || !interrupt_flag || handler_depth > 0)
+    if (!machine_close_requested() || !interrupts_enabled() || interrupts_handler_depth() > 0)
         return;
-    close_requested = false;
-    if (test_mode) {
-        ++test_close_requests;
-        if (close_handler)
-            close_handler();
+    machine_forget_close_request();
+    if (core.test_mode) {
+        ++core.test_close_requests;
+        if (core.close_handler)
+            core.close_handler();
         return;
     }
-    if (close_handler)
-        close_handler();
+    if (core.close_handler)
+        core.close_handler();
     else
         pc_exit(0);
 }
 
-uint32_t bios_ticks_since_midnight()
+// A read of 3DAh that shows what the previous one showed is a poll that
+// found nothing: time passes up to the next edge (or an earlier event).
+uint8_t read_input_status()
 {
-    // The only wall-clock read of the core: the BIOS count starts at the
-    // time of day, as on a PC that was switched on at midnight.
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const uint64_t seconds = static_cast<uint64_t>(local.tm_hour) * 3600 +
-                             static_cast<uint64_t>(local.tm_min) * 60 +
-                             static_cast<uint64_t>(local.tm_sec);
-    return static_cast<uint32_t>(seconds * PIT_INPUT_HZ / 65536);
-}
-
-void install_signals()
-{
-    struct sigaction action{};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    starting = 1;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    const uint64_t at_us = machine_now();
+    const uint8_t value = vga_status_at(at_us);
+    if (vga_status_repeats(value))
+        machine_idle_until(vga_next_edge_after(at_us));
+    vga_status_seen(value);
+    return value;
 }
 
 void close_machine()
 {
     input_door_close();
     audio_finish();
+    const Backend* backend = machine_backend();
     if (backend && backend->close)
         backend->close();
-    backend = nullptr;
+    machine_attach_backend(nullptr);
 }
 
 }  // namespace
 
 // ---- the core's internal interface ---------------------------------------------------
 
-uint64_t machine_now()
-{
-    return now_us;
-}
-
-void machine_events_changed()
-{
-    events_stale = true;
-}
-
-const Backend* machine_backend()
-{
-    return backend;
-}
-
-void machine_raise_irq0(uint64_t at_us)
-{
-    if (irq0_requested)
-        return;  // the one request bit is already set: this tick is lost
-    irq0_requested = true;
-    irq0_requested_at_us = at_us;
-}
-
-void machine_call_as_interrupt(void (*handler)())
-{
-    if (!handler)
-        return;
-    const bool saved = interrupt_flag;
-    interrupt_flag = false;
-    ++handler_depth;
-    handler();
-    --handler_depth;
-    interrupt_flag = saved;
-}
-
-StateWriter machine_state_writer_get()
-{
-    return state_writer;
-}
-
 void machine_idle_until(uint64_t deadline_us)
 {
     // Something delivered on the way in is something a poll may now find.
-    const uint64_t deliveries_before = deliveries;
+    const uint64_t deliveries_before = core.deliveries;
     service();
-    if (deliveries != deliveries_before)
+    if (core.deliveries != deliveries_before)
         return;
-    const uint64_t idle_index = ++idle_count;
-    uint64_t target_us = std::max(now_us, std::min(deadline_us, next_event()));
-    target_us = input_door_idle_target(idle_index, now_us, target_us);
+    const uint64_t idle_index = ++core.idle_count;
+    const Backend* backend = machine_backend();
+    uint64_t target_us = std::max(machine_now(), std::min(deadline_us, next_event()));
+    target_us = input_door_idle_target(idle_index, machine_now(), target_us);
     uint64_t reached_us = target_us;
     if (backend && backend->wait) {
-        reached_us = backend->wait(now_us, target_us);
+        reached_us = backend->wait(machine_now(), target_us);
         // While the input door holds the waits, each one ends at its target,
         // whatever comes in from the window meanwhile (only a close is taken).
-        while (input_door_holds_waits() && reached_us < target_us && !close_requested) {
+        while (input_door_holds_waits() && reached_us < target_us && !machine_close_requested()) {
             if (backend->pump)
                 backend->pump();
             reached_us = std::max(reached_us, backend->wait(reached_us, target_us));
         }
     }
-    reached_us = std::clamp(reached_us, now_us, target_us);
+    reached_us = std::clamp(reached_us, machine_now(), target_us);
     if (reached_us < target_us)
         input_door_wait_ended_early(idle_index, reached_us);
     advance_to(reached_us);
-    input_door_pump(idle_index, now_us, backend);
+    input_door_pump(idle_index, machine_now(), backend);
     service();
 }
 
@@ -325,30 +227,30 @@ void machine_idle_until(uint64_t deadline_us)
 
 void pc_cli()
 {
-    interrupt_flag = false;
+    interrupts_set_enabled(false);
 }
 
 void pc_sti()
 {
-    interrupt_flag = true;
+    interrupts_set_enabled(true);
     service();
 }
 
 bool pc_interrupts_enabled()
 {
-    return interrupt_flag;
+    return interrupts_enabled();
 }
 
 bool pc_irq_save()
 {
-    const bool saved = interrupt_flag;
-    interrupt_flag = false;
+    const bool saved = interrupts_enabled();
+    interrupts_set_enabled(false);
     return saved;
 }
 
 void pc_irq_restore(bool enabled)
 {
-    interrupt_flag = enabled;
+    interrupts_set_enabled(enabled);
     if (enabled)
         service();
 }
@@ -360,7 +262,7 @@ void pc_outb(uint16_t port, uint8_t value)
     switch (port) {
     case PORT_PIC_COMMAND:
         if (value & PIC_EOI)
-            irq0_in_service = false;
+            irq0_end_of_interrupt();
         break;
     case PORT_PIT_CHANNEL0: case PORT_PIT_CHANNEL1: case PORT_PIT_CHANNEL2: case PORT_PIT_CONTROL:
         pit_write(port, value);
@@ -400,36 +302,17 @@ uint8_t pc_inb(uint16_t port)
     case PORT_OPL_ADDRESS: case PORT_OPL_DATA:
         value = opl2_read(port);
         break;
-    case PORT_DAC_READ_INDEX: case PORT_DAC_WRITE_INDEX: case PORT_DAC_DATA: case PORT_INPUT_STATUS_1:
+    case PORT_DAC_READ_INDEX: case PORT_DAC_WRITE_INDEX: case PORT_DAC_DATA:
         value = vga_read(port);
+        break;
+    case PORT_INPUT_STATUS_1:
+        value = read_input_status();
         break;
     default:
         break;
     }
     service();
     return value;
-}
-
-InterruptHandler pc_get_vector(uint8_t vector)
-{
-    if (vector == INT_TIMER)
-        return timer_vector;
-    if (vector == INT_USER_TICK)
-        return user_tick_vector;
-    return nullptr;
-}
-
-void pc_set_vector(uint8_t vector, InterruptHandler handler)
-{
-    if (vector == INT_TIMER)
-        timer_vector = handler;
-    else if (vector == INT_USER_TICK)
-        user_tick_vector = handler;
-}
-
-uint32_t pc_bios_tick_count()
-{
-    return bios_tick_count;
 }
 
 void pc_set_typematic(uint8_t delay_code, uint8_t rate_code)
@@ -470,7 +353,7 @@ void pc_int33(MouseRegs& regs, MouseEventHandler handler)
 
 uint64_t pc_now_us()
 {
-    return now_us;
+    return machine_now();
 }
 
 void pc_idle()
@@ -483,37 +366,15 @@ void pc_wait_until_us(uint64_t deadline_us)
 {
     service();
     offer_close();
-    while (now_us < deadline_us) {
+    while (machine_now() < deadline_us) {
         machine_idle_until(deadline_us);
         offer_close();
     }
 }
 
-void* pc_far_alloc(uint32_t bytes)
-{
-    // The limit counts what was asked; blocks start on 16-byte boundaries.
-    const uint64_t rounded = (static_cast<uint64_t>(bytes) + 15u) & ~uint64_t{15};
-    if (bytes > far_heap_limit_bytes - far_heap_asked_bytes || rounded > sizeof far_heap - far_heap_offset)
-        return nullptr;
-    void* block = far_heap + far_heap_offset;
-    far_heap_asked_bytes += bytes;
-    far_heap_offset += static_cast<uint32_t>(rounded);
-    return block;
-}
-
-void pc_set_stage_active(bool active)
-{
-    stage_active = active;
-}
-
-bool machine_stage_active()
-{
-    return stage_active;
-}
-
 void pc_set_close_handler(CloseHandler handler)
 {
-    close_handler = handler;
+    core.close_handler = handler;
 }
 
 [[noreturn]] void pc_exit(int code)
@@ -522,61 +383,24 @@ void pc_set_close_handler(CloseHandler handler)
     std::exit(code);
 }
 
-// ---- the close, from the input door; pc/host.h ------------------------------------
-
-void machine_request_close()
-{
-    close_requested = true;
-}
-
-void host_set_state_writer(StateWriter writer)
-{
-    state_writer = writer;
-}
-
 // ---- start-up (pc/host_start.cpp puts the machine together) -----------------------
 
 void machine_power_on(const HostOptions& options)
 {
     close_machine();
-    now_us = 0;
-    interrupt_flag = true;
-    handler_depth = 0;
-    irq0_requested = false;
-    irq0_in_service = false;
-    timer_vector = builtin_timer;
-    user_tick_vector = builtin_user_tick;
-    bios_tick_count = options.bios_ticks_given ? options.bios_ticks : bios_ticks_since_midnight();
-    close_handler = nullptr;
-    close_requested = false;
-    stage_active = false;
-    signal_close = 0;
-    script_next_us = NEVER_US;
-    idle_count = 0;
-    far_heap_limit_bytes = std::min(options.far_heap_bytes, FAR_HEAP_MAX_BYTES);
-    far_heap_asked_bytes = 0;
-    far_heap_offset = 0;
-    test_mode = false;
-    test_close_requests = 0;
-    events_stale = true;
-    install_signals();
-}
-
-void machine_started()
-{
-    starting = 0;
-}
-
-void machine_attach_backend(const Backend* opened)
-{
-    backend = opened;
-    events_stale = true;
+    clock_power_on();
+    interrupts_power_on();
+    vectors_power_on(options.bios_ticks_given ? options.bios_ticks : bios_ticks_since_midnight());
+    backend_power_on();
+    far_heap_power_on(options.far_heap_bytes);
+    core = Core{};
+    signals_install();
 }
 
 void machine_attach_script()
 {
-    script_next_us = script_next_time_us();
-    events_stale = true;
+    core.script_next_us = script_next_time_us();
+    machine_events_changed();
 }
 
 void machine_close()
@@ -588,14 +412,14 @@ void machine_close()
 
 void machine_set_test_mode()
 {
-    test_mode = true;
+    core.test_mode = true;
 }
 
 void machine_set_input_source_for_test(uint64_t (*next_us)(), void (*run_due)(uint64_t now_us))
 {
     input_source_next = next_us;
     input_source_run = run_due;
-    events_stale = true;
+    machine_events_changed();
 }
 
 bool machine_input_source_active()
@@ -605,5 +429,5 @@ bool machine_input_source_active()
 
 int machine_close_requests_for_test()
 {
-    return test_close_requests;
+    return core.test_close_requests;
 }

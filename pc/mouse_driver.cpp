@@ -11,7 +11,10 @@
 //   bit:        4          3           2          1          0
 //   conditions: right up | right down | left up | left down | moved
 //   buttons:                            middle  | right     | left
-#include "pc/machine.h"
+#include "pc/mouse_driver.h"
+
+#include "pc/clock.h"
+#include "pc/interrupts.h"
 
 #include <algorithm>
 #include <array>
@@ -42,18 +45,25 @@ struct Event {
     int16_t y;
 };
 
-bool installed = false;
-int16_t x_min = 0, x_max = DEFAULT_X_MAX, y_min = 0, y_max = DEFAULT_Y_MAX;
-int16_t pos_x = RESET_X, pos_y = RESET_Y;
-uint16_t buttons = 0;
-uint16_t event_mask = 0;
-MouseEventHandler event_handler = nullptr;
-bool in_handler = false;
+// What function 0 resets.
+struct DriverState {
+    int16_t x_min = 0, x_max = DEFAULT_X_MAX, y_min = 0, y_max = DEFAULT_Y_MAX;
+    int16_t pos_x = RESET_X, pos_y = RESET_Y;
+    uint16_t buttons = 0;
+    uint16_t event_mask = 0;
+    MouseEventHandler event_handler = nullptr;
+    std::array<Event, QUEUE_EVENTS> queue{};
+    size_t queue_head = 0;
+    size_t queue_count = 0;
+};
 
-std::array<Event, QUEUE_EVENTS> queue{};
-size_t queue_head = 0;
-size_t queue_count = 0;
-Event delivering{};  // the event the handler is being called with
+struct MouseDriver {
+    bool installed = false;
+    bool in_handler = false;
+    Event delivering{};  // the event the handler is being called with
+    DriverState state;
+};
+MouseDriver mouse;
 
 int16_t clamp16(int value, int16_t low, int16_t high)
 {
@@ -62,49 +72,44 @@ int16_t clamp16(int value, int16_t low, int16_t high)
 
 Event& queue_at(size_t i)
 {
-    return queue[(queue_head + i) % QUEUE_EVENTS];
-}
-
-void clear_queue()
-{
-    queue_head = queue_count = 0;
+    return mouse.state.queue[(mouse.state.queue_head + i) % QUEUE_EVENTS];
 }
 
 void raise_event(uint16_t conditions)
 {
-    if (!event_handler || (conditions & event_mask) == 0)
+    if (!mouse.state.event_handler || (conditions & mouse.state.event_mask) == 0)
         return;
-    const Event event{machine_now(), conditions, buttons, pos_x, pos_y};
-    if (queue_count > 0) {
-        Event& last = queue_at(queue_count - 1);
+    const Event event{machine_now(), conditions, mouse.state.buttons, mouse.state.pos_x, mouse.state.pos_y};
+    if (mouse.state.queue_count > 0) {
+        Event& last = queue_at(mouse.state.queue_count - 1);
         // Consecutive pure motion merges into one event at the latest position.
         if (last.conditions == COND_MOVED && conditions == COND_MOVED) {
-            last.buttons = buttons;
-            last.x = pos_x;
-            last.y = pos_y;
+            last.buttons = mouse.state.buttons;
+            last.x = mouse.state.pos_x;
+            last.y = mouse.state.pos_y;
             return;
         }
         // Full: fold into the newest event, so that the final state is never lost.
-        if (queue_count == QUEUE_EVENTS) {
+        if (mouse.state.queue_count == QUEUE_EVENTS) {
             last.conditions |= conditions;
-            last.buttons = buttons;
-            last.x = pos_x;
-            last.y = pos_y;
+            last.buttons = mouse.state.buttons;
+            last.x = mouse.state.pos_x;
+            last.y = mouse.state.pos_y;
             return;
         }
     }
-    queue_at(queue_count) = event;
-    ++queue_count;
+    queue_at(mouse.state.queue_count) = event;
+    ++mouse.state.queue_count;
 }
 
 void move_to(int x, int y)
 {
-    const int16_t new_x = clamp16(x, x_min, x_max);
-    const int16_t new_y = clamp16(y, y_min, y_max);
-    if (new_x == pos_x && new_y == pos_y)
+    const int16_t new_x = clamp16(x, mouse.state.x_min, mouse.state.x_max);
+    const int16_t new_y = clamp16(y, mouse.state.y_min, mouse.state.y_max);
+    if (new_x == mouse.state.pos_x && new_y == mouse.state.pos_y)
         return;
-    pos_x = new_x;
-    pos_y = new_y;
+    mouse.state.pos_x = new_x;
+    mouse.state.pos_y = new_y;
     raise_event(COND_MOVED);
 }
 
@@ -118,36 +123,27 @@ void set_range(int16_t& low, int16_t& high, uint16_t a, uint16_t b)
 
 void call_handler()
 {
-    if (event_handler)
-        event_handler(delivering.conditions, delivering.buttons, delivering.x, delivering.y);
+    if (mouse.state.event_handler)
+        mouse.state.event_handler(mouse.delivering.conditions, mouse.delivering.buttons, mouse.delivering.x, mouse.delivering.y);
 }
 
 void reset_driver_state()
 {
-    x_min = 0;
-    x_max = DEFAULT_X_MAX;
-    y_min = 0;
-    y_max = DEFAULT_Y_MAX;
-    pos_x = RESET_X;
-    pos_y = RESET_Y;
-    buttons = 0;
-    event_mask = 0;
-    event_handler = nullptr;
-    clear_queue();
+    mouse.state = DriverState{};
 }
 
 }  // namespace
 
 void mouse_driver_reset(bool present)
 {
-    installed = present;
-    in_handler = false;
+    mouse.installed = present;
+    mouse.in_handler = false;
     reset_driver_state();
 }
 
 bool mouse_driver_installed()
 {
-    return installed;
+    return mouse.installed;
 }
 
 void mouse_driver_call(MouseRegs& regs, MouseEventHandler handler)
@@ -159,26 +155,26 @@ void mouse_driver_call(MouseRegs& regs, MouseEventHandler handler)
         regs.bx = RESET_BUTTONS;
         break;
     case 0x03:
-        regs.bx = buttons;
-        regs.cx = static_cast<uint16_t>(pos_x);
-        regs.dx = static_cast<uint16_t>(pos_y);
+        regs.bx = mouse.state.buttons;
+        regs.cx = static_cast<uint16_t>(mouse.state.pos_x);
+        regs.dx = static_cast<uint16_t>(mouse.state.pos_y);
         break;
     case 0x04:
         // Setting the position raises no event; the next motion starts here.
-        pos_x = clamp16(static_cast<int16_t>(regs.cx), x_min, x_max);
-        pos_y = clamp16(static_cast<int16_t>(regs.dx), y_min, y_max);
+        mouse.state.pos_x = clamp16(static_cast<int16_t>(regs.cx), mouse.state.x_min, mouse.state.x_max);
+        mouse.state.pos_y = clamp16(static_cast<int16_t>(regs.dx), mouse.state.y_min, mouse.state.y_max);
         break;
     case 0x07:
-        set_range(x_min, x_max, regs.cx, regs.dx);
-        pos_x = clamp16(pos_x, x_min, x_max);
+        set_range(mouse.state.x_min, mouse.state.x_max, regs.cx, regs.dx);
+        mouse.state.pos_x = clamp16(mouse.state.pos_x, mouse.state.x_min, mouse.state.x_max);
         break;
     case 0x08:
-        set_range(y_min, y_max, regs.cx, regs.dx);
-        pos_y = clamp16(pos_y, y_min, y_max);
+        set_range(mouse.state.y_min, mouse.state.y_max, regs.cx, regs.dx);
+        mouse.state.pos_y = clamp16(mouse.state.pos_y, mouse.state.y_min, mouse.state.y_max);
         break;
     case 0x0C:
-        event_mask = regs.cx;
-        event_handler = handler;
+        mouse.state.event_mask = regs.cx;
+        mouse.state.event_handler = handler;
         break;
     default:
         break;
@@ -187,7 +183,7 @@ void mouse_driver_call(MouseRegs& regs, MouseEventHandler handler)
 
 bool mouse_driver_deliverable(uint64_t& queued_at_us)
 {
-    if (queue_count == 0 || in_handler)
+    if (mouse.state.queue_count == 0 || mouse.in_handler)
         return false;
     queued_at_us = queue_at(0).at_us;
     return true;
@@ -195,40 +191,40 @@ bool mouse_driver_deliverable(uint64_t& queued_at_us)
 
 void mouse_driver_deliver()
 {
-    if (queue_count == 0 || in_handler)
+    if (mouse.state.queue_count == 0 || mouse.in_handler)
         return;
-    delivering = queue_at(0);
-    queue_head = (queue_head + 1) % QUEUE_EVENTS;
-    --queue_count;
-    if (!event_handler || (delivering.conditions & event_mask) == 0)
+    mouse.delivering = queue_at(0);
+    mouse.state.queue_head = (mouse.state.queue_head + 1) % QUEUE_EVENTS;
+    --mouse.state.queue_count;
+    if (!mouse.state.event_handler || (mouse.delivering.conditions & mouse.state.event_mask) == 0)
         return;
-    in_handler = true;
+    mouse.in_handler = true;
     machine_call_as_interrupt(call_handler);
-    in_handler = false;
+    mouse.in_handler = false;
 }
 
 void mouse_driver_motion(int dx_pixels, int dy_pixels)
 {
-    if (!installed)
+    if (!mouse.installed)
         return;
-    move_to(pos_x + X_UNITS_PER_PIXEL * dx_pixels, pos_y + dy_pixels);
+    move_to(mouse.state.pos_x + X_UNITS_PER_PIXEL * dx_pixels, mouse.state.pos_y + dy_pixels);
 }
 
 void mouse_driver_position(int x_pixel, int y_pixel)
 {
-    if (!installed)
+    if (!mouse.installed)
         return;
     move_to(X_UNITS_PER_PIXEL * x_pixel, y_pixel);
 }
 
 void mouse_driver_button(int button, bool down)
 {
-    if (!installed || button < 0 || button > 2)
+    if (!mouse.installed || button < 0 || button > 2)
         return;
     const uint16_t bit = static_cast<uint16_t>(1u << button);
-    if (((buttons & bit) != 0) == down)
+    if (((mouse.state.buttons & bit) != 0) == down)
         return;
-    buttons = down ? (buttons | bit) : (buttons & ~bit);
+    mouse.state.buttons = down ? (mouse.state.buttons | bit) : (mouse.state.buttons & ~bit);
     static constexpr std::array<uint16_t, 3> PRESSED{COND_LEFT_DOWN, COND_RIGHT_DOWN, 0};
     static constexpr std::array<uint16_t, 3> RELEASED{COND_LEFT_UP, COND_RIGHT_UP, 0};
     const uint16_t conditions = down ? PRESSED[button] : RELEASED[button];

@@ -13,7 +13,12 @@
 //
 // A chip nobody has written to is silent, and is not rendered at all (a game
 // started without "ADLIB" never touches it).
-#include "pc/machine.h"
+#include "pc/opl2.h"
+
+#include "pc/audio_mix.h"
+#include "pc/backend.h"
+#include "pc/clock.h"
+#include "pc/ports.h"
 
 #include <algorithm>
 #include <array>

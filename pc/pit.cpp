@@ -9,7 +9,12 @@
 //   +-------+-------+-------+-----+
 //   access: 00 latch the count, 01 low byte only, 10 high byte only,
 //           11 low byte then high byte
-#include "pc/machine.h"
+#include "pc/pit.h"
+
+#include "pc/clock.h"
+#include "pc/interrupts.h"
+#include "pc/ports.h"
+#include "pc/speaker.h"
 
 #include <algorithm>
 #include <array>
@@ -34,11 +39,13 @@ struct Channel {
     uint16_t latch = 0;
 };
 
-std::array<Channel, 3> channels{};
-
-// IRQ 0: the k-th request after a load comes k * divisor input clocks later.
-uint64_t irq0_index = 0;
-uint64_t irq0_next_us = NEVER_US;
+struct Pit {
+    std::array<Channel, 3> channels{};
+    // IRQ 0: the k-th request after a load comes k * divisor input clocks later.
+    uint64_t irq0_index = 0;
+    uint64_t irq0_next_us = NEVER_US;
+};
+Pit pit;
 
 uint64_t clocks_to_us_ceil(uint64_t clocks)
 {
@@ -52,8 +59,8 @@ uint64_t elapsed_clocks(const Channel& channel, uint64_t t_us)
 
 void schedule_irq0()
 {
-    const Channel& timer = channels[0];
-    irq0_next_us = timer.loaded_at_us + clocks_to_us_ceil((irq0_index + 1) * timer.divisor);
+    const Channel& timer = pit.channels[0];
+    pit.irq0_next_us = timer.loaded_at_us + clocks_to_us_ceil((pit.irq0_index + 1) * timer.divisor);
     machine_events_changed();
 }
 
@@ -71,11 +78,11 @@ uint16_t count_at(const Channel& channel, uint64_t t_us)
 
 void load_divisor(int index, uint32_t value)
 {
-    Channel& channel = channels[index];
+    Channel& channel = pit.channels[index];
     channel.divisor = value == 0 ? FULL_DIVISOR : value;
     channel.loaded_at_us = machine_now();
     if (index == 0) {
-        irq0_index = 0;
+        pit.irq0_index = 0;
         schedule_irq0();
     } else if (index == 2) {
         speaker_set_divisor(channel.divisor);
@@ -87,7 +94,7 @@ void write_control(uint8_t value)
     const int index = value >> 6;
     if (index == 3)
         return;  // read-back command: not used by the game
-    Channel& channel = channels[index];
+    Channel& channel = pit.channels[index];
     const uint8_t access = (value >> 4) & 3;
     if (access == ACCESS_LATCH) {
         if (!channel.latched) {
@@ -106,7 +113,7 @@ void write_control(uint8_t value)
 
 void write_data(int index, uint8_t value)
 {
-    Channel& channel = channels[index];
+    Channel& channel = pit.channels[index];
     switch (channel.access) {
     case ACCESS_LOW:
         load_divisor(index, value);
@@ -128,7 +135,7 @@ void write_data(int index, uint8_t value)
 
 uint8_t read_data(int index)
 {
-    Channel& channel = channels[index];
+    Channel& channel = pit.channels[index];
     const uint16_t count = channel.latched ? channel.latch : count_at(channel, machine_now());
     if (channel.access == ACCESS_LOW) {
         channel.latched = false;
@@ -151,8 +158,7 @@ uint8_t read_data(int index)
 
 void pit_reset()
 {
-    channels = {};
-    irq0_index = 0;
+    pit = Pit{};
     schedule_irq0();
 }
 
@@ -173,14 +179,14 @@ uint8_t pit_read(uint16_t port)
 
 uint64_t pit_next_irq_us()
 {
-    return irq0_next_us;
+    return pit.irq0_next_us;
 }
 
 void pit_run_due(uint64_t now_us)
 {
-    while (irq0_next_us <= now_us) {
-        machine_raise_irq0(irq0_next_us);
-        ++irq0_index;
+    while (pit.irq0_next_us <= now_us) {
+        machine_raise_irq0(pit.irq0_next_us);
+        ++pit.irq0_index;
         schedule_irq0();
     }
 }

@@ -1,45 +1,45 @@
 #include "pc/port_log.h"
 
-#include "pc/machine.h"
+#include "pc/clock.h"
 
 namespace {
 
-std::span<PortWrite> buffer{};
-size_t recorded = 0;
-size_t lost = 0;
-bool log_open = false;
+struct PortLog {
+    std::span<PortWrite> buffer{};
+    size_t recorded = 0;
+    size_t lost = 0;
+    bool log_open = false;
+};
+PortLog port_log;
 
 }  // namespace
 
 void port_log_open(std::span<PortWrite> into)
 {
-    buffer = into;
-    recorded = 0;
-    lost = 0;
-    log_open = true;
+    port_log = PortLog{into, 0, 0, true};
 }
 
 void port_log_close()
 {
-    log_open = false;
+    port_log.log_open = false;
 }
 
 std::span<const PortWrite> port_log_entries()
 {
-    return {buffer.data(), recorded};
+    return {port_log.buffer.data(), port_log.recorded};
 }
 
 size_t port_log_lost()
 {
-    return lost;
+    return port_log.lost;
 }
 
 void port_log_record(uint16_t port, uint8_t value)
 {
-    if (!log_open)
+    if (!port_log.log_open)
         return;
-    if (recorded < buffer.size())
-        buffer[recorded++] = PortWrite{machine_now(), port, value};
+    if (port_log.recorded < port_log.buffer.size())
+        port_log.buffer[port_log.recorded++] = PortWrite{machine_now(), port, value};
     else
-        ++lost;
+        ++port_log.lost;
 }

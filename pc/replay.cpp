@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/clock.h"
 #include "pc/printable.h"
 #include "pc/replay_file.h"
 #include "pc/safe_file.h"

@@ -5,6 +5,7 @@
 // the runtime of recording and playing is pc/replay.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -22,6 +23,12 @@ struct ReplayLine {
     ReplayLineKind what = ReplayLineKind::input;
     HostInput input{HostInputKind::close};
 };
+
+constexpr const char* REPLAY_MAGIC = "dorvane-replay 1";  // the first line
+constexpr size_t REPLAY_HSC_MAX_BYTES = 65536;  // more than any highscore file needs
+
+// The kind of line a word names ("key-down", "wake", ...): false for none.
+bool replay_line_kind_of(const char* name, ReplayLine& line);
 
 // Reads the whole file named `path` (`name` in messages, escaped) into the
 // lines of the clock's moments and the lines of the pumps, and puts the

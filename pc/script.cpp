@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "pc/backend.h"
-#include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/printable.h"
 #include "pc/safe_file.h"

@@ -1,4 +1,4 @@
-// The input script's timeline: what script_load (pc/backend.h) builds
+// The input script's timeline: what script_load (below) builds
 // from the file and script_run_due plays. The parse is complete at load and
 // lives in fixed storage, so nothing is allocated while the game runs.
 #pragma once
@@ -57,3 +57,15 @@ std::span<const ScriptEvent> script_events();
 const char* script_text(uint32_t offset);
 // The name of the script in messages.
 const char* script_name();
+
+// ---- at run time (pc/script.cpp) ----------------------------------------------
+// Parses the whole file of harness.md's script format into a timeline that
+// starts at the current virtual time. On a bad script prints one line
+// ("dorvane: FILE:LINE: what is wrong") to stderr and returns false.
+bool script_load(const char* path);
+// Virtual time of the next scripted event; UINT64_MAX when none is left.
+uint64_t script_next_time_us();
+// Runs every scripted event due at now_us (input through the door, shot, state).
+void script_run_due(uint64_t now_us);
+// True once every line of the script has run.
+bool script_done();

@@ -11,7 +11,11 @@
 //   |  7 .. 2 |         1          |        0         |
 //   |  other  | speaker data enable| channel 2 gate   |
 //   +---------+--------------------+------------------+
-#include "pc/machine.h"
+#include "pc/speaker.h"
+
+#include "pc/audio_mix.h"
+#include "pc/backend.h"
+#include "pc/clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,11 +32,16 @@ constexpr double PI = 3.14159265358979323846;
 // passed over.
 constexpr float SETTLED_LEVEL = 0.01f;
 
-uint8_t port61 = 0;
-uint32_t divisor = 65536;
-uint64_t wave_origin_clock = 0;
-float filter_state = 0.0f;
-float filter_coefficient = 0.0f;
+// The low-pass filter's step, the same for every run.
+const float FILTER_COEFFICIENT = static_cast<float>(1.0 - std::exp(-2.0 * PI * LOW_PASS_CUTOFF_HZ / AUDIO_RATE_HZ));
+
+struct Speaker {
+    uint8_t port61 = 0;
+    uint32_t divisor = 65536;
+    uint64_t wave_origin_clock = 0;
+    float filter_state = 0.0f;
+};
+Speaker speaker;
 
 uint64_t sample_clock(uint64_t sample)
 {
@@ -42,63 +51,59 @@ uint64_t sample_clock(uint64_t sample)
 // High clocks of the square wave in [origin, origin + clocks).
 uint64_t high_clocks(uint64_t clocks)
 {
-    const uint64_t high_per_period = (divisor + 1) / 2;
-    return clocks / divisor * high_per_period + std::min<uint64_t>(clocks % divisor, high_per_period);
+    const uint64_t high_per_period = (speaker.divisor + 1) / 2;
+    return clocks / speaker.divisor * high_per_period + std::min<uint64_t>(clocks % speaker.divisor, high_per_period);
 }
 
 bool sounding()
 {
-    return (port61 & PORT61_SPEAKER_ON) == PORT61_SPEAKER_ON;
+    return (speaker.port61 & PORT61_SPEAKER_ON) == PORT61_SPEAKER_ON;
 }
 
 }  // namespace
 
 void speaker_reset()
 {
-    port61 = 0;
-    divisor = 65536;
-    wave_origin_clock = 0;
-    filter_state = 0.0f;
-    filter_coefficient = static_cast<float>(1.0 - std::exp(-2.0 * PI * LOW_PASS_CUTOFF_HZ / AUDIO_RATE_HZ));
+    speaker = Speaker{};
 }
 
 void speaker_set_divisor(uint32_t new_divisor)
 {
     audio_render_to(machine_now());
-    divisor = new_divisor == 0 ? 65536 : new_divisor;
-    wave_origin_clock = machine_now() * PIT_INPUT_HZ / US_PER_SECOND;
+    speaker.divisor = new_divisor == 0 ? 65536 : new_divisor;
+    speaker.wave_origin_clock = machine_now() * PIT_INPUT_HZ / US_PER_SECOND;
 }
 
 void speaker_write_port61(uint8_t value)
 {
-    if ((value & PORT61_SPEAKER_ON) != (port61 & PORT61_SPEAKER_ON))
+    if ((value & PORT61_SPEAKER_ON) != (speaker.port61 & PORT61_SPEAKER_ON))
         audio_render_to(machine_now());
-    port61 = value;
+    speaker.port61 = value;
 }
 
 uint8_t speaker_read_port61()
 {
-    return port61;
+    return speaker.port61;
 }
 
 void speaker_mix(int16_t* out, uint64_t first_sample, size_t count)
 {
     const bool on = sounding();
-    if (!on && std::fabs(filter_state) < SETTLED_LEVEL) {
-        filter_state = 0.0f;
+    if (!on && std::fabs(speaker.filter_state) < SETTLED_LEVEL) {
+        speaker.filter_state = 0.0f;
         return;
     }
     uint64_t start = sample_clock(first_sample);
     for (size_t i = 0; i < count; ++i) {
         const uint64_t end = sample_clock(first_sample + i + 1);
         float target = 0.0f;
-        if (on && end > start && start >= wave_origin_clock) {
-            const uint64_t high = high_clocks(end - wave_origin_clock) - high_clocks(start - wave_origin_clock);
+        if (on && end > start && start >= speaker.wave_origin_clock) {
+            const uint64_t high = high_clocks(end - speaker.wave_origin_clock) - high_clocks(start - speaker.wave_origin_clock);
             const float duty = static_cast<float>(high) / static_cast<float>(end - start);
             target = SPEAKER_AMPLITUDE * (2.0f * duty - 1.0f);
         }
-        filter_state += filter_coefficient * (target - filter_state);
-        const float mixed = static_cast<float>(out[i]) + filter_state;
+        speaker.filter_state += FILTER_COEFFICIENT * (target - speaker.filter_state);
+        const float mixed = static_cast<float>(out[i]) + speaker.filter_state;
         out[i] = static_cast<int16_t>(std::clamp(mixed, -32768.0f, 32767.0f));
         start = end;
     }

@@ -11,7 +11,12 @@
 //   |    0    | vert. |    0    | display disabled |
 //   |         | retr. |         | (set in blanking)|
 //   +---------+-------+---------+------------------+
-#include "pc/machine.h"
+#include "pc/vga.h"
+
+#include "pc/audio_mix.h"
+#include "pc/backend.h"
+#include "pc/clock.h"
+#include "pc/ports.h"
 
 #include <array>
 #include <cstring>
@@ -30,27 +35,28 @@ constexpr size_t FRAME_BYTES = 64000;
 constexpr size_t DAC_BYTES = 768;
 constexpr uint8_t DAC_MASK = 0x3F;
 
-std::array<uint8_t, FRAME_BYTES> frame{};
-std::array<uint8_t, FRAME_BYTES> black_frame{};
-std::array<uint8_t, DAC_BYTES> dac{};
-uint8_t video_mode = MODE_TEXT;
+const std::array<uint8_t, FRAME_BYTES> black_frame{};  // what text mode shows here
 
-// The frame can change only through the pointer pc_frame_buffer() hands out
-// (pc.h: it is fetched anew for each drawing, never kept across a wait) and
-// through a mode change. A retrace that follows neither shows the frame of
-// the retrace before, and the window need not compare it again.
-bool frame_handed_out = true;
-bool frame_may_have_changed = true;  // false only while presenting a retrace that follows neither
-
-uint8_t write_index = 0;
-uint8_t write_component = 0;
-uint8_t read_index = 0;
-uint8_t read_component = 0;
-bool dac_reading = false;
-
-uint64_t next_retrace_start_us = 0;
-bool have_last_status = false;
-uint8_t last_status = 0;
+struct Vga {
+    std::array<uint8_t, FRAME_BYTES> frame{};
+    std::array<uint8_t, DAC_BYTES> dac{};
+    uint8_t video_mode = MODE_TEXT;
+    // The frame can change only through the pointer pc_frame_buffer() hands
+    // out (pc.h: it is fetched anew for each drawing, never kept across a
+    // wait) and through a mode change. A retrace that follows neither shows
+    // the frame of the retrace before, and the window need not compare it again.
+    bool frame_handed_out = true;
+    bool frame_may_have_changed = true;  // false only while presenting a retrace that follows neither
+    uint8_t write_index = 0;
+    uint8_t write_component = 0;
+    uint8_t read_index = 0;
+    uint8_t read_component = 0;
+    bool dac_reading = false;
+    uint64_t next_retrace_start_us = 0;
+    bool have_last_status = false;
+    uint8_t last_status = 0;
+};
+Vga vga;
 
 // Frame k begins at ceil(k * 10^9 / 70086) µs.
 uint64_t frame_boundary_us(uint64_t k)
@@ -72,33 +78,12 @@ uint64_t retrace_start_after(uint64_t t_us)
     return frame_boundary_us(k + 1) - RETRACE_US;
 }
 
-uint8_t status_read()
-{
-    const uint64_t now_us = machine_now();
-    const uint8_t value = vga_status_at(now_us);
-    // A read that shows what the previous one showed is a poll that found
-    // nothing: let time pass up to the next edge (or an earlier event).
-    if (have_last_status && value == last_status)
-        machine_idle_until(vga_next_edge_after(now_us));
-    have_last_status = true;
-    last_status = value;
-    return value;
-}
-
 }  // namespace
 
 void vga_reset()
 {
-    frame.fill(0);
-    frame_handed_out = true;
-    dac.fill(0);
-    video_mode = MODE_TEXT;
-    write_index = write_component = 0;
-    read_index = read_component = 0;
-    dac_reading = false;
-    next_retrace_start_us = retrace_start_after(0);
-    have_last_status = false;
-    last_status = 0;
+    vga = Vga{};
+    vga.next_retrace_start_us = retrace_start_after(0);
     machine_events_changed();
 }
 
@@ -118,20 +103,20 @@ void vga_write(uint16_t port, uint8_t value)
 {
     switch (port) {
     case PORT_DAC_READ_INDEX:
-        read_index = value;
-        read_component = 0;
-        dac_reading = true;
+        vga.read_index = value;
+        vga.read_component = 0;
+        vga.dac_reading = true;
         break;
     case PORT_DAC_WRITE_INDEX:
-        write_index = value;
-        write_component = 0;
-        dac_reading = false;
+        vga.write_index = value;
+        vga.write_component = 0;
+        vga.dac_reading = false;
         break;
     case PORT_DAC_DATA:
-        dac[write_index * 3u + write_component] = value & DAC_MASK;
-        if (++write_component == 3) {
-            write_component = 0;
-            ++write_index;
+        vga.dac[vga.write_index * 3u + vga.write_component] = value & DAC_MASK;
+        if (++vga.write_component == 3) {
+            vga.write_component = 0;
+            ++vga.write_index;
         }
         break;
     default:
@@ -143,19 +128,17 @@ uint8_t vga_read(uint16_t port)
 {
     switch (port) {
     case PORT_DAC_READ_INDEX:
-        return dac_reading ? DAC_STATE_READING : 0;
+        return vga.dac_reading ? DAC_STATE_READING : 0;
     case PORT_DAC_WRITE_INDEX:
-        return write_index;
+        return vga.write_index;
     case PORT_DAC_DATA: {
-        const uint8_t value = dac[read_index * 3u + read_component];
-        if (++read_component == 3) {
-            read_component = 0;
-            ++read_index;
+        const uint8_t value = vga.dac[vga.read_index * 3u + vga.read_component];
+        if (++vga.read_component == 3) {
+            vga.read_component = 0;
+            ++vga.read_index;
         }
         return value;
     }
-    case PORT_INPUT_STATUS_1:
-        return status_read();
     default:
         return OPEN_BUS;
     }
@@ -163,51 +146,62 @@ uint8_t vga_read(uint16_t port)
 
 uint64_t vga_next_retrace_start_us()
 {
-    return next_retrace_start_us;
+    return vga.next_retrace_start_us;
 }
 
 void vga_run_due(uint64_t now_us)
 {
-    if (next_retrace_start_us > now_us)
+    if (vga.next_retrace_start_us > now_us)
         return;
-    next_retrace_start_us = retrace_start_after(next_retrace_start_us);
+    vga.next_retrace_start_us = retrace_start_after(vga.next_retrace_start_us);
     machine_events_changed();
     audio_render_to(now_us);
     audio_flush();
-    frame_may_have_changed = frame_handed_out;
-    frame_handed_out = false;
+    vga.frame_may_have_changed = vga.frame_handed_out;
+    vga.frame_handed_out = false;
     const Backend* backend = machine_backend();
     if (backend && backend->present)
-        backend->present(video_mode == MODE_GRAPHICS ? frame.data() : black_frame.data(), dac.data());
+        backend->present(vga.video_mode == MODE_GRAPHICS ? vga.frame.data() : black_frame.data(), vga.dac.data());
     // Outside a retrace's present nothing is known.
-    frame_may_have_changed = true;
+    vga.frame_may_have_changed = true;
 }
 
 const uint8_t* machine_dac_rgb6()
 {
-    return dac.data();
+    return vga.dac.data();
 }
 
 void pc_set_video_mode(uint8_t mode)
 {
-    frame_handed_out = true;
-    video_mode = mode;
+    vga.frame_handed_out = true;
+    vga.video_mode = mode;
     if (mode == MODE_GRAPHICS)
-        frame.fill(0);
+        vga.frame.fill(0);
 }
 
 uint8_t pc_video_mode()
 {
-    return video_mode;
+    return vga.video_mode;
 }
 
 uint8_t* pc_frame_buffer()
 {
-    frame_handed_out = true;
-    return frame.data();
+    vga.frame_handed_out = true;
+    return vga.frame.data();
+}
+
+bool vga_status_repeats(uint8_t value)
+{
+    return vga.have_last_status && value == vga.last_status;
+}
+
+void vga_status_seen(uint8_t value)
+{
+    vga.have_last_status = true;
+    vga.last_status = value;
 }
 
 bool vga_frame_may_have_changed()
 {
-    return frame_may_have_changed;
+    return vga.frame_may_have_changed;
 }

@@ -9,7 +9,9 @@
 //  12 "fmt "  16 16  20 1 (PCM)  22 1 channel  24 rate  28 rate * 2
 //  32 2 (block)  34 16 (bits)
 //  36 "data"  40 data bytes  44 samples
-#include "pc/machine.h"
+#include "pc/wav_file.h"
+
+#include "pc/backend.h"
 #include "pc/safe_file.h"
 
 #include <array>
@@ -19,10 +21,13 @@ namespace {
 
 constexpr size_t HEADER_BYTES = 44;
 
-std::FILE* file = nullptr;
-SafeWrite capture;
-uint64_t data_bytes = 0;
-bool write_failed = false;
+struct WavCapture {
+    std::FILE* file = nullptr;
+    SafeWrite capture;
+    uint64_t data_bytes = 0;
+    bool write_failed = false;
+};
+WavCapture wav;
 
 void put_u16(uint8_t* at, uint32_t value)
 {
@@ -63,19 +68,19 @@ std::array<uint8_t, HEADER_BYTES> header(uint32_t data_size)
 
 bool wav_open(const char* path, FileProblem& problem)
 {
-    if (file)
+    if (wav.file)
         wav_finish(problem);
-    file = safe_write_begin(capture, path);
-    if (!file) {
-        problem = capture.problem;
+    wav.file = safe_write_begin(wav.capture, path);
+    if (!wav.file) {
+        problem = wav.capture.problem;
         return false;
     }
-    data_bytes = 0;
-    write_failed = false;
+    wav.data_bytes = 0;
+    wav.write_failed = false;
     const auto h = header(0);
-    if (std::fwrite(h.data(), 1, h.size(), file) != h.size()) {
-        safe_write_cancel(capture);
-        file = nullptr;
+    if (std::fwrite(h.data(), 1, h.size(), wav.file) != h.size()) {
+        safe_write_cancel(wav.capture);
+        wav.file = nullptr;
         problem = {"cannot write", 0, true};
         return false;
     }
@@ -84,21 +89,21 @@ bool wav_open(const char* path, FileProblem& problem)
 
 bool wav_is_open()
 {
-    return file != nullptr;
+    return wav.file != nullptr;
 }
 
 void wav_append(const int16_t* samples, size_t count)
 {
-    if (!file || write_failed)
+    if (!wav.file || wav.write_failed)
         return;
     std::array<uint8_t, 2048> bytes{};
     while (count > 0) {
         const size_t n = std::min(count, bytes.size() / 2);
         for (size_t i = 0; i < n; ++i)
             put_u16(&bytes[2 * i], static_cast<uint16_t>(samples[i]));
-        if (std::fwrite(bytes.data(), 1, 2 * n, file) != 2 * n)
-            write_failed = true;
-        data_bytes += 2 * n;
+        if (std::fwrite(bytes.data(), 1, 2 * n, wav.file) != 2 * n)
+            wav.write_failed = true;
+        wav.data_bytes += 2 * n;
         samples += n;
         count -= n;
     }
@@ -106,27 +111,27 @@ void wav_append(const int16_t* samples, size_t count)
 
 bool wav_finish(FileProblem& problem)
 {
-    if (!file)
+    if (!wav.file)
         return true;
-    // A RIFF file cannot describe more than 4 GiB; the sizes saturate.
-    const uint32_t size = data_bytes > 0xFFFFFFFFull - HEADER_BYTES
+    // A RIFF wav.file cannot describe more than 4 GiB; the sizes saturate.
+    const uint32_t size = wav.data_bytes > 0xFFFFFFFFull - HEADER_BYTES
                               ? static_cast<uint32_t>(0xFFFFFFFFull - HEADER_BYTES)
-                              : static_cast<uint32_t>(data_bytes);
+                              : static_cast<uint32_t>(wav.data_bytes);
     const auto h = header(size);
-    bool ok = !write_failed;
+    bool ok = !wav.write_failed;
     // Back to the end after the header: an in-place rewrite ends there.
-    const long end = std::ftell(file);
-    if (end < 0 || std::fseek(file, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), file) != h.size() ||
-        std::fseek(file, end, SEEK_SET) != 0)
+    const long end = std::ftell(wav.file);
+    if (end < 0 || std::fseek(wav.file, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), wav.file) != h.size() ||
+        std::fseek(wav.file, end, SEEK_SET) != 0)
         ok = false;
-    file = nullptr;
+    wav.file = nullptr;
     if (!ok) {
-        safe_write_cancel(capture);
+        safe_write_cancel(wav.capture);
         problem = {"cannot write", 0, true};
         return false;
     }
-    if (!safe_write_commit(capture)) {
-        problem = capture.problem;
+    if (!safe_write_commit(wav.capture)) {
+        problem = wav.capture.problem;
         return false;
     }
     return true;

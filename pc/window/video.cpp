@@ -1,13 +1,8 @@
 // The window's video: the window itself (4:3, letterboxed, --scale,
 // --fullscreen, Alt-Enter), the frame converted through the DAC and scaled
-// nearest-neighbour into it, only the rows that changed drawn again, and the
-// F12 screenshot.
-#include <fcntl.h>
-#include <unistd.h>
-
+// nearest-neighbour into it, only the rows that changed drawn again.
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -38,12 +33,6 @@ constexpr std::array<std::string_view, 4> EVENT_WAIT_DRIVERS{"x11", "wayland", "
 // Video drivers that show nothing on any screen.
 constexpr std::array<std::string_view, 2> INVISIBLE_DRIVERS{"offscreen", "dummy"};
 
-// F12 saves the screen as the first free SCREENSHOT_PREFIX-0001.png ..
-// -9999.png in the current directory.
-constexpr const char* SCREENSHOT_PREFIX = "dorvane";
-constexpr int SCREENSHOT_NUMBER_MAX = 9999;
-constexpr size_t SCREENSHOT_NAME_BYTES = 32;
-constexpr mode_t SCREENSHOT_FILE_MODE = 0644;  // less the umask
 
 // The frame is scaled here, nearest-neighbour, into a texture of the shown
 // rectangle's own size, which the renderer then copies unscaled; only the
@@ -269,40 +258,6 @@ bool window_video_scale(int& window_w, int& window_h, int& out_w, int& out_h, SD
 bool window_native_event_wait()
 {
     return video.native_event_wait;
-}
-
-// The first free name, taken with O_EXCL: a file that exists (or appears
-// meanwhile) is never replaced. A failure is told on one line; the game goes on.
-// It is saved at once, not queued for pump(): a queued call would end the
-// wait early, and the game's extra poll would shift its virtual timeline.
-// While the game waits, its frame and DAC are those of the wait's start.
-void window_save_numbered_screenshot()
-{
-    std::array<char, SCREENSHOT_NAME_BYTES> name{};
-    for (int number = 1; number <= SCREENSHOT_NUMBER_MAX; ++number) {
-        std::snprintf(name.data(), name.size(), "%s-%04d.png", SCREENSHOT_PREFIX, number);
-        const int fd = ::open(name.data(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, SCREENSHOT_FILE_MODE);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        std::FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
-        if (!out) {
-            std::fprintf(stderr, "dorvane: cannot save the screenshot %s: %s\n", name.data(), std::strerror(errno));
-            if (fd >= 0) {
-                ::close(fd);
-                ::unlink(name.data());
-            }
-            return;
-        }
-        const bool written = host_write_screenshot(out);
-        const bool closed = std::fclose(out) == 0;
-        if (!written || !closed) {
-            std::fprintf(stderr, "dorvane: cannot save the screenshot %s\n", name.data());
-            ::unlink(name.data());
-        }
-        return;
-    }
-    std::fprintf(stderr, "dorvane: no screenshot saved: %s-0001.png to -%04d.png are all taken\n", SCREENSHOT_PREFIX,
-                 SCREENSHOT_NUMBER_MAX);
 }
 
 void window_video_close()

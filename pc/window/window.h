@@ -2,6 +2,7 @@
 // one struct of its own file, reset by one assignment when the window opens:
 //   sdl_backend.cpp     the Backend's table: waiting, pump, the wall clock, events
 //   video.cpp           the window, the picture and its presentation
+//   screenshot_key.cpp  F12: the screen saved as the first free dorvane-NNNN.png
 //   keyboard_mouse.cpp  keys, the mouse, the focus, and the queue of input for pump()
 //   controller.cpp      the game controller or joystick as joystick A
 //   audio_out.cpp       SDL's audio queue and the pacing of its chunks
@@ -39,7 +40,7 @@ void window_redraw_later();
 // Draws now what is owed (after window events).
 void window_redraw_if_owed();
 void window_toggle_fullscreen();
-// F12: the first free dorvane-NNNN.png in the current directory.
+// F12 (screenshot_key.cpp): the first free dorvane-NNNN.png in the current directory.
 void window_save_numbered_screenshot();
 // The sizes the mouse's motion is scaled by: the window in points, its
 // drawable in pixels, and the rectangle the frame is shown in (pixels).

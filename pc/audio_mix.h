@@ -1,0 +1,18 @@
+// The machine's audio (pc/audio_mix.cpp): its sources mixed into mono at
+// AUDIO_RATE_HZ, rendered up to a moment when something audible changes and
+// at each retrace, handed to the backend and to the WAV capture.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The sources, given once at start-up: the chip renders samples, the speaker
+// adds itself to them (samples counted from power-on).
+using AudioRender = void (*)(int16_t* samples, size_t count);
+using AudioAdd = void (*)(int16_t* samples, uint64_t first_sample, size_t count);
+void audio_set_sources(AudioRender chip, AudioAdd speaker);
+bool audio_reset(bool backend_plays, const char* wav_path);  // false: WAV could not be opened
+bool audio_has_sink();
+void audio_render_to(uint64_t t_us);
+void audio_flush();  // hands what was rendered to the sinks (at each retrace)
+void audio_finish();  // flushes and closes the WAV capture

@@ -1,0 +1,25 @@
+// The CPU's interrupt flag, the nesting of handlers, and the 8259's view of
+// IRQ 0 (one request bit, one in-service bit). Devices raise IRQ 0 and call
+// handlers as interrupts through here; the core (pc/machine.cpp) delivers.
+#pragma once
+
+#include <cstdint>
+
+// IRQ 0 from the PIT: sets the PIC's request bit (one bit: a second request
+// before the first is served is lost).
+void machine_raise_irq0(uint64_t at_us);
+// Runs handler as an interrupt would: interrupt flag clear on entry, restored
+// on return.
+void machine_call_as_interrupt(void (*handler)());
+
+// ---- the core's side ---------------------------------------------------------------
+void interrupts_power_on();
+bool interrupts_enabled();
+void interrupts_set_enabled(bool enabled);
+// Handlers running now (0: the main program).
+int interrupts_handler_depth();
+// IRQ 0 requested and not held off by one in service; when it was requested.
+bool irq0_ready(uint64_t& requested_at_us);
+// Delivery takes the request and marks it in service; the EOI ends that.
+void irq0_begin_service();
+void irq0_end_of_interrupt();

@@ -1,0 +1,13 @@
+// SIGINT and SIGTERM: during the start-up they end the program at once, as
+// they would without a handler; once the machine is whole (machine_started)
+// they ask for the orderly shutdown, which the core passes through the
+// input door as a close at its next call.
+#pragma once
+
+// Power-on: the handlers in place, in their start-up manner, nothing caught.
+void signals_install();
+// A signal came since the last look (and is forgotten).
+bool signals_take_close();
+// The machine is whole: from now on SIGINT and SIGTERM ask for the orderly
+// shutdown.
+void machine_started();
