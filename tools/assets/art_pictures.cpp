@@ -266,8 +266,8 @@ void paint_scroll(Canvas& c, const Fonts&)
             c.set(sheet.x1 - i, y, WOOD.at(1));
     }
     paint_seal(c, 60, 152, 7);
-    // The two rollers, top and bottom: parchment wound on a rod, with turned
-    // wooden finials.
+    // The two rollers, top and bottom: parchment wound on a rod, with brass
+    // collars and turned wooden finials.
     for (int yr : {22, 160}) {
         const Rect roll{36, yr, 290, yr + 11};
         for (int x = roll.x0 + 3; x <= roll.x1 + 4; ++x)
@@ -277,7 +277,7 @@ void paint_scroll(Canvas& c, const Fonts&)
         c.frame_rect(roll.x0, roll.y0, roll.x1, roll.y1, PARCHMENT.at(0));
         for (int side : {0, 1}) {
             const Rect collar = side == 0 ? Rect{29, yr + 1, 35, yr + 10} : Rect{291, yr + 1, 297, yr + 10};
-            paint_roller(c, collar, WOOD, 34);
+            paint_roller(c, collar, GOLD, 34);
             c.frame_rect(collar.x0, collar.y0, collar.x1, collar.y1, WOOD_BLACK);
             const double bx = side == 0 ? 23.5 : 303.5;
             paint_ball(c, bx, yr + 6.0, 5.5, WOOD);
