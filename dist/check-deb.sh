@@ -8,6 +8,8 @@
 # 3. its computed Depends name runtime libraries only (no -dev package),
 #    every library the executable needs lies in one of them, and apt's solver
 #    installing it on an empty system (a simulation) brings no -dev package;
+#    on a bare Debian system (mmdebstrap) apt-get installs it, no -dev
+#    package comes along, and the menu entry's command plays and saves;
 # 4. apt-get install ./dorvane_*.deb;
 # 5. the menu entry's command, headless, with XDG_DATA_HOME a new directory:
 #    a run that saves nothing makes no directory there; a short script that
@@ -19,7 +21,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-DORVANE_EXTRA_PACKAGES="$DORVANE_DEB_PACKAGES lintian" dorvane_ensure_packages
+DORVANE_EXTRA_PACKAGES="$DORVANE_DEB_PACKAGES lintian mmdebstrap" dorvane_ensure_packages
 
 fail() { echo "check-deb: $*" >&2; exit 1; }
 
@@ -28,6 +30,20 @@ deb=$(dist/build-deb.sh "${1:-build-deb}" | tail -n 1)
 echo "== $deb"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The game's short run: the highscore table shown, saved with S, F10 quits.
+cat >"$work/save.script" <<'EOF'
+wait 2000
+key Space
+wait 3000
+key F3
+wait 3000
+key S
+wait 1000
+key Escape
+wait 2000
+key F10
+wait 3000
+EOF
 
 echo "== lintian"
 status=0
@@ -72,6 +88,30 @@ dev=$(echo "$pulled" | grep -- '-dev$' || true)
 [ -z "$dev" ] || fail "installing on an empty system would bring development packages:" $dev
 echo "$(echo "$pulled" | wc -l) packages with the base system, none of them a -dev package"
 
+# And for real: a bare Debian system of this release (mmdebstrap, about
+# 170 MB and half a minute), the package installed with apt-get, no -dev
+# package in it, the game started from the menu entry's command.
+echo "== a bare $(. /etc/os-release && echo "$VERSION_CODENAME") system: apt-get install, then the game"
+bare="$work/bare"
+mmdebstrap --variant=apt --quiet "$(. /etc/os-release && echo "$VERSION_CODENAME")" "$bare" \
+    http://deb.debian.org/debian >"$work/mmdebstrap.log" 2>&1 ||
+    fail "could not make a bare system: $(tail -n 3 "$work/mmdebstrap.log")"
+cp "$deb" "$bare/tmp/"
+cp /etc/resolv.conf "$bare/etc/resolv.conf"
+cp "$work/save.script" "$bare/tmp/save.script"
+chroot "$bare" sh -ec '
+    cd /tmp
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./dorvane_*.deb >install.log 2>&1 ||
+        { tail -n 5 install.log; exit 1; }
+    if dpkg-query -W -f="\${Package}\n" | grep -- "-dev\$"; then echo "development packages came along"; exit 1; fi
+    exec_line=$(sed -n "s/^Exec=//p" /usr/share/applications/dorvane.desktop)
+    mkdir /tmp/start && cd /tmp/start
+    XDG_DATA_HOME=/tmp/data $exec_line --headless --script /tmp/save.script
+    test "$(stat -c %s /tmp/data/dorvane/dorvane.hsc)" -eq 200
+' || fail "on a bare system the package did not install or the game did not run"
+echo "installed and played on a bare system"
+
 echo "== apt-get install"
 [ "$(id -u)" -eq 0 ] || fail "installing the package needs root"
 (cd "$(dirname "$deb")" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ./dorvane_*.deb >/dev/null) ||
@@ -84,19 +124,6 @@ done)
 echo "== the menu entry's command, headless"
 exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/dorvane.desktop)
 [ -n "$exec_line" ] || fail "the menu entry has no Exec line"
-cat >"$work/save.script" <<'EOF'
-wait 2000
-key Space
-wait 3000
-key F3
-wait 3000
-key S
-wait 1000
-key Escape
-wait 2000
-key F10
-wait 3000
-EOF
 printf 'wait 2000\nkey Space\nwait 3000\nkey F10\nwait 3000\n' >"$work/look.script"
 mkdir -p "$work/start" "$work/data" "$work/shell"
 # The Exec line is split into words as the desktop does it (it holds no quotes).
