@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "tests/support/machine_fixture.h"
-#include "tests/support/spectrum.h"
+#include "tests/support/tone_levels.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ extern "C" {
 #include "sound/effects.h"
 #include "tests/support/exe_runner.h"
 #include "tests/support/sound_fixture.h"
-#include "tests/support/spectrum.h"
+#include "tests/support/tone_levels.h"
 
 namespace {
 
