@@ -25,31 +25,39 @@ class DorvaneOutput extends AudioWorkletProcessor {
         this.port.onmessage = (event) => this.take(event.data);
     }
 
+    // Per chunk: the samples go into the ring in one pass (counted as they
+    // go); a ring that overflows, or a queue deeper than MAX_MS, loses its
+    // oldest samples.
     take(samples) {
         const size = this.queue.length;
+        let nonSilent = 0;
+        let peak = this.stats.peak;
+        let write = (this.read + this.count) % size;
         for (let i = 0; i < samples.length; ++i) {
             const value = samples[i];
             if (value !== 0) {
-                this.stats.nonSilent++;
-                this.stats.peak = Math.max(this.stats.peak, Math.abs(value));
+                nonSilent++;
+                const level = value < 0 ? -value : value;
+                if (level > peak) peak = level;
             }
-            if (this.count === size) {  // full: the oldest goes
-                this.read = (this.read + 1) % size;
-                this.count--;
-                this.stats.dropped++;
-            }
-            this.queue[(this.read + this.count) % size] = value / 32768;
-            this.count++;
+            this.queue[write] = value / 32768;
+            if (++write === size) write = 0;
         }
+        this.count += samples.length;
         this.stats.received += samples.length;
-        if (this.count > this.maxSamples) {
-            const drop = this.count - this.startSamples;
+        this.stats.nonSilent += nonSilent;
+        this.stats.peak = peak;
+        const limit = this.count > size ? size : this.maxSamples;
+        if (this.count > limit) {
+            const keep = this.count > size ? size : this.startSamples;
+            const drop = this.count - keep;
             this.read = (this.read + drop) % size;
-            this.count -= drop;
+            this.count = keep;
             this.stats.dropped += drop;
         }
     }
 
+    // Per render quantum: at most two copies out of the ring.
     process(inputs, outputs) {
         const out = outputs[0][0];
         if (!this.playing && this.count >= this.startSamples) {
@@ -59,7 +67,9 @@ class DorvaneOutput extends AudioWorkletProcessor {
         if (this.playing) {
             const size = this.queue.length;
             const n = Math.min(out.length, this.count);
-            for (let i = 0; i < n; ++i) out[i] = this.queue[(this.read + i) % size];
+            const first = Math.min(n, size - this.read);
+            out.set(this.queue.subarray(this.read, this.read + first));
+            if (n > first) out.set(this.queue.subarray(0, n - first), first);
             this.read = (this.read + n) % size;
             this.count -= n;
             this.stats.played += n;
