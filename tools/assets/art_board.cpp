@@ -41,7 +41,8 @@ void paint_frame_wood(Canvas& c, Rect r, uint32_t seed)
             const double warp = 4.0 * fractal_noise(x / 70.0, y / 18.0, 3, seed);
             const double grain = std::sin((y + warp) * 1.9) * 0.08 +
                                  0.3 * (fractal_noise(x / 30.0, y / 1.8, 3, seed + 1) - 0.5);
-            c.set(x, y, FRAME_WOOD.pick(0.55 + grain, x, y));
+            // Clusters three times as long as high: they run with the grain.
+            c.set(x, y, FRAME_WOOD.pick(0.55 + grain, x / 3, y));
         }
 }
 
@@ -53,7 +54,8 @@ void paint_bar(Canvas& c, Rect r, uint32_t seed, bool rim_below)
     for (int y = r.y0; y <= r.y1; ++y)
         for (int x = r.x0; x <= r.x1; ++x) {
             const double brushed = 0.06 * (fractal_noise(x / 25.0, y / 1.5, 2, seed) - 0.5);
-            c.set(x, y, SLATE.pick(0.55 + brushed - 0.25 * (y - r.y0) / double(r.y1 - r.y0 + 1), x, y));
+            // Brushed slate: its clusters are drawn out along the bar.
+            c.set(x, y, SLATE.pick(0.55 + brushed - 0.25 * (y - r.y0) / double(r.y1 - r.y0 + 1), x / 4, y));
         }
     for (int x = r.x0; x <= r.x1; ++x) {
         c.set(x, r.y0, BRASS.at(3));

@@ -41,7 +41,8 @@ void paint_wood(Canvas& c, Rect r, uint32_t seed, double light, int plank_px)
                 t = 0.12;  // the seam between planks
             else if (in_plank == 1)
                 t += 0.1;
-            c.set(x, y, WOOD.grain(t * light, x, y));
+            // The grain's clusters run along the plank.
+            c.set(x, y, WOOD.grain(t * light, x / 3, y));
         }
     }
 }
