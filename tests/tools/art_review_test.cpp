@@ -98,6 +98,7 @@ const Target TARGETS[] = {
     {"mark.top", 3.0, "the mark stands out on the top layer's body"},
     {"mark.middle", 3.0, "the mark stands out on the middle layer's body"},
     {"mark.bottom", 3.0, "the mark stands out on the bottom layer's body"},
+    {"mark.faces", 3.0, "the mark stands out on every face, in every layer's tint"},
     {"menu.colour0", 40.0, "Training Mode's flash of colour 0 lights up much of the menu"},
 };
 

@@ -179,7 +179,7 @@ void review_stones(const ArtSources& s, std::vector<ArtFigure>& f)
                 worst_face = "code " + std::to_string(FIRST_BOARD_CODE + k) + ", " + layers[2 - layer] + " layer";
             }
         }
-    f.push_back({"mark.faces", "mark colour against the face around it, lowest (" + worst_face + ")", worst, 0});
+    f.push_back({"mark.faces", "mark colour against the face around it, lowest (" + worst_face + ")", worst, 3.0});
     for (auto [suit, name] : {std::pair{DIGITS, "numeral"}, {PIPS, "dot"}, {BARS, "stick"}}) {
         std::string pair;
         const int d = closest_in_suit(s, suit, pair);
