@@ -33,17 +33,19 @@ constexpr size_t PROBLEM_CHARS = 160;
 AudioRender render_chip = nullptr;
 AudioAdd add_speaker = nullptr;
 
-bool backend_plays = false;
-std::array<char, PATH_CHARS> capture_path{};  // for the message should the file fail
-bool capturing = false;
-uint64_t rendered_samples = 0;
-HighPass card_output;
-
-// Mixed samples wait here until the next retrace (or until it is full), so
-// that the sinks get a frame's worth at a time, not the few samples between
-// two register writes.
-std::array<int16_t, 4 * CHUNK_SAMPLES> pending{};
-size_t pending_count = 0;
+struct Mix {
+    bool backend_plays = false;
+    std::array<char, PATH_CHARS> capture_path{};  // for the message should the file fail
+    bool capturing = false;
+    uint64_t rendered_samples = 0;
+    HighPass card_output;
+    // Mixed samples wait here until the next retrace (or until it is full),
+    // so that the sinks get a frame's worth at a time, not the few samples
+    // between two register writes.
+    std::array<int16_t, 4 * CHUNK_SAMPLES> pending{};
+    size_t pending_count = 0;
+};
+Mix mix;
 
 uint64_t samples_at(uint64_t t_us)
 {
@@ -52,26 +54,26 @@ uint64_t samples_at(uint64_t t_us)
 
 void flush_pending()
 {
-    if (pending_count == 0)
+    if (mix.pending_count == 0)
         return;
     const Backend* backend = machine_backend();
-    if (backend_plays && backend && backend->audio)
-        backend->audio(pending.data(), pending_count);
-    if (capturing)
-        wav_append(pending.data(), pending_count);
-    pending_count = 0;
+    if (mix.backend_plays && backend && backend->audio)
+        backend->audio(mix.pending.data(), mix.pending_count);
+    if (mix.capturing)
+        wav_append(mix.pending.data(), mix.pending_count);
+    mix.pending_count = 0;
 }
 
 void render_chunk(size_t count)
 {
-    if (pending_count + count > pending.size())
+    if (mix.pending_count + count > mix.pending.size())
         flush_pending();
-    int16_t* out = pending.data() + pending_count;
+    int16_t* out = mix.pending.data() + mix.pending_count;
     render_chip(out, count);
-    card_output.run(out, count);
-    add_speaker(out, rendered_samples, count);
-    pending_count += count;
-    rendered_samples += count;
+    mix.card_output.run(out, count);
+    add_speaker(out, mix.rendered_samples, count);
+    mix.pending_count += count;
+    mix.rendered_samples += count;
 }
 
 void report_capture_failure(const char* path, const FileProblem& problem)
@@ -91,35 +93,33 @@ void audio_set_sources(AudioRender chip, AudioAdd speaker)
 
 bool audio_reset(bool plays, const char* wav_path)
 {
-    backend_plays = plays;
-    capturing = false;
-    rendered_samples = samples_at(machine_now());
-    card_output.reset();
-    pending_count = 0;
+    mix = Mix{};
+    mix.backend_plays = plays;
+    mix.rendered_samples = samples_at(machine_now());
     if (wav_path) {
         FileProblem problem;
         if (!wav_open(wav_path, problem)) {
             report_capture_failure(wav_path, problem);
             return false;
         }
-        capturing = true;
-        std::snprintf(capture_path.data(), capture_path.size(), "%s", wav_path);
+        mix.capturing = true;
+        std::snprintf(mix.capture_path.data(), mix.capture_path.size(), "%s", wav_path);
     }
     return true;
 }
 
 bool audio_has_sink()
 {
-    return backend_plays || capturing;
+    return mix.backend_plays || mix.capturing;
 }
 
 void audio_render_to(uint64_t t_us)
 {
-    if (!backend_plays && !capturing)
+    if (!mix.backend_plays && !mix.capturing)
         return;
     const uint64_t target = samples_at(t_us);
-    while (rendered_samples < target)
-        render_chunk(static_cast<size_t>(std::min<uint64_t>(target - rendered_samples, CHUNK_SAMPLES)));
+    while (mix.rendered_samples < target)
+        render_chunk(static_cast<size_t>(std::min<uint64_t>(target - mix.rendered_samples, CHUNK_SAMPLES)));
 }
 
 void audio_flush()
@@ -131,11 +131,11 @@ void audio_finish()
 {
     audio_render_to(machine_now());
     flush_pending();
-    if (capturing) {
-        capturing = false;
+    if (mix.capturing) {
+        mix.capturing = false;
         FileProblem problem;
         if (!wav_finish(problem))
-            report_capture_failure(capture_path.data(), problem);
+            report_capture_failure(mix.capture_path.data(), problem);
     }
-    backend_plays = false;
+    mix.backend_plays = false;
 }

@@ -33,19 +33,22 @@ namespace {
 constexpr int OPL_CLOCK_HZ = 3579545;
 static_assert((OPL_CLOCK_HZ + 36) / 72 == AUDIO_RATE_HZ, "the mix runs at the chip's own rate");
 
-FM_OPL* chip = nullptr;
-std::array<uint64_t, 2> timer_due_us{NEVER_US, NEVER_US};
-bool chip_written = false;
+struct Opl2 {
+    FM_OPL* chip = nullptr;
+    std::array<uint64_t, 2> timer_due_us{NEVER_US, NEVER_US};
+    bool chip_written = false;
+};
+Opl2 opl;
 
 void on_timer(int timer, double interval_s)
 {
     if (timer < 0 || timer > 1)
         return;
     if (interval_s <= 0.0) {
-        timer_due_us[timer] = NEVER_US;
+        opl.timer_due_us[timer] = NEVER_US;
     } else {
         const auto interval_us = static_cast<uint64_t>(std::llround(interval_s * 1e6));
-        timer_due_us[timer] = machine_now() + std::max<uint64_t>(interval_us, 1);
+        opl.timer_due_us[timer] = machine_now() + std::max<uint64_t>(interval_us, 1);
     }
     machine_events_changed();
 }
@@ -54,56 +57,55 @@ void on_timer(int timer, double interval_s)
 
 bool opl2_reset()
 {
-    timer_due_us = {NEVER_US, NEVER_US};
-    chip_written = false;
-    if (chip)
-        OPLDestroy(chip);
-    chip = OPLCreate(OPL_TYPE_YM3812, OPL_CLOCK_HZ, static_cast<int>(AUDIO_RATE_HZ));
-    if (!chip)
+    if (opl.chip)
+        OPLDestroy(opl.chip);
+    opl = Opl2{};
+    opl.chip = OPLCreate(OPL_TYPE_YM3812, OPL_CLOCK_HZ, static_cast<int>(AUDIO_RATE_HZ));
+    if (!opl.chip)
         return false;
-    OPLSetTimerHandler(chip, on_timer, 0);
+    OPLSetTimerHandler(opl.chip, on_timer, 0);
     machine_events_changed();
     return true;
 }
 
 void opl2_destroy()
 {
-    if (chip)
-        OPLDestroy(chip);
-    chip = nullptr;
+    if (opl.chip)
+        OPLDestroy(opl.chip);
+    opl.chip = nullptr;
 }
 
 void opl2_write(uint16_t port, uint8_t value)
 {
-    if (!chip)
+    if (!opl.chip)
         return;
     if (port == PORT_OPL_ADDRESS) {
-        OPLWrite(chip, 0, value);
+        OPLWrite(opl.chip, 0, value);
         return;
     }
     audio_render_to(machine_now());
-    OPLWrite(chip, 1, value);
-    chip_written = true;
+    OPLWrite(opl.chip, 1, value);
+    opl.chip_written = true;
 }
 
 uint8_t opl2_read(uint16_t port)
 {
-    if (!chip || port != PORT_OPL_ADDRESS)
+    if (!opl.chip || port != PORT_OPL_ADDRESS)
         return OPEN_BUS;
-    return OPLRead(chip, 0);
+    return OPLRead(opl.chip, 0);
 }
 
 uint64_t opl2_next_timer_us()
 {
-    return std::min(timer_due_us[0], timer_due_us[1]);
+    return std::min(opl.timer_due_us[0], opl.timer_due_us[1]);
 }
 
 void opl2_run_due(uint64_t now_us)
 {
     for (int timer = 0; timer < 2; ++timer) {
-        if (timer_due_us[timer] <= now_us) {
-            timer_due_us[timer] = NEVER_US;
-            OPLTimerOver(chip, timer);  // re-arms through on_timer
+        if (opl.timer_due_us[timer] <= now_us) {
+            opl.timer_due_us[timer] = NEVER_US;
+            OPLTimerOver(opl.chip, timer);  // re-arms through on_timer
         }
     }
     machine_events_changed();
@@ -111,10 +113,10 @@ void opl2_run_due(uint64_t now_us)
 
 void opl2_render(int16_t* samples, size_t count)
 {
-    if (!chip || !chip_written) {
+    if (!opl.chip || !opl.chip_written) {
         std::fill(samples, samples + count, int16_t{0});
         return;
     }
     // The mix asks for at most a chunk (some thousand samples) at a time.
-    YM3812UpdateOne(chip, samples, static_cast<int>(count));
+    YM3812UpdateOne(opl.chip, samples, static_cast<int>(count));
 }
