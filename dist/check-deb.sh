@@ -93,7 +93,11 @@ echo "$(echo "$pulled" | wc -l) packages with the base system, none of them a -d
 # package in it, the game started from the menu entry's command.
 echo "== a bare $(. /etc/os-release && echo "$VERSION_CODENAME") system: apt-get install, then the game"
 bare="$work/bare"
-mmdebstrap --variant=apt --quiet "$(. /etc/os-release && echo "$VERSION_CODENAME")" "$bare" \
+# A download that fails on the way is tried again (mmdebstrap keeps the
+# option for the apt-get runs inside the system too): a passing hiccup of
+# the network does not fail the check.
+mmdebstrap --variant=apt --quiet --aptopt='Acquire::Retries "3"' \
+    "$(. /etc/os-release && echo "$VERSION_CODENAME")" "$bare" \
     http://deb.debian.org/debian >"$work/mmdebstrap.log" 2>&1 ||
     fail "could not make a bare system: $(tail -n 3 "$work/mmdebstrap.log")"
 cp "$deb" "$bare/tmp/"
