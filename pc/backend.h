@@ -40,18 +40,41 @@ const Backend* sdl_backend_open(const HostOptions& options);  // nullptr (after 
 const Backend* browser_backend_open(const HostOptions& options);
 
 // ---- what the core holds for the host (pc/backend.cpp) --------------------------------
+// Asked at every poll and wait: the state lives here, inline.
+struct HostEdges {
+    const Backend* backend = nullptr;
+    bool stage_active = false;
+    bool close_requested = false;
+};
+inline HostEdges machine_host_edges;
+
 // The backend the machine runs on (nullptr before it is attached).
-const Backend* machine_backend();
+inline const Backend* machine_backend()
+{
+    return machine_host_edges.backend;
+}
 void machine_attach_backend(const Backend* opened);
 // The VGA DAC as it is now: 256 entries of red, green, blue (0..63) (pc/vga.cpp).
 const uint8_t* machine_dac_rgb6();
 // What the game last said with pc_set_stage_active.
-bool machine_stage_active();
+inline bool machine_stage_active()
+{
+    return machine_host_edges.stage_active;
+}
 // The input door passed a close (window, signal, script, end of input); the
 // core takes it at a poll or wait.
-void machine_request_close();
-bool machine_close_requested();
-void machine_forget_close_request();
+inline void machine_request_close()
+{
+    machine_host_edges.close_requested = true;
+}
+inline bool machine_close_requested()
+{
+    return machine_host_edges.close_requested;
+}
+inline void machine_forget_close_request()
+{
+    machine_host_edges.close_requested = false;
+}
 // The game's state writer (host_set_state_writer), for a script's `state FILE`.
 StateWriter machine_state_writer_get();
 // Power-on: no backend, no stage, no close request (the state writer stays).

@@ -61,42 +61,11 @@ void input_door_close()
     replay_finish();
 }
 
-uint64_t input_door_next_us()
-{
-    return replay_next_clock_us();
-}
-
 void input_door_run_due(uint64_t now_us)
 {
     HostInput input{HostInputKind::close};
     while (replay_take_clock_input(now_us, input))
         enter(input, true);
-}
-
-void input_door_moment_begin()
-{
-    replay_slot_begin();
-}
-
-void input_door_moment_end(uint64_t now_us)
-{
-    replay_slot_end(now_us);
-}
-
-uint64_t input_door_idle_target(uint64_t idle_index, uint64_t now_us, uint64_t target_us)
-{
-    return replay_idle_target(idle_index, now_us, target_us);
-}
-
-bool input_door_holds_waits()
-{
-    return replay_playing();
-}
-
-void input_door_wait_ended_early(uint64_t idle_index, uint64_t at_us)
-{
-    if (!replay_playing())
-        replay_note_early_wake(idle_index, at_us);
 }
 
 void input_door_pump(uint64_t idle_index, uint64_t now_us, const Backend* backend)

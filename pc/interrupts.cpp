@@ -3,14 +3,7 @@
 
 namespace {
 
-struct Interrupts {
-    bool flag = true;
-    int handler_depth = 0;
-    bool irq0_requested = false;
-    uint64_t irq0_requested_at_us = 0;
-    bool irq0_in_service = false;
-};
-Interrupts cpu;
+Interrupts& cpu = machine_interrupts;
 
 }  // namespace
 
@@ -37,27 +30,6 @@ void machine_call_as_interrupt(void (*handler)())
 void interrupts_power_on()
 {
     cpu = Interrupts{};
-}
-
-bool interrupts_enabled()
-{
-    return cpu.flag;
-}
-
-void interrupts_set_enabled(bool enabled)
-{
-    cpu.flag = enabled;
-}
-
-int interrupts_handler_depth()
-{
-    return cpu.handler_depth;
-}
-
-bool irq0_ready(uint64_t& requested_at_us)
-{
-    requested_at_us = cpu.irq0_requested_at_us;
-    return cpu.irq0_requested && !cpu.irq0_in_service;
 }
 
 void irq0_begin_service()

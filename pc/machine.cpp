@@ -172,10 +172,12 @@ void offer_close()
 uint8_t read_input_status()
 {
     const uint64_t at_us = machine_now();
-    const uint8_t value = vga_status_at(at_us);
-    if (vga_status_repeats(value))
+    bool repeats = false;
+    const uint8_t value = vga_status_poll(at_us, repeats);
+    if (repeats) {
         machine_idle_until(vga_next_edge_after(at_us));
-    vga_status_seen(value);
+        vga_status_seen(value);
+    }
     return value;
 }
 

@@ -190,9 +190,13 @@ uint8_t* pc_frame_buffer()
     return vga.frame.data();
 }
 
-bool vga_status_repeats(uint8_t value)
+uint8_t vga_status_poll(uint64_t at_us, bool& repeats)
 {
-    return vga.have_last_status && value == vga.last_status;
+    const uint8_t value = vga_status_at(at_us);
+    repeats = vga.have_last_status && value == vga.last_status;
+    if (!repeats)
+        vga_status_seen(value);
+    return value;
 }
 
 void vga_status_seen(uint8_t value)

@@ -13,9 +13,10 @@ void vga_run_due(uint64_t now_us);  // presents the frame at a retrace start
 // The 0x3DA value at a moment, and the first edge of it after that moment.
 uint8_t vga_status_at(uint64_t t_us);
 uint64_t vga_next_edge_after(uint64_t t_us);
-// A read of 0x3DA that shows what the previous one showed is a poll that
-// found nothing (the core then lets time pass); then the read is noted.
-bool vga_status_repeats(uint8_t value);
+// A read of 0x3DA at a moment: its value, and whether it shows what the
+// previous read showed (a poll that found nothing: the core then lets time
+// pass, and notes the read with vga_status_seen once it has).
+uint8_t vga_status_poll(uint64_t at_us, bool& repeats);
 void vga_status_seen(uint8_t value);
 // During a present: false when the frame cannot differ from the previous
 // retrace's (pc_frame_buffer() was not called and the mode not set since).
