@@ -91,14 +91,18 @@ echo "$(echo "$pulled" | wc -l) packages with the base system, none of them a -d
 # And for real: a bare Debian system of this release (mmdebstrap, about
 # 170 MB and half a minute), the package installed with apt-get, no -dev
 # package in it, the game started from the menu entry's command.
-echo "== a bare $(. /etc/os-release && echo "$VERSION_CODENAME") system: apt-get install, then the game"
+codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+echo "== a bare $codename system: apt-get install, then the game"
 bare="$work/bare"
+# The bare system comes from the archive this machine's own apt uses.
+mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Identifier: Packages' |
+    awk -v suite="$codename" '$2 == suite { print $1; exit }')
+[ -n "$mirror" ] || fail "apt has no archive of $codename to make a bare system from"
 # A download that fails on the way is tried again (mmdebstrap keeps the
 # option for the apt-get runs inside the system too): a passing hiccup of
 # the network does not fail the check.
 mmdebstrap --variant=apt --quiet --aptopt='Acquire::Retries "3"' \
-    "$(. /etc/os-release && echo "$VERSION_CODENAME")" "$bare" \
-    http://deb.debian.org/debian >"$work/mmdebstrap.log" 2>&1 ||
+    "$codename" "$bare" "$mirror" >"$work/mmdebstrap.log" 2>&1 ||
     fail "could not make a bare system: $(tail -n 3 "$work/mmdebstrap.log")"
 cp "$deb" "$bare/tmp/"
 cp /etc/resolv.conf "$bare/etc/resolv.conf"
