@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +28,42 @@ inline std::string read_text_file(const std::filesystem::path& path)
     return text.str();
 }
 
-// A fresh directory named after the running test.
+// A passing test leaves nothing behind: the directories test_directory()
+// made for it are removed when it ends. A few tests write tens of MB of
+// captures each, and the machine's temporary directory is shared by every
+// run of the suite. A failing test keeps them for a look and says where.
+class TestDirectoryRemover : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo& info) override
+    {
+        for (const std::filesystem::path& dir : made_) {
+            if (info.result()->Failed()) {
+                std::cout << "[  KEPT    ] " << dir.string() << "\n";
+            } else {
+                std::error_code ignored;
+                std::filesystem::remove_all(dir, ignored);
+            }
+        }
+        made_.clear();
+    }
+    void add(const std::filesystem::path& dir) { made_.push_back(dir); }
+
+private:
+    std::vector<std::filesystem::path> made_;
+};
+
+inline TestDirectoryRemover& test_directory_remover()
+{
+    // GoogleTest owns (and deletes) the listeners appended to it.
+    static TestDirectoryRemover* remover = [] {
+        auto* made = new TestDirectoryRemover;
+        ::testing::UnitTest::GetInstance()->listeners().Append(made);
+        return made;
+    }();
+    return *remover;
+}
+
+// A fresh directory named after the running test, removed when it passes.
 inline std::filesystem::path test_directory()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -40,6 +77,7 @@ inline std::filesystem::path test_directory()
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "dorvane" / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    test_directory_remover().add(dir);
     return dir;
 }
 
