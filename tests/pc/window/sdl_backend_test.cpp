@@ -14,6 +14,7 @@
 #include "pc/pc.h"
 #include "pc/window/sdl_backend.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/window_keys.h"
 #include "tests/support/window_readback.h"
 
 namespace {
@@ -44,18 +45,6 @@ protected:
     // Hands SDL events to the machine: the next idle pumps them.
     static void settle() { pc_wait_until_us(pc_now_us() + 2 * MS); }
 };
-
-void push_key(SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod, bool down, bool repeat = false)
-{
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.repeat = repeat ? 1 : 0;
-    event.key.keysym.sym = sym;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.mod = mod;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-}
 
 TEST_F(SdlBackendTest, KeysReachTheConsoleAsThePcDeliversThem)
 {

@@ -23,6 +23,7 @@
 #include "pc/window/sdl_backend.h"
 #include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/window_keys.h"
 #include "tests/support/window_readback.h"
 
 namespace {
@@ -48,17 +49,6 @@ std::vector<uint8_t> drain()
     while (pc_kbhit())
         bytes.push_back(pc_getch());
     return bytes;
-}
-
-void push_key(SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod, bool down)
-{
-    SDL_Event event{};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = sym;
-    event.key.keysym.scancode = scancode;
-    event.key.keysym.mod = mod;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
 
 void tap_key(SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod = KMOD_NONE)

@@ -17,6 +17,7 @@
 #include "pc/window/window_settings.h"
 #include "tests/support/exe_runner.h"
 #include "tests/support/machine_fixture.h"
+#include "tests/support/window_keys.h"
 #include "tests/support/window_readback.h"
 
 namespace {
@@ -169,15 +170,8 @@ void window_size(int& w, int& h)
 
 void alt_enter()
 {
-    for (bool down : {true, false}) {
-        SDL_Event event{};
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.sym = SDLK_RETURN;
-        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-        event.key.keysym.mod = KMOD_LALT;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
+    for (bool down : {true, false})
+        push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, down);
     pc_wait_until_us(pc_now_us() + 2 * MS);
 }
 
