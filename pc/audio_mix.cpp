@@ -127,6 +127,27 @@ void audio_flush()
     flush_pending();
 }
 
+uint64_t audio_rendered_samples()
+{
+    return mix.rendered_samples;
+}
+
+uint64_t audio_pending_samples()
+{
+    return mix.pending_count;
+}
+
+uint64_t audio_samples_moment_us(uint64_t samples)
+{
+    return (samples * US_PER_SECOND + AUDIO_RATE_HZ - 1) / AUDIO_RATE_HZ;
+}
+
+void audio_render_ahead(uint64_t t_us)
+{
+    audio_render_to(t_us);
+    flush_pending();
+}
+
 void audio_finish()
 {
     audio_render_to(machine_now());

@@ -15,4 +15,13 @@ bool audio_reset(bool backend_plays, const char* wav_path);  // false: WAV could
 bool audio_has_sink();
 void audio_render_to(uint64_t t_us);
 void audio_flush();  // hands what was rendered to the sinks (at each retrace)
+// Samples rendered since power-on (handed to the sinks or waiting for the next flush).
+uint64_t audio_rendered_samples();
+uint64_t audio_pending_samples();
+// The first moment whose audio_render_to renders `samples` samples since power-on.
+uint64_t audio_samples_moment_us(uint64_t samples);
+// Renders up to t_us and hands it over now: for a backend whose machine
+// idles until a moment at or after t_us, before which nothing audible can
+// change (the samples are those a later render would give).
+void audio_render_ahead(uint64_t t_us);
 void audio_finish();  // flushes and closes the WAV capture

@@ -49,7 +49,7 @@ bool display_wait_active()
     return display != nullptr;
 }
 
-bool display_wait_for_input(int timeout_ms)
+bool display_wait_for_input(int timeout_ms, int also_fd)
 {
     if (!display)
         return true;
@@ -57,11 +57,11 @@ bool display_wait_for_input(int timeout_ms)
     XFlush(display);
     if (XEventsQueued(display, QueuedAlready) > 0)
         return true;
-    pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    const int ready = ::poll(&connection, 1, timeout_ms < 0 ? 0 : timeout_ms);
+    pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {also_fd, POLLIN, 0}};
+    const int ready = ::poll(watched, also_fd < 0 ? 1 : 2, timeout_ms < 0 ? 0 : timeout_ms);
     // A signal ends the wait like a timeout (the core then sees it); a
     // broken connection is for SDL's pump to report.
     if (ready < 0)
         return errno != EINTR;
-    return ready > 0;
+    return watched[0].revents != 0;
 }

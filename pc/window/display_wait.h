@@ -15,6 +15,7 @@ bool display_wait_open(SDL_Window* window);
 void display_wait_close();
 bool display_wait_active();
 // Waits at most timeout_ms (0: only looks) until the display has sent
-// something; true when SDL_PumpEvents has news to fetch. Without an X
+// something, or until also_fd (when not -1: the audio device's wake-up) is
+// readable; true when SDL_PumpEvents has news to fetch. Without an X
 // connection always true (pump every time).
-bool display_wait_for_input(int timeout_ms);
+bool display_wait_for_input(int timeout_ms, int also_fd = -1);

@@ -5,12 +5,21 @@
 // apart where that wait would spin), so a waiting game costs next to no
 // processor time.
 //
+// With audio, the sound device sets the pace: after each pull of a device
+// buffer the machine runs until the ring holds the next buffer and a little
+// more (pc/window/audio_pace.h), the last of it rendered ahead, and the
+// backend sleeps until the next pull, host input, or the wall moment of a
+// frame that changed. A screen that changes nothing costs two wake-ups per
+// device buffer (the device's thread and ours), whatever the retraces and
+// timer ticks in between. Without audio it sleeps until the next retrace.
+//
 // Host input is translated the moment SDL reports it (also while waiting)
 // into a small queue (keyboard_mouse.cpp), and handed to the core only in
 // pump(). wait() returns early only when such input is pending, so window
 // traffic (exposes, resizes, focus) never changes the virtual timeline.
 #include <algorithm>
 
+#include "pc/audio_mix.h"
 #include "pc/machine.h"
 #include "pc/window/audio_pace.h"
 #include "pc/window/display_wait.h"
@@ -39,6 +48,9 @@ constexpr uint64_t DISPLAY_CHECK_PERIOD_US = 1000;
 // (pc/window/display_wait.h) and lets SDL pump only when the display has sent
 // something, and every SDL_PUMP_PERIOD_MS.
 constexpr uint64_t SDL_PUMP_PERIOD_US = SDL_PUMP_PERIOD_MS * 1000;
+// With audio, a device that stops pulling leaves the machine this far behind
+// the wall clock at most (it then follows the wall, waking at its deadlines).
+constexpr uint64_t UNPACED_FALLBACK_US = 10000;
 
 // Virtual time against the wall clock, and the looks at the display.
 struct Waiting {
@@ -48,6 +60,7 @@ struct Waiting {
     uint64_t anchor_wall_us = 0;
     uint64_t display_checked_us = 0;  // wall clock of the last look at the display's events
     uint64_t sdl_pumped_us = 0;       // wall clock of the last SDL_PumpEvents
+    bool pulled_since_fill = false;   // the audio device pulled a buffer since the ring was last filled
 };
 Waiting waiting;
 
@@ -111,15 +124,79 @@ void pump_sdl(uint64_t wall)
     waiting.sdl_pumped_us = waiting.display_checked_us = wall;
 }
 
-// One look at the X connection (waiting at most timeout_ms for it), and a
-// pump when it has news or SDL's own period is over.
+// One look at the X connection (waiting at most timeout_ms for it, or for
+// the audio device's next pull), and a pump when it has news or SDL's own
+// period is over.
 void look_at_display(int timeout_ms)
 {
-    const bool news = display_wait_for_input(timeout_ms);
+    const bool news = display_wait_for_input(timeout_ms, window_audio_wake_fd());
     const uint64_t wall = window_wall_us();
     if (news || wall - waiting.sdl_pumped_us >= SDL_PUMP_PERIOD_US)
         pump_sdl(wall);
     waiting.display_checked_us = wall;
+}
+
+// ---- the Backend ----------------------------------------------------------------
+
+// With audio, how far the machine may run before the backend sleeps: until
+// the ring would hold its fill (pc/window/audio_pace.h), and never less far
+// than the wall clock. Without audio, the next retrace after the deadline on
+// the wall clock: nothing the machine does between two retraces is seen
+// before the second, so the deadlines before it (timer interrupts, OPL
+// timers, key repeats, script lines) are then handed out at once on waking.
+uint64_t ring_horizon_us()
+{
+    const auto pending = static_cast<double>(audio_pending_samples()) * audio_pace_ratio();
+    const uint32_t depth = window_audio_depth_samples() + static_cast<uint32_t>(pending);
+    return audio_samples_moment_us(audio_rendered_samples() + audio_pace_samples_to_fill(depth));
+}
+
+// Fills the ring to its fill level, rendering ahead up to horizon_us (the
+// machine idles until after it), and steers the pacing with the lead this
+// gives when the device has pulled since the last fill. A lead far from the
+// pacing's target (the start, when the window's opening kept the machine
+// back; a stall) is not steered away over seconds: the wall clock's anchor
+// moves instead, as after a stall.
+void fill_ring(uint64_t now_us, uint64_t horizon_us, uint64_t wall_us)
+{
+    audio_render_ahead(horizon_us);
+    if (!waiting.pulled_since_fill)
+        return;
+    waiting.pulled_since_fill = false;
+    const int64_t target_us = audio_pace_lead_target_us();
+    const int64_t reached_us = static_cast<int64_t>(waiting.anchor_virtual_us + (wall_us - waiting.anchor_wall_us));
+    int64_t lead_us = static_cast<int64_t>(horizon_us) - reached_us;
+    if (lead_us < 0 || lead_us > 2 * target_us) {
+        // The wall moment of now_us becomes the one that gives the target.
+        waiting.anchor_virtual_us = now_us;
+        waiting.anchor_wall_us = wall_us + now_us + static_cast<uint64_t>(target_us) - horizon_us;
+        lead_us = target_us;
+    }
+    audio_pace_steer(lead_us);
+}
+
+// Sleeps at most timeout_ms for host input (or, with audio, the device's
+// next pull), translating what SDL reports.
+void sleep_for_input(int timeout_ms, bool native_wait)
+{
+    if (native_wait && !window_controller_open() && display_wait_active()) {
+        look_at_display(timeout_ms);
+        take_sdl_events();
+        return;
+    }
+    SDL_Event event;
+    if (native_wait && !window_controller_open()) {
+        const int got = SDL_WaitEventTimeout(&event, timeout_ms);
+        waiting.display_checked_us = window_wall_us();
+        if (got == 1)
+            translate(event);
+        return;
+    }
+    while (window_queue_has_room() && SDL_PollEvent(&event) == 1)
+        translate(event);
+    waiting.display_checked_us = window_wall_us();
+    if (window_queue_empty())
+        SDL_Delay(static_cast<uint32_t>(std::min(timeout_ms, POLL_PERIOD_MS)));
 }
 
 // ---- the Backend ----------------------------------------------------------------
@@ -132,51 +209,43 @@ uint64_t wait(uint64_t now_us, uint64_t deadline_us)
         waiting.anchor_wall_us = window_wall_us();
         waiting.clock_anchored = true;
     }
-    // Nothing the machine does between two retraces is seen or heard before
-    // the second: the frame goes to the window and the audio to its queue
-    // only at a retrace start. So the sleep lasts until the next retrace (or
-    // host input), and the deadlines before it (timer interrupts, OPL timers,
-    // key repeats, script lines) are then handed out at once, in their
-    // order: one wake-up per retrace instead of one per event, on the same
-    // virtual timeline.
-    const uint64_t wake_us = std::max(deadline_us, vga_next_retrace_start_us());
+    const bool paced = window_audio_playing();
     const bool native_wait = window_native_event_wait();
+    const uint64_t retrace_us = std::max(deadline_us, vga_next_retrace_start_us());
     for (;;) {
+        const uint64_t next_frame_wall_us = window_frame_queue_show_due(window_wall_us());
         const uint64_t wall = window_wall_us();
         const uint64_t reached_us = waiting.anchor_virtual_us + (wall - waiting.anchor_wall_us);
-        if (!window_queue_empty())
-            return std::clamp(reached_us, now_us, deadline_us);
-        if (reached_us >= wake_us) {
-            if (reached_us - deadline_us > MAX_LAG_US) {
+        if (paced && window_audio_take_pulls())
+            waiting.pulled_since_fill = true;
+        // What was rendered ahead is heard already: the machine goes on from
+        // its end, so that input changes nothing before it.
+        const uint64_t rendered_us = paced ? audio_samples_moment_us(audio_rendered_samples()) : 0;
+        if (!window_queue_empty() || !window_queue_has_room())
+            return std::clamp(std::max(reached_us, rendered_us), now_us, deadline_us);
+        const uint64_t horizon_us = paced ? std::max(reached_us, ring_horizon_us()) : reached_us;
+        if ((paced && deadline_us <= horizon_us) || (!paced && reached_us >= retrace_us)) {
+            if (reached_us > deadline_us + MAX_LAG_US) {
                 waiting.anchor_virtual_us = deadline_us;
                 waiting.anchor_wall_us = wall;
             }
             return deadline_us;
         }
-        const uint64_t sleep_us = std::min(wake_us - reached_us, MAX_SLEEP_US);
-        // Rounded up: waking a little late costs nothing (the next deadline
-        // is measured from the anchor), waking early would spin.
-        const int timeout_ms = static_cast<int>((sleep_us + US_PER_MS - 1) / US_PER_MS);
-        if (!window_queue_has_room())
-            return std::clamp(reached_us, now_us, deadline_us);
-        if (native_wait && !window_controller_open() && display_wait_active()) {
-            look_at_display(timeout_ms);
-            take_sdl_events();
-            continue;
+        if (paced)
+            fill_ring(now_us, horizon_us, wall);
+        // With audio the device's pull ends the sleep; the wall clock only
+        // when it stops pulling (then the machine follows the wall a little
+        // behind). Rounded up: waking a little late costs nothing (the next
+        // deadline is measured from the anchor), waking early would spin.
+        const uint64_t wake_us = paced ? deadline_us + UNPACED_FALLBACK_US : retrace_us;
+        uint64_t sleep_us = std::min(wake_us - reached_us, MAX_SLEEP_US);
+        if (paced && !display_wait_active()) {
+            const uint64_t next_pull_us = window_audio_next_pull_wall_us() + US_PER_MS;
+            sleep_us = std::min(sleep_us, next_pull_us > wall ? next_pull_us - wall : 0);
         }
-        SDL_Event event;
-        if (native_wait && !window_controller_open()) {
-            const int got = SDL_WaitEventTimeout(&event, timeout_ms);
-            waiting.display_checked_us = window_wall_us();
-            if (got == 1)
-                translate(event);
-            continue;
-        }
-        while (window_queue_has_room() && SDL_PollEvent(&event) == 1)
-            translate(event);
-        waiting.display_checked_us = window_wall_us();
-        if (window_queue_empty())
-            SDL_Delay(static_cast<uint32_t>(std::min(timeout_ms, POLL_PERIOD_MS)));
+        if (next_frame_wall_us != 0)
+            sleep_us = std::min(sleep_us, next_frame_wall_us > wall ? next_frame_wall_us - wall : 0);
+        sleep_for_input(static_cast<int>((sleep_us + US_PER_MS - 1) / US_PER_MS), native_wait);
     }
 }
 
@@ -196,6 +265,7 @@ void pump()
 
 void close()
 {
+    window_audio_trace();
     window_trace_finish();
     window_audio_close();
     window_controller_close();
@@ -215,15 +285,13 @@ uint64_t window_wall_us()
     return counter / frequency * US_PER_SECOND + counter % frequency * US_PER_SECOND / frequency;
 }
 
-// Code that polls ports in a loop (a counted delay, a stick that does not
-// answer; the OPL's slow register waits of the music's start take some
-// 330 ms) runs the virtual clock ahead of the wall clock without ever
-// waiting; its retraces would come in a burst. Each retrace's audio and
-// frame are held back to its wall moment instead, as the real machine's
-// would be. The audio comes first: a chunk handed over before the hold
-// would reach the queue a retrace early all through such a span, the
-// pacing would shorten the chunks to match, and at the span's end the
-// queue would run dry.
+// The machine runs ahead of the wall clock: with audio by up to a device
+// buffer's time (it fills the ring and then sleeps), and code that polls
+// ports in a loop (a counted delay, a stick that does not answer; the OPL's
+// slow register waits of the music's start take some 330 ms) runs the
+// virtual clock ahead without ever waiting. A frame that changed is held
+// back to its wall moment, as the real machine would show it; without audio
+// every retrace is, so that such a span does not come out in a burst.
 void window_hold_back()
 {
     if (!waiting.clock_anchored)
@@ -234,14 +302,21 @@ void window_hold_back()
         SDL_Delay(static_cast<uint32_t>(hold_us / US_PER_MS));
 }
 
-bool window_lateness_us(int64_t& lateness_us)
+uint64_t window_wall_moment_now_us()
 {
-    if (!waiting.clock_anchored)
-        return false;
-    // The wall moment of this moment on the virtual clock's anchor.
-    const int64_t due_us = static_cast<int64_t>(waiting.anchor_wall_us + (machine_now() - waiting.anchor_virtual_us));
-    lateness_us = static_cast<int64_t>(window_wall_us()) - due_us;
-    return true;
+    const uint64_t now_us = machine_now();
+    if (!waiting.clock_anchored || now_us < waiting.anchor_virtual_us)
+        return window_wall_us();
+    return waiting.anchor_wall_us + (now_us - waiting.anchor_virtual_us);
+}
+
+void sdl_catch_up_with_the_machine()
+{
+    const uint64_t due_us = window_wall_moment_now_us();
+    const uint64_t wall = window_wall_us();
+    if (due_us > wall)
+        SDL_Delay(static_cast<uint32_t>((due_us - wall + US_PER_MS - 1) / US_PER_MS));
+    window_frame_queue_show_due(due_us);
 }
 
 const Backend* sdl_backend_open(const HostOptions& options)
@@ -250,6 +325,7 @@ const Backend* sdl_backend_open(const HostOptions& options)
     waiting = Waiting{};
     window_input_reset();
     window_controller_reset();
+    window_frame_queue_reset();
     if (!window_video_open(options)) {
         close();
         return nullptr;

@@ -6,8 +6,13 @@
 
 struct SDL_Window;
 
-// Milliseconds of audio waiting in SDL's queue (0 without an audio device).
+// Milliseconds of audio waiting in the ring the device pulls from (0
+// without an audio device), and the device's pulls so far.
 uint32_t sdl_audio_queued_ms();
+uint64_t sdl_audio_pulls();
+// Sleeps until the wall clock reaches the machine's moment (which may run
+// ahead of it), showing the frames that were waiting for their moment by then.
+void sdl_catch_up_with_the_machine();
 // True while the window holds the mouse (relative mode): a stage is played,
 // the window has the focus and the pointer is over it.
 bool sdl_mouse_captured();

@@ -56,6 +56,9 @@ struct Video {
     SDL_Texture* texture = nullptr;
     std::array<uint8_t, FRAME_PIXELS> shown_frame{};
     std::array<uint8_t, DAC_BYTES> shown_dac{};
+    // The last frame handed over: shown, or waiting for its moment (frame_queue.cpp).
+    std::array<uint8_t, FRAME_PIXELS> latest_frame{};
+    std::array<uint8_t, DAC_BYTES> latest_dac{};
     bool redraw_needed = true;
     SDL_Rect frame_rect{0, 0, WINDOW_W, WINDOW_H};  // in drawable pixels
     std::array<uint16_t, MAX_SHOWN_W> column_source{};  // the frame column of each shown column
@@ -187,36 +190,58 @@ bool fail(const char* what)
 
 void window_present(const uint8_t* frame, const uint8_t* dac_rgb6)
 {
-    // Held back to its wall moment like its audio (see window_hold_back());
-    // with audio the chunk, handed over first, has already waited.
-    window_hold_back();
     // An unchanged picture is not sent again: a waiting menu then costs a
     // comparison of the palette per retrace instead of an upload and a
     // present. The frame itself is compared only when the game may have
-    // drawn since the last retrace (pc/machine.h).
-    const bool same_dac = std::memcmp(dac_rgb6, video.shown_dac.data(), DAC_BYTES) == 0;
+    // drawn since the last retrace (pc/machine.h), and with the last one
+    // handed over, shown or still waiting for its moment.
+    const bool same_dac = std::memcmp(dac_rgb6, video.latest_dac.data(), DAC_BYTES) == 0;
     const bool same =
-        (!vga_frame_may_have_changed() || std::memcmp(frame, video.shown_frame.data(), FRAME_PIXELS) == 0) && same_dac;
-    if (!same || video.redraw_needed) {
-        // The rows that changed, from the first to the last; all after a DAC change.
-        int first_row = 0;
-        int last_row = FRAME_H - 1;
-        if (same_dac && !video.redraw_needed) {
-            const auto row_same = [&](int y) {
-                return std::memcmp(frame + y * FRAME_W, video.shown_frame.data() + y * FRAME_W, FRAME_W) == 0;
-            };
-            while (first_row < last_row && row_same(first_row))
-                ++first_row;
-            while (last_row > first_row && row_same(last_row))
-                --last_row;
-        }
-        std::memcpy(video.shown_frame.data(), frame, FRAME_PIXELS);
-        std::memcpy(video.shown_dac.data(), dac_rgb6, DAC_BYTES);
-        draw(first_row, last_row);
+        (!vga_frame_may_have_changed() || std::memcmp(frame, video.latest_frame.data(), FRAME_PIXELS) == 0) && same_dac;
+    const uint64_t due_us = window_wall_moment_now_us();
+    if (same) {
+        if (video.redraw_needed && window_frame_queue_empty())
+            draw();
+        if (window_trace_enabled())
+            window_trace_retrace(static_cast<int64_t>(window_wall_us()) - static_cast<int64_t>(due_us));
+        return;
     }
-    int64_t lateness_us = 0;
-    if (window_trace_enabled() && window_lateness_us(lateness_us))
-        window_trace_retrace(lateness_us);
+    std::memcpy(video.latest_frame.data(), frame, FRAME_PIXELS);
+    std::memcpy(video.latest_dac.data(), dac_rgb6, DAC_BYTES);
+    // Without audio the machine waits for each retrace's wall moment here;
+    // with it, a frame drawn ahead of its moment waits in the frame queue.
+    if (!window_audio_playing()) {
+        window_hold_back();
+        window_show_frame(frame, dac_rgb6, due_us);
+        return;
+    }
+    window_frame_queue_show_due(window_wall_us());
+    if (window_frame_queue_empty() && due_us <= window_wall_us() + FRAME_DUE_SLACK_US)
+        window_show_frame(frame, dac_rgb6, due_us);
+    else
+        window_frame_queue_push(frame, dac_rgb6, due_us);
+}
+
+void window_show_frame(const uint8_t* frame, const uint8_t* dac_rgb6, uint64_t due_wall_us)
+{
+    // The rows that changed, from the first to the last; all after a DAC change.
+    const bool same_dac = std::memcmp(dac_rgb6, video.shown_dac.data(), DAC_BYTES) == 0;
+    int first_row = 0;
+    int last_row = FRAME_H - 1;
+    if (same_dac && !video.redraw_needed) {
+        const auto row_same = [&](int y) {
+            return std::memcmp(frame + y * FRAME_W, video.shown_frame.data() + y * FRAME_W, FRAME_W) == 0;
+        };
+        while (first_row < last_row && row_same(first_row))
+            ++first_row;
+        while (last_row > first_row && row_same(last_row))
+            --last_row;
+    }
+    std::memcpy(video.shown_frame.data(), frame, FRAME_PIXELS);
+    std::memcpy(video.shown_dac.data(), dac_rgb6, DAC_BYTES);
+    draw(first_row, last_row);
+    if (window_trace_enabled())
+        window_trace_retrace(static_cast<int64_t>(window_wall_us()) - static_cast<int64_t>(due_wall_us));
 }
 
 void window_redraw_later()

@@ -2,10 +2,11 @@
 // one struct of its own file, reset by one assignment when the window opens:
 //   sdl_backend.cpp     the Backend's table: waiting, pump, the wall clock, events
 //   video.cpp           the window, the picture and its presentation
+//   frame_queue.cpp     frames that changed, kept until their wall moment
 //   screenshot_key.cpp  F12: the screen saved as the first free dorvane-NNNN.png
 //   keyboard_mouse.cpp  keys, the mouse, the focus, and the queue of input for pump()
 //   controller.cpp      the game controller or joystick as joystick A
-//   audio_out.cpp       SDL's audio queue and the pacing of its chunks
+//   audio_out.cpp       the ring the sound device pulls from
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -21,11 +22,11 @@ constexpr uint64_t US_PER_MS = 1000;
 
 // ---- the wall clock (sdl_backend.cpp) --------------------------------------------
 uint64_t window_wall_us();
-// Holds a retrace's audio or frame back to its wall moment (see sdl_backend.cpp).
+// Holds a retrace's frame back to its wall moment (see sdl_backend.cpp).
 void window_hold_back();
-// How late, against the virtual clock's anchor, the current moment is shown;
-// false before the clock is anchored.
-bool window_lateness_us(int64_t& lateness_us);
+// The wall moment of the current virtual moment, on the clock's anchor
+// (the wall clock now before it is anchored).
+uint64_t window_wall_moment_now_us();
 
 // ---- video and presentation (video.cpp) ----------------------------------------
 // Opens the window, its renderer and texture; one line on stderr and false
@@ -35,6 +36,9 @@ void window_video_close();
 // The first picture, once the rest of the backend is open.
 void window_video_first_draw();
 void window_present(const uint8_t* frame, const uint8_t* dac_rgb6);
+// Shows a frame with its DAC now; due_wall_us is the wall moment of its
+// retrace (for the trace).
+void window_show_frame(const uint8_t* frame, const uint8_t* dac_rgb6, uint64_t due_wall_us);
 // The whole picture is drawn anew at the next chance (exposed, resized).
 void window_redraw_later();
 // Draws now what is owed (after window events).
@@ -47,6 +51,18 @@ void window_save_numbered_screenshot();
 bool window_video_scale(int& window_w, int& window_h, int& out_w, int& out_h, SDL_Rect& frame_rect);
 // The video driver lets SDL sleep on the display connection.
 bool window_native_event_wait();
+
+// ---- frames that wait for their wall moment (frame_queue.cpp) ---------------------
+// A frame this close to its moment is shown at once.
+constexpr uint64_t FRAME_DUE_SLACK_US = 2000;
+void window_frame_queue_reset();
+bool window_frame_queue_empty();
+// Keeps a copy of the frame and its DAC until due_wall_us (when all the
+// places are taken, first waits for the oldest's moment and shows it).
+void window_frame_queue_push(const uint8_t* frame, const uint8_t* dac_rgb6, uint64_t due_wall_us);
+// Shows the frames whose moment has come; the wall moment of the next one
+// left, 0 when none is.
+uint64_t window_frame_queue_show_due(uint64_t wall_us);
 
 // ---- keyboard, mouse and the input queue (keyboard_mouse.cpp) ----------------------
 void window_input_reset();
@@ -73,8 +89,20 @@ bool window_controller_event(const SDL_Event& event);
 bool window_controller_open();
 void window_controller_close();
 
-// ---- audio queue and pacing (audio_out.cpp) -----------------------------------------
+// ---- audio: the ring the device pulls from (audio_out.cpp) ---------------------------
 void window_audio_open();
 void window_audio_close();
 bool window_audio_playing();
+// The machine's mix for the ring (the Backend's audio), resampled by the pacing.
 void window_audio(const int16_t* samples, size_t count);
+// The descriptor that becomes readable when the device has pulled a buffer
+// (-1 without a device).
+int window_audio_wake_fd();
+// True when the device has pulled since the last call; empties the wake-up.
+bool window_audio_take_pulls();
+// Samples in the ring now.
+uint32_t window_audio_depth_samples();
+// When the device's next pull is due on the wall clock (after the last one).
+uint64_t window_audio_next_pull_wall_us();
+// Hands the ring's figures to the trace (when it is on).
+void window_audio_trace();

@@ -2,8 +2,10 @@
 // pairs, so that a script can pick them apart:
 //   dorvane: trace: first_frame_wall_us=W after_start_ms=S
 //   dorvane: trace: retraces=N on_time=M latest_us=L
-//   dorvane: trace: audio_chunks=C queue_min_ms=A queue_max_ms=B found_empty=E
-// (A and B with one decimal).
+//   dorvane: trace: audio_pulls=P queue_min_ms=A queue_max_ms=B found_empty=E
+// (A and B with one decimal): the device pulled P buffers from the ring;
+// the least a pull left in it was A, the most it held B; E pulls found less
+// than a buffer there once the audio had begun.
 // W is the wall clock (CLOCK_REALTIME) when the first picture was presented,
 // so that a launcher can subtract its own start stamp; S is the same moment
 // counted from the kernel's record of the process start (10 ms steps).
@@ -29,8 +31,8 @@ bool first_present_seen = false;
 uint64_t retraces = 0;
 uint64_t retraces_on_time = 0;
 int64_t latest_us = 0;
-uint64_t audio_chunks = 0;
-uint64_t queue_min_us = UINT64_MAX;
+uint64_t audio_pulls = 0;
+uint64_t queue_min_us = 0;
 uint64_t queue_max_us = 0;
 uint64_t found_empty = 0;
 
@@ -77,8 +79,8 @@ void window_trace_start()
     first_present_seen = false;
     retraces = retraces_on_time = 0;
     latest_us = 0;
-    audio_chunks = 0;
-    queue_min_us = UINT64_MAX;
+    audio_pulls = 0;
+    queue_min_us = 0;
     queue_max_us = 0;
     found_empty = 0;
 }
@@ -108,18 +110,14 @@ void window_trace_retrace(int64_t lateness_us)
     latest_us = std::max(latest_us, lateness_us);
 }
 
-void window_trace_audio(uint64_t before_us, uint64_t after_us)
+void window_trace_audio(uint64_t least_left_us, uint64_t most_us, uint64_t pulls, uint64_t short_pulls)
 {
     if (!enabled)
         return;
-    // The first chunk always finds the queue empty: that is the start, not a gap.
-    if (audio_chunks > 0) {
-        queue_min_us = std::min(queue_min_us, before_us);
-        if (before_us == 0)
-            ++found_empty;
-    }
-    queue_max_us = std::max(queue_max_us, after_us);
-    ++audio_chunks;
+    queue_min_us = least_left_us;
+    queue_max_us = most_us;
+    audio_pulls = pulls;
+    found_empty = short_pulls;
 }
 
 void window_trace_finish()
@@ -129,9 +127,8 @@ void window_trace_finish()
     std::fprintf(stderr, "dorvane: trace: retraces=%llu on_time=%llu latest_us=%lld\n",
                  static_cast<unsigned long long>(retraces), static_cast<unsigned long long>(retraces_on_time),
                  static_cast<long long>(latest_us));
-    const uint64_t min_us = audio_chunks > 1 ? queue_min_us : 0;
-    std::fprintf(stderr, "dorvane: trace: audio_chunks=%llu queue_min_ms=%.1f queue_max_ms=%.1f found_empty=%llu\n",
-                 static_cast<unsigned long long>(audio_chunks), static_cast<double>(min_us) / 1000.0,
+    std::fprintf(stderr, "dorvane: trace: audio_pulls=%llu queue_min_ms=%.1f queue_max_ms=%.1f found_empty=%llu\n",
+                 static_cast<unsigned long long>(audio_pulls), static_cast<double>(queue_min_us) / 1000.0,
                  static_cast<double>(queue_max_us) / 1000.0, static_cast<unsigned long long>(found_empty));
     enabled = false;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/host.h"
+#include "pc/window/sdl_backend.h"
 
 // A machine whose backend is the window, on SDL's offscreen video driver
 // with its dummy audio.
@@ -37,8 +38,11 @@ struct Shown {
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFFu; }
 };
 
+// (Once the wall clock has reached the machine's moment: the machine may
+// run ahead of it, and a frame is shown at its own wall moment.)
 inline Shown read_window()
 {
+    sdl_catch_up_with_the_machine();
     Shown shown;
     SDL_Renderer* renderer = SDL_GetRenderer(the_window());
     SDL_GetRendererOutputSize(renderer, &shown.w, &shown.h);

@@ -1,12 +1,13 @@
 // The host's own floor under the window's processor figures: a process that
 // does what the window backend must do while a menu waits, and nothing
-// else. It keeps a window open on the display, wakes at each retrace
-// (70.086 a second) in the window backend's own wait on the X connection
-// (pc/window/display_wait.cpp), and hands an SDL audio
-// device (SDL_AUDIODRIVER picks it) a retrace's worth of silence each time,
-// keeping the queue under 40 ms. No machine is emulated, nothing is drawn
-// or rendered. What this costs on a machine is the part of the figures that
-// comes from waking two threads (ours and SDL's audio thread) at all.
+// else. It keeps a window open on the display and an SDL audio device
+// (SDL_AUDIODRIVER picks it) with the backend's buffer, whose callback takes
+// silence from a ring and wakes the main thread through an eventfd; the main
+// thread waits in the window backend's own wait on the X connection
+// (pc/window/display_wait.cpp) and fills the ring again after each pull, as
+// the backend does. No machine is emulated, nothing is drawn or rendered.
+// What this costs on a machine is the part of the figures that comes from
+// waking two threads (ours and SDL's audio thread) at all.
 //
 //   dorvane_wake_floor SECONDS
 #include <SDL2/SDL.h>
@@ -14,17 +15,31 @@
 #include "pc/window/audio_pace.h"
 #include "pc/window/display_wait.h"
 
-#include <array>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-constexpr double RETRACE_HZ = 70.086;
 constexpr int AUDIO_RATE_HZ = 49716;
-constexpr uint32_t MAX_QUEUE_BYTES = AUDIO_RATE_HZ * 40 / 1000 * 2;
-constexpr int CHUNK_SAMPLES = static_cast<int>(AUDIO_RATE_HZ / RETRACE_HZ);
+
+// The ring holds only silence: its depth is all there is to it.
+std::atomic<uint32_t> ring_depth{0};
+int wake_fd = -1;
+
+void SDLCALL pull(void*, Uint8* stream, int length)
+{
+    SDL_memset(stream, 0, static_cast<size_t>(length));
+    const auto wanted = static_cast<uint32_t>(length) / 2;
+    const uint32_t depth = ring_depth.load();
+    ring_depth.store(depth > wanted ? depth - wanted : 0);
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t sent = ::write(wake_fd, &one, sizeof one);
+}
 
 }  // namespace
 
@@ -48,34 +63,35 @@ int main(int argc, char** argv)
         return 1;
     }
     SDL_RenderPresent(renderer);
+    wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     SDL_AudioSpec want{};
     want.freq = AUDIO_RATE_HZ;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = AUDIO_DEVICE_SAMPLES;
+    want.callback = pull;
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (device == 0) {
         std::fprintf(stderr, "dorvane_wake_floor: %s\n", SDL_GetError());
         return 1;
     }
     SDL_PauseAudioDevice(device, 0);
-    static std::array<int16_t, CHUNK_SAMPLES> silence{};
     const uint64_t frequency = SDL_GetPerformanceFrequency();
     const uint64_t start = SDL_GetPerformanceCounter();
     const auto elapsed_us = [&] { return (SDL_GetPerformanceCounter() - start) * 1000000 / frequency; };
-    for (uint64_t retrace = 1; elapsed_us() < static_cast<uint64_t>(seconds) * 1000000; ++retrace) {
-        const auto due_us = static_cast<uint64_t>(static_cast<double>(retrace) * 1e6 / RETRACE_HZ);
-        for (uint64_t now_us = elapsed_us(); now_us < due_us; now_us = elapsed_us()) {
-            if (display_wait_for_input(static_cast<int>((due_us - now_us + 999) / 1000))) {
-                SDL_PumpEvents();
-                SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-            }
+    while (elapsed_us() < static_cast<uint64_t>(seconds) * 1000000) {
+        ring_depth.store(AUDIO_DEVICE_SAMPLES + AUDIO_FILL_MARGIN_SAMPLES);
+        // Until the next pull (or news from the display); at most 100 ms.
+        if (display_wait_for_input(100, wake_fd)) {
+            SDL_PumpEvents();
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         }
-        if (SDL_GetQueuedAudioSize(device) <= MAX_QUEUE_BYTES)
-            SDL_QueueAudio(device, silence.data(), sizeof silence);
+        uint64_t signals = 0;
+        [[maybe_unused]] const ssize_t got = ::read(wake_fd, &signals, sizeof signals);
     }
     display_wait_close();
     SDL_CloseAudioDevice(device);
+    ::close(wake_fd);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_Quit();

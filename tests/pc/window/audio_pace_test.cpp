@@ -1,9 +1,12 @@
-// The window's audio pacing against simulated sound devices: one that plays
-// about 3 % fast (as SDL's dummy device does), one 3 % slow and one exactly
-// on time. Each takes the backend's device buffers at its own pace; the
-// backend's chunks come at every retrace, with the priming and the 40 ms
-// limit of the window backend. After a settling second the queue neither runs dry nor
-// goes past 40 ms; on time, most chunks pass untouched.
+// The window's audio pacing against simulated sound devices, from 5 % slow
+// to 5 % fast (SDL's dummy device is a fraction of one off, a sound card's
+// crystal some parts in 100 000). Each device pulls its buffers at its own
+// pace; after each pull the backend fills the ring as the window does
+// (audio_pace_samples_to_fill, then the resampled mix) and steers with the
+// machine's lead over the wall clock. After half a minute (a device 5 % off
+// takes some 8 s to be followed) no pull finds
+// less than a buffer, the ring never holds more than its fill, and the lead
+// stays near its target: virtual time keeps to the wall clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,85 +20,51 @@
 
 namespace {
 
-constexpr double RETRACE_US = 1e6 / 70.086;
-constexpr uint32_t DEVICE_BUFFER = AUDIO_DEVICE_SAMPLES;
-constexpr uint32_t PRIMING_SAMPLES = AUDIO_RATE_HZ * 20 / 1000;
-constexpr uint32_t LIMIT_SAMPLES = AUDIO_RATE_HZ * 40 / 1000;
+constexpr uint32_t BUFFER = AUDIO_DEVICE_SAMPLES;
 
 struct Outcome {
-    uint32_t least_before = UINT32_MAX;  // after the settling time
-    uint32_t most_after = 0;
-    int empty = 0;
-    int dropped = 0;
-    int resampled = 0;
+    int short_pulls = 0;       // after the settling time
+    uint64_t most_depth = 0;   // after the settling time
+    int64_t least_lead_us = INT64_MAX;
+    int64_t most_lead_us = INT64_MIN;
+    double ratio = 1.0;
 };
 
-Outcome simulate(double device_speed, double seconds)
+// The fills of `seconds` of a device `speed` times as fast as its rate.
+Outcome simulate(double speed, double seconds)
 {
-    audio_pace_reset();
-    const double device_period_us = DEVICE_BUFFER * 1e6 / AUDIO_RATE_HZ / device_speed;
-    std::vector<int16_t> chunk(800), out(900);
-    for (size_t i = 0; i < chunk.size(); ++i)
-        chunk[i] = static_cast<int16_t>(1000 * std::sin(static_cast<double>(i) / 10.0));
+    audio_pace_reset(BUFFER);
+    const double period_us = BUFFER * 1e6 / AUDIO_RATE_HZ / speed;
+    std::vector<int16_t> mix(4096), out(4400);
+    for (size_t i = 0; i < mix.size(); ++i)
+        mix[i] = static_cast<int16_t>(1000 * std::sin(static_cast<double>(i) / 10.0));
     Outcome outcome;
-    uint64_t queued = 0, produced = 0;
-    double next_pull_us = device_period_us;
-    for (int k = 1; k * RETRACE_US < seconds * 1e6; ++k) {
-        const double now_us = k * RETRACE_US;
-        while (next_pull_us <= now_us) {
-            queued -= std::min<uint64_t>(queued, DEVICE_BUFFER);
-            next_pull_us += device_period_us;
+    uint64_t depth = 0;
+    // The machine starts a target's lead ahead, as the backend anchors it.
+    auto rendered = static_cast<uint64_t>(audio_pace_lead_target_us() * AUDIO_RATE_HZ / 1000000);
+    for (int pull = 1; pull * period_us < seconds * 1e6; ++pull) {
+        const double wall_us = pull * period_us;
+        const bool settled = wall_us > 30e6;
+        if (settled && depth < BUFFER)
+            ++outcome.short_pulls;
+        depth -= std::min<uint64_t>(depth, BUFFER);
+        for (uint32_t need = audio_pace_samples_to_fill(static_cast<uint32_t>(depth)); need > 0;) {
+            const auto n = std::min<uint32_t>(need, static_cast<uint32_t>(mix.size()));
+            depth += audio_pace_resample(mix.data(), n, out.data(), out.size());
+            rendered += n;
+            need -= n;
         }
-        const auto due = static_cast<uint64_t>(now_us * AUDIO_RATE_HZ / 1e6);
-        const size_t count = static_cast<size_t>(due - produced);
-        produced = due;
-        const bool settled = now_us > 1.5e6;
-        uint64_t before = queued;
+        const auto horizon_us = static_cast<int64_t>(static_cast<double>(rendered) * 1e6 / AUDIO_RATE_HZ);
+        const int64_t lead_us = horizon_us - static_cast<int64_t>(wall_us);
+        audio_pace_steer(lead_us);
         if (settled) {
-            outcome.least_before = std::min<uint32_t>(outcome.least_before, static_cast<uint32_t>(before));
-            outcome.empty += before == 0;
+            outcome.most_depth = std::max(outcome.most_depth, depth);
+            outcome.least_lead_us = std::min(outcome.least_lead_us, lead_us);
+            outcome.most_lead_us = std::max(outcome.most_lead_us, lead_us);
         }
-        if (queued == 0)
-            queued += PRIMING_SAMPLES;
-        if (before > LIMIT_SAMPLES) {
-            ++outcome.dropped;
-            continue;
-        }
-        const size_t written =
-            audio_pace_stretch(chunk.data(), count, static_cast<uint32_t>(queued), out.data(), out.size());
-        if (written != count || !std::equal(chunk.begin(), chunk.begin() + static_cast<long>(count), out.begin()))
-            ++outcome.resampled;
-        queued += written;
-        if (settled)
-            outcome.most_after = std::max<uint32_t>(outcome.most_after, static_cast<uint32_t>(queued));
     }
+    outcome.ratio = audio_pace_ratio();
     return outcome;
-}
-
-TEST(AudioPace, AFastDeviceNeverRunsDryAndTheQueueStaysUnderFortyMilliseconds)
-{
-    const Outcome outcome = simulate(1.03, 60);
-    EXPECT_EQ(outcome.empty, 0);
-    EXPECT_GT(outcome.least_before, 0u);
-    EXPECT_LE(outcome.most_after, LIMIT_SAMPLES);
-    EXPECT_EQ(outcome.dropped, 0);
-}
-
-TEST(AudioPace, ASlowDeviceDropsNothingAndTheQueueStaysUnderFortyMilliseconds)
-{
-    const Outcome outcome = simulate(0.97, 60);
-    EXPECT_EQ(outcome.empty, 0);
-    EXPECT_LE(outcome.most_after, LIMIT_SAMPLES);
-    EXPECT_EQ(outcome.dropped, 0);
-}
-
-TEST(AudioPace, ADeviceOnTimeKeepsAFullQueueAndMostChunksUntouched)
-{
-    const Outcome outcome = simulate(1.0, 60);
-    EXPECT_LT(outcome.resampled, 60 * 70 / 5) << "the jitter of the device's pulls alone is no reason to resample";
-    EXPECT_EQ(outcome.empty, 0);
-    EXPECT_LE(outcome.most_after, LIMIT_SAMPLES);
-    EXPECT_EQ(outcome.dropped, 0);
 }
 
 struct DeviceCase {
@@ -104,98 +73,91 @@ struct DeviceCase {
 };
 class AudioPaceDeviceTest : public ::testing::TestWithParam<DeviceCase> {};
 
-// Two minutes of devices further off than any sound card, both ways.
-TEST_P(AudioPaceDeviceTest, TheQueueHoldsTheNextBufferAndStaysUnderFortyMilliseconds)
+TEST_P(AudioPaceDeviceTest, EveryPullFindsABufferAndTheMachineKeepsToTheWallClock)
 {
-    const Outcome outcome = simulate(GetParam().speed, 120);
-    EXPECT_EQ(outcome.empty, 0);
-    EXPECT_GE(outcome.least_before, AUDIO_RATE_HZ * 2 / 1000) << "some 2 ms in hand at the least";
-    EXPECT_LE(outcome.most_after, LIMIT_SAMPLES);
-    EXPECT_EQ(outcome.dropped, 0);
+    const double speed = GetParam().speed;
+    const Outcome outcome = simulate(speed, 120);
+    EXPECT_EQ(outcome.short_pulls, 0);
+    EXPECT_LE(outcome.most_depth, audio_pace_fill_samples() + 1) << "never more than the fill";
+    // The lead after each fill: within a millisecond of the target, so the
+    // machine is never behind the wall clock before the next pull.
+    EXPECT_GE(outcome.least_lead_us, audio_pace_lead_target_us() - 1000);
+    EXPECT_LE(outcome.most_lead_us, audio_pace_lead_target_us() + 1000);
+    EXPECT_NEAR(outcome.ratio, speed, 0.002) << "the ratio follows the device";
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, AudioPaceDeviceTest,
                          ::testing::Values(DeviceCase{"five_per_cent_slow", 0.95}, DeviceCase{"one_per_cent_slow", 0.99},
-                                           DeviceCase{"one_per_cent_fast", 1.01}, DeviceCase{"five_per_cent_fast", 1.05}),
+                                           DeviceCase{"on_time", 1.0}, DeviceCase{"one_per_cent_fast", 1.01},
+                                           DeviceCase{"five_per_cent_fast", 1.05}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AudioPace, AChunkKeepsItsEndsAndStaysWithinTheStretchLimit)
+// A device beyond the steering's limit: the ratio stops at 6 %, and the
+// machine then runs away from the wall clock (the backend moves its wall
+// anchor when the lead is twice the target).
+TEST(AudioPace, TheRatioStaysWithinSixPerCent)
 {
-    audio_pace_reset();
-    std::vector<int16_t> chunk(709), out(800);
-    for (size_t i = 0; i < chunk.size(); ++i)
-        chunk[i] = static_cast<int16_t>(i * 40 - 14000);
-    // An empty queue: the chunk is lengthened, by at most 6 %.
-    const size_t written = audio_pace_stretch(chunk.data(), chunk.size(), 0, out.data(), out.size());
-    EXPECT_GT(written, chunk.size());
-    EXPECT_LE(written, chunk.size() + chunk.size() * 6 / 100 + 1);
-    EXPECT_EQ(out[0], chunk.front());
-    EXPECT_EQ(out[written - 1], chunk.back());
-    for (size_t i = 1; i < written; ++i)
-        EXPECT_GE(out[i], out[i - 1]) << "a rising ramp stays rising at " << i;
-    // Never more than the room given.
-    EXPECT_EQ(audio_pace_stretch(chunk.data(), chunk.size(), 0, out.data(), 100), 100u);
+    const Outcome outcome = simulate(1.2, 40);
+    EXPECT_NEAR(outcome.ratio, 1.06, 1e-9);
+    EXPECT_GT(outcome.most_lead_us, 2 * audio_pace_lead_target_us());
 }
 
-// A long busy span (the music's start polls the OPL's status some 330 ms of
-// virtual time in a tight loop, reaching each retrace in a twentieth of its
-// wall time): the window backend holds each retrace back to its wall moment
-// before its chunk is queued, so the chunks keep arriving at their own
-// moments and the queue neither runs dry at the span's end nor piles up.
-// The wall clock moves in whole milliseconds of sleep, as SDL_Delay's does.
-TEST(AudioPace, ALongBusySpanIsHeldBackSoTheQueueNeverRunsDryAfterIt)
+TEST(AudioPace, TheFillIsABufferAndAMarginAndTheLeadTargetABufferAndALittle)
 {
-    audio_pace_reset();
-    constexpr double BUSY_FROM_US = 2.0e6;
-    constexpr double BUSY_TO_US = 2.34e6;
-    constexpr double BUSY_SPEEDUP = 20.0;
-    const double device_period_us = DEVICE_BUFFER * 1e6 / AUDIO_RATE_HZ;
-    std::vector<int16_t> chunk(800, 100), out(900);
-    const uint64_t anchor_virtual_us = 5000;
-    const uint64_t anchor_wall_us = 1000000;
-    double wall_us = anchor_wall_us;
-    double next_pull_us = anchor_wall_us + device_period_us;
-    uint64_t queued = 0;
-    auto produced = static_cast<uint64_t>(anchor_virtual_us * AUDIO_RATE_HZ / 1e6);
-    int empty = 0, held = 0;
-    uint64_t most_after = 0;
-    double latest_us = 0, previous_virtual_us = anchor_virtual_us;
-    for (int k = 1; k * RETRACE_US < 4e6; ++k) {
-        const double virtual_us = anchor_virtual_us + k * RETRACE_US;
-        const bool busy = virtual_us > BUSY_FROM_US && virtual_us < BUSY_TO_US;
-        if (busy)
-            wall_us += (virtual_us - previous_virtual_us) / BUSY_SPEEDUP;
-        else
-            wall_us = std::max(wall_us, anchor_wall_us + (virtual_us - anchor_virtual_us));  // the idle wait
-        previous_virtual_us = virtual_us;
-        const uint64_t hold_us = audio_pace_hold_back_us(static_cast<uint64_t>(virtual_us), anchor_virtual_us,
-                                                         anchor_wall_us, static_cast<uint64_t>(wall_us));
-        held += hold_us > 0;
-        wall_us += static_cast<double>(hold_us / 1000 * 1000);
-        latest_us = std::max(latest_us, anchor_wall_us + (virtual_us - anchor_virtual_us) - wall_us);
-        while (next_pull_us <= wall_us) {
-            queued -= std::min<uint64_t>(queued, DEVICE_BUFFER);
-            next_pull_us += device_period_us;
-        }
-        const auto due = static_cast<uint64_t>(virtual_us * AUDIO_RATE_HZ / 1e6);
-        const size_t count = static_cast<size_t>(due - produced);
-        produced = due;
-        ASSERT_LE(count, chunk.size());
-        const bool settled = virtual_us > 1.5e6;
-        if (settled)
-            empty += queued == 0;
-        if (queued == 0)
-            queued += PRIMING_SAMPLES;
-        if (queued > LIMIT_SAMPLES)
-            continue;
-        queued += audio_pace_stretch(chunk.data(), count, static_cast<uint32_t>(queued), out.data(), out.size());
-        if (settled)
-            most_after = std::max(most_after, queued);
+    audio_pace_reset(2048);
+    EXPECT_EQ(audio_pace_fill_samples(), 2048u + AUDIO_FILL_MARGIN_SAMPLES);
+    EXPECT_EQ(audio_pace_samples_to_fill(audio_pace_fill_samples()), 0u);
+    EXPECT_EQ(audio_pace_samples_to_fill(audio_pace_fill_samples() + 500), 0u) << "deeper than the fill";
+    EXPECT_EQ(audio_pace_samples_to_fill(136), 2048u);
+    EXPECT_GT(audio_pace_lead_target_us(), int64_t{2048} * 1000000 / 49716);
+    EXPECT_LT(audio_pace_lead_target_us(), int64_t{2184} * 1000000 / 49716);
+    audio_pace_reset(1024);
+    EXPECT_EQ(audio_pace_fill_samples(), 1024u + AUDIO_FILL_MARGIN_SAMPLES);
+}
+
+// The resampler carries its position from one chunk to the next: a ramp cut
+// into chunks of any length comes out as one rising ramp, at 1.0 the samples
+// themselves (one sample late), and over many chunks as long as the ratio says.
+TEST(AudioPace, TheResamplerRunsOnAcrossChunks)
+{
+    std::vector<int16_t> ramp(3000);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<int16_t>(static_cast<int>(i) * 10 - 15000);
+    std::vector<int16_t> out(4000);
+
+    audio_pace_reset(BUFFER);
+    std::vector<int16_t> whole;
+    for (size_t from = 0, length = 1; from < ramp.size(); from += length, length = length * 3 % 701 + 1) {
+        const size_t n = std::min(length, ramp.size() - from);
+        const size_t written = audio_pace_resample(ramp.data() + from, n, out.data(), out.size());
+        whole.insert(whole.end(), out.begin(), out.begin() + static_cast<long>(written));
     }
-    EXPECT_GT(held, 15) << "the busy span's retraces were held back";
-    EXPECT_LE(latest_us, 3000.0) << "no chunk reached the queue much before its moment";
-    EXPECT_EQ(empty, 0);
-    EXPECT_LE(most_after, LIMIT_SAMPLES);
+    ASSERT_EQ(whole.size(), ramp.size());
+    EXPECT_EQ(whole[0], 0) << "the sample before the first is silence";
+    for (size_t i = 1; i < whole.size(); ++i)
+        ASSERT_EQ(whole[i], ramp[i - 1]) << "at 1.0 the samples pass as they are, at " << i;
+
+    // A lead far above the target: the ratio goes up, and the output lengthens.
+    audio_pace_reset(BUFFER);
+    for (int i = 0; i < 400; ++i)
+        audio_pace_steer(audio_pace_lead_target_us() + 20000);
+    const double ratio = audio_pace_ratio();
+    ASSERT_GT(ratio, 1.01);
+    // The ramp's first sample alone first: what follows starts on it, not on
+    // the silence before.
+    size_t written = audio_pace_resample(ramp.data(), 1, out.data(), out.size());
+    int16_t last = ramp[0];
+    for (size_t from = 1; from + 300 <= ramp.size(); from += 300) {
+        const size_t n = audio_pace_resample(ramp.data() + from, 300, out.data(), out.size());
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_GE(out[i], last) << "rising across chunks";
+            last = out[i];
+        }
+        written += n;
+    }
+    EXPECT_NEAR(static_cast<double>(written), static_cast<double>(ramp.size() - 299) * ratio, 2.0);
+    // Never more than the room given; the rest of the chunk is dropped.
+    EXPECT_EQ(audio_pace_resample(ramp.data(), 700, out.data(), 100), 100u);
 }
 
 TEST(AudioPace, NothingIsHeldBackWithinTheSlackOrBehindTheWallClock)

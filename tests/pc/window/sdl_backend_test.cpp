@@ -330,22 +330,25 @@ TEST_F(SdlBackendTest, AGameControllerIsTheJoystickOnTheGamePort)
     EXPECT_EQ(pc_inb(GAME_PORT), 0xFF) << "unplugged";
 }
 
-// The audio queue stays shallow (low latency) however fast chunks come, and
-// a dry queue is primed with a little silence before the next chunk.
-TEST_F(SdlBackendTest, TheAudioQueueIsPrimedAndKeptShallow)
+// A burst of audio (code that polls ports in a loop runs the machine ahead
+// without waiting) waits for the device's pulls: the ring never holds more
+// than its fill (a buffer and 2.7 ms, 43.9 ms), and nothing is dropped, so
+// the device has taken all of it but that fill by the end.
+TEST_F(SdlBackendTest, ABurstOfAudioWaitsForTheDeviceAndTheRingStaysShallow)
 {
     const Backend* backend = machine_backend();
     ASSERT_NE(backend->audio, nullptr) << "the dummy audio driver opens a device";
     constexpr size_t CHUNK_SAMPLES = AUDIO_RATE_HZ / 100;  // 10 ms
     std::vector<int16_t> chunk(CHUNK_SAMPLES, 1000);
-    // Let what the machine queued so far play out.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_EQ(sdl_audio_queued_ms(), 0u);
-    backend->audio(chunk.data(), chunk.size());
-    EXPECT_GE(sdl_audio_queued_ms(), 15u) << "primed: more than the chunk alone";
-    for (int i = 0; i < 50; ++i)
+    const uint64_t pulls_before = sdl_audio_pulls();
+    uint32_t deepest_ms = 0;
+    for (int i = 0; i < 50; ++i) {
         backend->audio(chunk.data(), chunk.size());
-    EXPECT_LE(sdl_audio_queued_ms(), 40u + 10u) << "at most 40 ms and one chunk";
+        deepest_ms = std::max(deepest_ms, sdl_audio_queued_ms());
+    }
+    EXPECT_LE(deepest_ms, 44u);
+    // 497 ms of sound, 44 ms of it still in the ring: eleven pulls of 41 ms.
+    EXPECT_GE(sdl_audio_pulls() - pulls_before, 11u) << "the device took the burst; none of it was dropped";
 }
 
 // SDL's software renderer, whose picture follows the window's size on the

@@ -10,6 +10,7 @@
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "tests/support/machine_fixture.h"
+#include "pc/window/window.h"
 #include "tests/support/window_readback.h"
 
 namespace {
@@ -24,7 +25,7 @@ uint32_t rgb_of(const std::vector<uint8_t>& dac, uint8_t index)
 }
 
 // Counts the shown pixels that differ from the frame pixel they stand for.
-int wrong_pixels(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& dac)
+int wrong_pixels_now(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& dac)
 {
     SDL_Renderer* renderer = SDL_GetRenderer(the_window());
     int w = 0, h = 0;
@@ -47,6 +48,13 @@ int wrong_pixels(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& 
                 ++wrong;
         }
     return wrong;
+}
+
+// The same, once the wall clock has reached the machine's moment.
+int wrong_pixels(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& dac)
+{
+    sdl_catch_up_with_the_machine();
+    return wrong_pixels_now(frame, dac);
 }
 
 class WindowPartialRedrawTest : public ::testing::Test {
@@ -130,6 +138,38 @@ TEST_F(WindowPartialRedrawTest, DrawingAfterQuietRetracesIsShownAtTheNextRetrace
     run_for_us(2 * RETRACE_US);
     std::fill(expected.begin(), expected.end(), 0);
     EXPECT_EQ(wrong_pixels(expected, dac), 0) << "text mode";
+}
+
+// The machine runs ahead of the wall clock; a frame it drew ahead of its
+// retrace's wall moment waits for it: not shown before, shown then. When all
+// four places are taken, the next frame first waits for the oldest's moment.
+TEST_F(WindowPartialRedrawTest, AFrameDrawnAheadIsShownAtItsWallMomentAndNotBefore)
+{
+    std::vector<uint8_t> dac(768);
+    for (int i = 0; i < 256; ++i)
+        dac[i * 3] = dac[i * 3 + 1] = dac[i * 3 + 2] = static_cast<uint8_t>(i & 63);
+    const auto frame_of = [](uint8_t colour) { return std::vector<uint8_t>(FRAME_W * FRAME_H, colour); };
+    sdl_catch_up_with_the_machine();
+    const uint64_t now_us = window_wall_us();
+    const auto early = frame_of(10);
+    window_frame_queue_push(early.data(), dac.data(), now_us + 60000);
+    EXPECT_EQ(window_frame_queue_show_due(now_us), now_us + 60000) << "waiting for its moment";
+    EXPECT_NE(wrong_pixels_now(early, dac), 0) << "not shown before its moment";
+    EXPECT_EQ(window_frame_queue_show_due(now_us + 60000), 0u) << "none left";
+    EXPECT_EQ(wrong_pixels_now(early, dac), 0) << "shown at its moment";
+
+    const uint64_t later_us = window_wall_us();
+    for (uint8_t k = 1; k <= 4; ++k) {
+        const auto frame = frame_of(static_cast<uint8_t>(20 + k));
+        window_frame_queue_push(frame.data(), dac.data(), later_us + k * 14300u);
+    }
+    EXPECT_EQ(wrong_pixels_now(early, dac), 0) << "four frames wait";
+    const auto fifth = frame_of(25);
+    window_frame_queue_push(fifth.data(), dac.data(), later_us + 5 * 14300u);
+    EXPECT_GE(window_wall_us(), later_us + 14300u - FRAME_DUE_SLACK_US) << "the fifth waited for the first's moment";
+    EXPECT_EQ(wrong_pixels_now(frame_of(21), dac), 0) << "and the first was shown";
+    EXPECT_EQ(window_frame_queue_show_due(later_us + 5 * 14300u), 0u);
+    EXPECT_EQ(wrong_pixels_now(fifth, dac), 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The window backend's opt-in timing trace and its lean defaults, on SDL's
 // offscreen video and dummy audio drivers: with DORVANE_TRACE set the first
-// frame and, at the close, every retrace and audio chunk are accounted for
+// frame and, at the close, every retrace and the audio ring's pulls are accounted for
 // on stderr; without it nothing is printed; the picture is drawn by SDL's
 // software renderer unless the environment asks for another.
 #include <SDL2/SDL.h>
@@ -63,9 +63,10 @@ TEST_F(WindowTraceTest, TheTraceAccountsForTheFirstFrameEveryRetraceAndEveryAudi
     const long long on_time = value_of(printed, "on_time");
     EXPECT_GE(on_time, 0) << printed;
     EXPECT_LE(on_time, retraces) << printed;
-    // One chunk of the mix per retrace goes to the audio queue.
-    EXPECT_GE(value_of(printed, "audio_chunks"), 13) << printed;
-    EXPECT_GE(value_of(printed, "queue_max_ms"), 0) << printed;
+    // The device pulled from the ring (a buffer is 41 ms), and the ring was
+    // filled to a buffer and a little more.
+    EXPECT_GE(value_of(printed, "audio_pulls"), 2) << printed;
+    EXPECT_GE(value_of(printed, "queue_max_ms"), 41) << printed;
 }
 
 TEST_F(WindowTraceTest, WithoutTheVariableTheWindowPrintsNothing)
