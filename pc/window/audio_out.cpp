@@ -130,7 +130,13 @@ void put(const int16_t* samples, size_t count)
                 audio.stalled_at_pulls = pulls;
                 return;
             }
-            wait_for_pull(pulls, static_cast<int>(samples_us(audio.device_samples) / US_PER_MS) + 1);
+            // A frame kept for its moment is shown meanwhile, at that moment.
+            uint64_t timeout_us = samples_us(audio.device_samples) + US_PER_MS;
+            const uint64_t wall = window_wall_us();
+            const uint64_t next_frame_us = window_frame_queue_show_due(wall);
+            if (next_frame_us != 0)
+                timeout_us = std::min(timeout_us, next_frame_us > wall ? next_frame_us - wall : 0);
+            wait_for_pull(pulls, static_cast<int>((timeout_us + US_PER_MS - 1) / US_PER_MS));
             continue;
         }
         const auto n = static_cast<size_t>(std::min<uint64_t>(room, count));

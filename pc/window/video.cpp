@@ -199,6 +199,9 @@ void window_present(const uint8_t* frame, const uint8_t* dac_rgb6)
     const bool same =
         (!vga_frame_may_have_changed() || std::memcmp(frame, video.latest_frame.data(), FRAME_PIXELS) == 0) && same_dac;
     const uint64_t due_us = window_wall_moment_now_us();
+    // Code that polls ports in a loop never waits: the frames kept for their
+    // moment are shown from here then.
+    window_frame_queue_show_due(window_wall_us());
     if (same) {
         if (video.redraw_needed && window_frame_queue_empty())
             draw();
@@ -215,7 +218,6 @@ void window_present(const uint8_t* frame, const uint8_t* dac_rgb6)
         window_show_frame(frame, dac_rgb6, due_us);
         return;
     }
-    window_frame_queue_show_due(window_wall_us());
     if (window_frame_queue_empty() && due_us <= window_wall_us() + FRAME_DUE_SLACK_US)
         window_show_frame(frame, dac_rgb6, due_us);
     else
