@@ -53,7 +53,6 @@ Shared shared;
 
 struct Audio {
     SDL_AudioDeviceID device = 0;
-    uint32_t device_samples = AUDIO_DEVICE_SAMPLES;
     uint64_t stalled_at_pulls = UINT64_MAX;  // the pull count at which the device was found stopped
     uint64_t pulls_seen = 0;
     uint64_t most_depth = 0;  // the most the ring held after a chunk went in
@@ -99,14 +98,21 @@ void SDLCALL pull(void*, Uint8* stream, int length)
     }
 }
 
-// Waits until the device has pulled more than `pulls` buffers (at most
-// timeout_ms). The eventfd is emptied first, so that an old pull's signal
-// does not end the wait; the count decides.
-void wait_for_pull(uint64_t pulls, int timeout_ms)
+// Empties the eventfd before a wait on it, so that an old pull's signal does
+// not end the wait; true when the device has pulled since it had pulled
+// `pulls` buffers (the count decides: that pull's signal may be gone).
+bool clear_wake(uint64_t pulls)
 {
     uint64_t signals = 0;
-    [[maybe_unused]] const ssize_t got = ::read(shared.wake_fd, &signals, sizeof signals);
-    if (shared.pulls.load(std::memory_order_acquire) != pulls)
+    while (::read(shared.wake_fd, &signals, sizeof signals) < 0 && errno == EINTR) {
+    }
+    return shared.pulls.load(std::memory_order_acquire) != pulls;
+}
+
+// Waits until the device has pulled more than `pulls` buffers (at most timeout_ms).
+void wait_for_pull(uint64_t pulls, int timeout_ms)
+{
+    if (clear_wake(pulls))
         return;
     pollfd wake{shared.wake_fd, POLLIN, 0};
     ::poll(&wake, 1, timeout_ms);
@@ -131,7 +137,7 @@ void put(const int16_t* samples, size_t count)
                 return;
             }
             // A frame kept for its moment is shown meanwhile, at that moment.
-            uint64_t timeout_us = samples_us(audio.device_samples) + US_PER_MS;
+            uint64_t timeout_us = samples_us(AUDIO_DEVICE_SAMPLES) + US_PER_MS;
             const uint64_t wall = window_wall_us();
             const uint64_t next_frame_us = window_frame_queue_show_due(wall);
             if (next_frame_us != 0)
@@ -160,6 +166,7 @@ void window_audio_open()
     shared.short_pulls.store(0);
     shared.least_left.store(UINT64_MAX);
     shared.last_pull_wall_us.store(0);
+    // No changes allowed below: the device pulls buffers of the size asked for.
     audio_pace_reset(AUDIO_DEVICE_SAMPLES);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return;
@@ -170,14 +177,10 @@ void window_audio_open()
     want.channels = 1;
     want.samples = AUDIO_DEVICE_SAMPLES;
     want.callback = pull;
-    SDL_AudioSpec have{};
     // No changes allowed: SDL converts our rate and format to the device's.
-    audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!audio.device)
-        return;
-    audio.device_samples = have.samples > 0 ? have.samples : AUDIO_DEVICE_SAMPLES;
-    audio_pace_reset(audio.device_samples);
-    SDL_PauseAudioDevice(audio.device, 0);
+    audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (audio.device)
+        SDL_PauseAudioDevice(audio.device, 0);
 }
 
 void window_audio_close()
@@ -213,15 +216,15 @@ bool window_audio_take_pulls()
 {
     if (!audio.device)
         return false;
-    if (shared.wake_fd >= 0) {
-        uint64_t count = 0;
-        while (::read(shared.wake_fd, &count, sizeof count) < 0 && errno == EINTR) {
-        }
-    }
     const uint64_t pulls = shared.pulls.load(std::memory_order_acquire);
     const bool news = pulls != audio.pulls_seen;
     audio.pulls_seen = pulls;
     return news;
+}
+
+bool window_audio_clear_wake()
+{
+    return !audio.device || shared.wake_fd < 0 || !clear_wake(audio.pulls_seen);
 }
 
 uint32_t window_audio_depth_samples()
@@ -231,7 +234,7 @@ uint32_t window_audio_depth_samples()
 
 uint64_t window_audio_next_pull_wall_us()
 {
-    return shared.last_pull_wall_us.load(std::memory_order_relaxed) + samples_us(audio.device_samples);
+    return shared.last_pull_wall_us.load(std::memory_order_relaxed) + samples_us(AUDIO_DEVICE_SAMPLES);
 }
 
 void window_audio_trace()

@@ -136,14 +136,12 @@ void look_at_display(int timeout_ms)
     waiting.display_checked_us = wall;
 }
 
-// ---- the Backend ----------------------------------------------------------------
-
 // With audio, how far the machine may run before the backend sleeps: until
-// the ring would hold its fill (pc/window/audio_pace.h), and never less far
-// than the wall clock. Without audio, the next retrace after the deadline on
-// the wall clock: nothing the machine does between two retraces is seen
-// before the second, so the deadlines before it (timer interrupts, OPL
-// timers, key repeats, script lines) are then handed out at once on waking.
+// the ring would hold its fill (pc/window/audio_pace.h). (The wait never lets
+// it fall behind the wall clock either; without audio it runs to the next
+// retrace on the wall clock: nothing the machine does between two retraces
+// is seen before the second, so the deadlines before it are handed out at
+// once on waking.)
 uint64_t ring_horizon_us()
 {
     const auto pending = static_cast<double>(audio_pending_samples()) * audio_pace_ratio();
@@ -213,8 +211,8 @@ uint64_t wait(uint64_t now_us, uint64_t deadline_us)
     const bool native_wait = window_native_event_wait();
     const uint64_t retrace_us = std::max(deadline_us, vga_next_retrace_start_us());
     for (;;) {
-        const uint64_t next_frame_wall_us = window_frame_queue_show_due(window_wall_us());
         const uint64_t wall = window_wall_us();
+        const uint64_t next_frame_wall_us = window_frame_queue_show_due(wall);
         const uint64_t reached_us = waiting.anchor_virtual_us + (wall - waiting.anchor_wall_us);
         if (paced && window_audio_take_pulls())
             waiting.pulled_since_fill = true;
@@ -245,6 +243,8 @@ uint64_t wait(uint64_t now_us, uint64_t deadline_us)
         }
         if (next_frame_wall_us != 0)
             sleep_us = std::min(sleep_us, next_frame_wall_us > wall ? next_frame_wall_us - wall : 0);
+        if (paced && !window_audio_clear_wake())
+            continue;
         sleep_for_input(static_cast<int>((sleep_us + US_PER_MS - 1) / US_PER_MS), native_wait);
     }
 }

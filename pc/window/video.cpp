@@ -180,6 +180,13 @@ int scale_of_window()
     return std::clamp(fit, 1, WINDOW_SCALE_MAX);
 }
 
+// A retrace's frame is on the window (or was already), this long after its wall moment.
+void trace_lateness(uint64_t due_wall_us)
+{
+    if (window_trace_enabled())
+        window_trace_retrace(static_cast<int64_t>(window_wall_us()) - static_cast<int64_t>(due_wall_us));
+}
+
 bool fail(const char* what)
 {
     std::fprintf(stderr, "dorvane: %s: %s\n", what, SDL_GetError());
@@ -205,8 +212,7 @@ void window_present(const uint8_t* frame, const uint8_t* dac_rgb6)
     if (same) {
         if (video.redraw_needed && window_frame_queue_empty())
             draw();
-        if (window_trace_enabled())
-            window_trace_retrace(static_cast<int64_t>(window_wall_us()) - static_cast<int64_t>(due_us));
+        trace_lateness(due_us);
         return;
     }
     std::memcpy(video.latest_frame.data(), frame, FRAME_PIXELS);
@@ -242,8 +248,7 @@ void window_show_frame(const uint8_t* frame, const uint8_t* dac_rgb6, uint64_t d
     std::memcpy(video.shown_frame.data(), frame, FRAME_PIXELS);
     std::memcpy(video.shown_dac.data(), dac_rgb6, DAC_BYTES);
     draw(first_row, last_row);
-    if (window_trace_enabled())
-        window_trace_retrace(static_cast<int64_t>(window_wall_us()) - static_cast<int64_t>(due_wall_us));
+    trace_lateness(due_wall_us);
 }
 
 void window_redraw_later()

@@ -98,8 +98,13 @@ void window_audio(const int16_t* samples, size_t count);
 // The descriptor that becomes readable when the device has pulled a buffer
 // (-1 without a device).
 int window_audio_wake_fd();
-// True when the device has pulled since the last call; empties the wake-up.
+// True when the device has pulled since the last call (an atomic read, no
+// system call: the wait asks at every deadline).
 bool window_audio_take_pulls();
+// Empties the wake-up descriptor before a sleep on it; false when the device
+// has pulled since window_audio_take_pulls() last looked (go round again:
+// that pull's wake-up may be gone).
+bool window_audio_clear_wake();
 // Samples in the ring now.
 uint32_t window_audio_depth_samples();
 // When the device's next pull is due on the wall clock (after the last one).

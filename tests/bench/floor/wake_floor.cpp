@@ -1,11 +1,10 @@
 // The host's own floor under the window's processor figures: a process that
 // does what the window backend must do while a menu waits, and nothing
 // else. It keeps a window open on the display and an SDL audio device
-// (SDL_AUDIODRIVER picks it) with the backend's buffer, whose callback takes
-// silence from a ring and wakes the main thread through an eventfd; the main
-// thread waits in the window backend's own wait on the X connection
-// (pc/window/display_wait.cpp) and fills the ring again after each pull, as
-// the backend does. No machine is emulated, nothing is drawn or rendered.
+// (SDL_AUDIODRIVER picks it) with the backend's buffer, whose callback hands
+// it silence and wakes the main thread through an eventfd; the main thread
+// waits in the window backend's own wait on the X connection
+// (pc/window/display_wait.cpp) until each pull, as the backend does. No machine is emulated, nothing is drawn or rendered.
 // What this costs on a machine is the part of the figures that comes from
 // waking two threads (ours and SDL's audio thread) at all.
 //
@@ -18,7 +17,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,16 +25,13 @@ namespace {
 
 constexpr int AUDIO_RATE_HZ = 49716;
 
-// The ring holds only silence: its depth is all there is to it.
-std::atomic<uint32_t> ring_depth{0};
 int wake_fd = -1;
 
+// A buffer of silence (there is no ring to take it from: nothing is
+// rendered), and the main thread woken.
 void SDLCALL pull(void*, Uint8* stream, int length)
 {
     SDL_memset(stream, 0, static_cast<size_t>(length));
-    const auto wanted = static_cast<uint32_t>(length) / 2;
-    const uint32_t depth = ring_depth.load();
-    ring_depth.store(depth > wanted ? depth - wanted : 0);
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t sent = ::write(wake_fd, &one, sizeof one);
 }
@@ -80,7 +75,6 @@ int main(int argc, char** argv)
     const uint64_t start = SDL_GetPerformanceCounter();
     const auto elapsed_us = [&] { return (SDL_GetPerformanceCounter() - start) * 1000000 / frequency; };
     while (elapsed_us() < static_cast<uint64_t>(seconds) * 1000000) {
-        ring_depth.store(AUDIO_DEVICE_SAMPLES + AUDIO_FILL_MARGIN_SAMPLES);
         // Until the next pull (or news from the display); at most 100 ms.
         if (display_wait_for_input(100, wake_fd)) {
             SDL_PumpEvents();
