@@ -29,7 +29,5 @@ void frame_to_rgba(const uint8_t* frame, const uint8_t* dac_rgb6, uint8_t* rgba)
 // ---- input (browser_input.cpp) ---------------------------------------------------
 // Registers the html5.h handlers on the canvas and the page.
 void browser_input_open();
-// True when input is waiting to be handed over.
-bool browser_input_pending();
 // Hands waiting input to the core through the host_* doors.
 void browser_input_pump();

@@ -22,6 +22,7 @@
 
 #include "pc/backend.h"
 #include "pc/dac_colour.h"
+#include "pc/input_policy.h"
 #include "pc/machine.h"
 #include "pc/browser/browser.h"
 
@@ -94,7 +95,7 @@ uint64_t realtime_wait(uint64_t now_us, uint64_t deadline_us)
     const uint64_t wake_us = std::max(deadline_us, vga_next_retrace_start_us());
     for (;;) {
         const uint64_t reached_us = virtual_of_page(page_us);
-        if (browser_input_pending())
+        if (input_policy_pending())
             return std::clamp(reached_us, now_us, deadline_us);
         if (reached_us >= wake_us) {
             if (reached_us - deadline_us > CATCH_UP_LIMIT_US) {

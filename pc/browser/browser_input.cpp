@@ -1,7 +1,8 @@
 // The page's keyboard, mouse, gamepad and visibility, through emscripten's
-// html5.h, turned into the virtual PC's input. Events are queued as they come
-// (the game is asleep in page_sleep then) and handed through the one input
-// door (host_input) in pump(), at the machine's own moment, as the window's.
+// html5.h, turned into the virtual PC's input. Events go into the host's
+// input policy (pc/input_policy.h) as they come (the game is asleep in
+// page_sleep then), which hands them through the one input door in pump(),
+// at the machine's own moment, as the window's.
 //
 // Keys become the input script's key names (keymap_from_name), so a key in
 // the page gives what the same key gives in a script and in the window. The
@@ -18,9 +19,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "pc/backend.h"
+#include "pc/input_policy.h"
 #include "pc/keymap.h"
-#include "pc/machine.h"
 #include "pc/browser/browser.h"
 
 namespace {
@@ -28,42 +28,19 @@ namespace {
 constexpr const char* CANVAS = "#screen";
 constexpr int FRAME_W = 320;
 constexpr int FRAME_H = 200;
-constexpr int STICK_LIMIT = 1000;
-constexpr int MOUSE_BUTTONS = 3;  // left, right, middle: the host_mouse_button numbers
+// The standard mapping's buttons: A, B, and the d-pad up, down, left, right.
+constexpr int PAD_BUTTONS = 2;
+constexpr std::array<int, 4> DPAD_BUTTONS{12, 13, 14, 15};
+constexpr std::array<std::array<int, 2>, 4> DPAD_DIRECTIONS{{{0, -1}, {0, 1}, {-1, 0}, {1, 0}}};
 
-std::array<HostInput, 256> queue{};
-size_t queued = 0;
-
-// Held keys by the page's physical key code, so that a release finds its press.
-struct HeldKey {
-    std::array<char, 32> code;
-    uint16_t key_id;
+// What the page's gamepad showed at the last sample.
+struct Input {
+    bool gamepad_seen = false;
+    bool joy_connected = false;
+    std::array<bool, PAD_BUTTONS> joy_buttons{};
+    std::array<bool, DPAD_BUTTONS.size()> dpad{};
 };
-std::array<HeldKey, 16> held{};
-size_t held_count = 0;
-std::array<bool, MOUSE_BUTTONS> button_down{};
-
-bool visible = true;
-bool pause_owed = false;  // the stage went to the background and has not paused yet
-
-bool gamepad_seen = false;
-bool joy_connected = false;
-int joy_x = 0, joy_y = 0;
-std::array<bool, 2> joy_buttons{};
-
-void push(const HostInput& input)
-{
-    // Consecutive positions merge: a fast hand does not fill the queue.
-    if (input.kind == HostInputKind::mouse_position && queued > 0 &&
-        queue[queued - 1].kind == HostInputKind::mouse_position) {
-        queue[queued - 1] = input;
-        return;
-    }
-    if (queued == queue.size())
-        return;
-    queue[queued++] = input;
-    page_wake();
-}
+Input input;
 
 // ---- keyboard ---------------------------------------------------------------
 
@@ -105,12 +82,15 @@ bool stroke_for(const EmscriptenKeyboardEvent& event, KeyStroke& stroke)
     return key.size() == 1 && keymap_from_char(key[0], stroke);
 }
 
-HeldKey* find_held(std::string_view code)
+// The page names a physical key by its KeyboardEvent.code; the policy
+// pairs a release with its press by a number: the code's FNV-1a hash (the
+// page's few hundred codes give distinct ones).
+uint32_t host_key_of(std::string_view code)
 {
-    for (size_t i = 0; i < held_count; ++i)
-        if (code == held[i].code.data())
-            return &held[i];
-    return nullptr;
+    uint32_t hash = 2166136261u;
+    for (const char c : code)
+        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    return hash;
 }
 
 EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void*)
@@ -122,27 +102,15 @@ EM_BOOL on_key_down(int, const EmscriptenKeyboardEvent* event, void*)
     KeyStroke stroke;
     if (!stroke_for(*event, stroke))
         return alt_alone ? EM_TRUE : EM_FALSE;
-    // The machine repeats held keys at the BIOS typematic rate itself.
-    if (!event->repeat && !find_held(code) && held_count < held.size()) {
-        HeldKey& key = held[held_count++];
-        std::snprintf(key.code.data(), key.code.size(), "%s", event->code);
-        key.key_id = stroke.key_id;
-        push({HostInputKind::key_down, stroke.key_id, stroke.ascii, stroke.scan});
-    }
+    if (!event->repeat)
+        input_policy_key_down(host_key_of(code), stroke.key_id, stroke.ascii, stroke.scan);
     return event->ctrlKey ? EM_FALSE : EM_TRUE;
-}
-
-void release_key(HeldKey* key)
-{
-    push({HostInputKind::key_up, key->key_id});
-    *key = held[--held_count];
 }
 
 EM_BOOL on_key_up(int, const EmscriptenKeyboardEvent* event, void*)
 {
     const std::string_view code(event->code);
-    if (HeldKey* key = find_held(code))
-        release_key(key);
+    input_policy_key_up(host_key_of(code));
     return browser_keeps(code) || event->ctrlKey ? EM_FALSE : EM_TRUE;
 }
 
@@ -158,7 +126,7 @@ EM_BOOL on_mouse_move(int, const EmscriptenMouseEvent* event, void*)
         return EM_FALSE;
     const int x = std::clamp(static_cast<int>(std::floor(event->targetX * FRAME_W / css_w)), 0, FRAME_W - 1);
     const int y = std::clamp(static_cast<int>(std::floor(event->targetY * FRAME_H / css_h)), 0, FRAME_H - 1);
-    push({HostInputKind::mouse_position, 0, 0, 0, x, y});
+    input_policy_mouse_position(x, y);
     return EM_FALSE;
 }
 
@@ -180,123 +148,84 @@ int button_of(unsigned short page_button)
 EM_BOOL on_mouse_button(int type, const EmscriptenMouseEvent* event, void*)
 {
     const int button = button_of(event->button);
-    const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
-    if (button < 0 || button_down[button] == down)
+    if (button < 0)
         return EM_FALSE;
+    const bool down = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
     if (down)
         on_mouse_move(type, event, nullptr);
-    button_down[button] = down;
-    push({HostInputKind::mouse_button, 0, 0, 0, button, down});
+    input_policy_mouse_button(button, down);
     return EM_TRUE;
 }
 
 // ---- focus ------------------------------------------------------------------
 
-// Keys and buttons held when the canvas loses the focus would stay down (and
-// repeat) in the machine: they are let go.
-void release_everything()
-{
-    while (held_count > 0)
-        release_key(&held[held_count - 1]);
-    for (int button = 0; button < MOUSE_BUTTONS; ++button) {
-        if (button_down[button]) {
-            button_down[button] = false;
-            push({HostInputKind::mouse_button, 0, 0, 0, button, 0});
-        }
-    }
-}
-
-void type_p()
-{
-    KeyStroke p;
-    if (!keymap_from_char('p', p))
-        return;
-    push({HostInputKind::key_down, p.key_id, p.ascii, p.scan});
-    push({HostInputKind::key_up, p.key_id});
-}
-
+// Keys and buttons held when the canvas loses the keyboard are let go; a
+// stage whose tab goes to the background is paused as well (the policy's
+// rules, pc/input_policy.h).
 EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*)
 {
-    release_everything();
+    input_policy_release_everything();
     return EM_FALSE;
 }
 
-// A stage whose tab goes to the background is paused as the player would
-// pause it, with P: the game's own pause runs, and the countdown stops.
-// Outside a stage and in the pause nothing is typed.
 EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void*)
 {
-    visible = !event->hidden;
-    if (visible)
-        return EM_FALSE;
-    release_everything();
-    if (machine_stage_active()) {
-        pause_owed = true;
-        type_p();
-    }
+    if (event->hidden)
+        input_policy_focus_lost();
+    else
+        input_policy_focus_gained();
     return EM_FALSE;
-}
-
-// The play loop takes one key a pass and throws away those typed behind it:
-// while the stage goes on in the background, P is typed again whenever the
-// console is empty; the pause, or the tab coming back, ends that.
-void type_owed_pause()
-{
-    if (pause_owed && (!machine_stage_active() || visible))
-        pause_owed = false;
-    if (pause_owed && !console_has_byte() && queued == 0)
-        type_p();
 }
 
 // ---- gamepad -------------------------------------------------------------------
 
 EM_BOOL on_gamepad(int, const EmscriptenGamepadEvent*, void*)
 {
-    gamepad_seen = true;
+    input.gamepad_seen = true;
     page_wake();
     return EM_FALSE;
 }
 
 int permille(double axis)
 {
-    return std::clamp(static_cast<int>(std::lround(axis * STICK_LIMIT)), -STICK_LIMIT, STICK_LIMIT);
+    return std::clamp(static_cast<int>(std::lround(axis * INPUT_POLICY_STICK_LIMIT)), -INPUT_POLICY_STICK_LIMIT,
+                      INPUT_POLICY_STICK_LIMIT);
 }
 
 // The first gamepad the page offers is joystick A: its left stick (or first
-// two axes), its d-pad (the stick at full deflection) and its first two
-// buttons (A and B of a standard pad).
+// two axes), its d-pad (standard mapping) and its first two buttons (A and
+// B of a standard pad); the page gives their states, the policy changes.
 void sample_gamepad()
 {
-    if (!gamepad_seen || emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS)
+    if (!input.gamepad_seen || emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS)
         return;
     EmscriptenGamepadEvent pad{};
     bool found = false;
     const int count = emscripten_get_num_gamepads();
     for (int index = 0; index < count && !found; ++index)
         found = emscripten_get_gamepad_status(index, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected;
-    if (found != joy_connected) {
-        joy_connected = found;
-        joy_x = joy_y = 0;
-        joy_buttons = {};
-        push({HostInputKind::joy_connect, 0, 0, 0, found, 0});
+    if (found != input.joy_connected) {
+        input.joy_connected = found;
+        input.joy_buttons = {};
+        input.dpad = {};
+        input_policy_pad_connect(found);
     }
     if (!found)
         return;
     const bool standard = std::strcmp(pad.mapping, "standard") == 0;
     auto pressed = [&](int b) { return b < pad.numButtons && pad.digitalButton[b]; };
-    const int dpad_x = standard ? (pressed(14) ? -1 : pressed(15) ? 1 : 0) : 0;
-    const int dpad_y = standard ? (pressed(12) ? -1 : pressed(13) ? 1 : 0) : 0;
-    const int x = dpad_x != 0 ? dpad_x * STICK_LIMIT : (pad.numAxes > 0 ? permille(pad.axis[0]) : 0);
-    const int y = dpad_y != 0 ? dpad_y * STICK_LIMIT : (pad.numAxes > 1 ? permille(pad.axis[1]) : 0);
-    if (x != joy_x || y != joy_y) {
-        joy_x = x;
-        joy_y = y;
-        push({HostInputKind::joy_stick, 0, 0, 0, x, y});
+    input_policy_pad_stick(pad.numAxes > 0 ? permille(pad.axis[0]) : 0, pad.numAxes > 1 ? permille(pad.axis[1]) : 0);
+    for (size_t d = 0; d < DPAD_BUTTONS.size(); ++d) {
+        const bool now = standard && pressed(DPAD_BUTTONS[d]);
+        if (now != input.dpad[d]) {
+            input.dpad[d] = now;
+            input_policy_pad_dpad(DPAD_DIRECTIONS[d][0], DPAD_DIRECTIONS[d][1], now);
+        }
     }
-    for (int b = 0; b < 2; ++b) {
-        if (pressed(b) != joy_buttons[b]) {
-            joy_buttons[b] = pressed(b);
-            push({HostInputKind::joy_button, 0, 0, 0, b + 1, joy_buttons[b]});
+    for (int b = 0; b < PAD_BUTTONS; ++b) {
+        if (pressed(b) != input.joy_buttons[b]) {
+            input.joy_buttons[b] = pressed(b);
+            input_policy_pad_button(b + 1, pressed(b));
         }
     }
 }
@@ -305,11 +234,8 @@ void sample_gamepad()
 
 void browser_input_open()
 {
-    queued = 0;
-    held_count = 0;
-    button_down = {};
-    visible = true;
-    pause_owed = false;
+    input = Input{};
+    input_policy_reset(page_wake);
     emscripten_set_keydown_callback(CANVAS, nullptr, EM_TRUE, on_key_down);
     emscripten_set_keyup_callback(CANVAS, nullptr, EM_TRUE, on_key_up);
     emscripten_set_mousemove_callback(CANVAS, nullptr, EM_TRUE, on_mouse_move);
@@ -322,16 +248,8 @@ void browser_input_open()
     emscripten_set_gamepaddisconnected_callback(nullptr, EM_TRUE, on_gamepad);
 }
 
-bool browser_input_pending()
-{
-    return queued > 0;
-}
-
 void browser_input_pump()
 {
     sample_gamepad();
-    type_owed_pause();
-    for (size_t i = 0; i < queued; ++i)
-        host_input(queue[i]);
-    queued = 0;
+    input_policy_pump();
 }

@@ -1,10 +1,10 @@
 // The window's keyboard and mouse: SDL's keys and mouse become host input
-// the moment SDL reports them (also while waiting), kept in a small queue
-// and handed to the core's input door only in pump(). The mouse is captured
+// the moment SDL reports them (also while waiting), through the host's input
+// policy (pc/input_policy.h: its queue, held keys, focus and owed pause),
+// handed to the core's input door only in pump(). The mouse is captured
 // (relative mode) only while a stage is played, the window has the focus and
-// the pointer is over it; a stage that loses the focus is paused with P.
-#include <array>
-
+// the pointer is over it.
+#include "pc/input_policy.h"
 #include "pc/keymap.h"
 #include "pc/machine.h"
 #include "pc/window/sdl_backend.h"
@@ -12,24 +12,16 @@
 
 namespace {
 
-constexpr size_t QUEUE_CAPACITY = 256;
-
 constexpr int MOUSE_BUTTON_LEFT = 0;
 constexpr int MOUSE_BUTTON_RIGHT = 1;
 constexpr int MOUSE_BUTTON_MIDDLE = 2;
 
 struct Input {
-    // Input waiting for pump().
-    std::array<HostInput, QUEUE_CAPACITY> queue{};
-    size_t queued = 0;
     bool mouse_captured = false;  // what this backend asked SDL for last
     bool window_focused = false;
-    bool pause_owed = false;  // the stage lost the focus and has not paused yet
     bool mouse_inside = false;
     int64_t motion_rest_x = 0;  // parts of a game pixel, see window_mouse_motion
     int64_t motion_rest_y = 0;
-    // Keys whose press reached the core, so each release pairs with a press.
-    std::array<bool, SDL_NUM_SCANCODES> key_held{};
 };
 Input input;
 
@@ -47,75 +39,12 @@ int mouse_button_index(uint8_t sdl_button)
     }
 }
 
-// Keys and buttons held when the focus goes would otherwise stay down (and
-// repeat) in the machine: they are let go.
-void release_everything()
-{
-    for (size_t scancode = 0; scancode < input.key_held.size(); ++scancode) {
-        if (input.key_held[scancode]) {
-            input.key_held[scancode] = false;
-            window_queue_push({HostInputKind::key_up, static_cast<uint16_t>(scancode)});
-        }
-    }
-    const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
-    for (uint8_t b : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE})
-        if (buttons & SDL_BUTTON(b))
-            window_queue_push({HostInputKind::mouse_button, 0, 0, 0, mouse_button_index(b), 0});
-}
-
-// A stage that loses the window's focus is paused as the player would pause
-// it, with P through the console: the game's own pause_stage runs, with its
-// wipe and picture, and the countdown stops. Outside a stage, and during the
-// pause (where P would end it), the focus may go and come freely.
-void type_p()
-{
-    KeyStroke p;
-    if (!keymap_from_char('p', p))
-        return;
-    window_queue_push({HostInputKind::key_down, p.key_id, p.ascii, p.scan});
-    window_queue_push({HostInputKind::key_up, p.key_id});
-}
-
-void pause_stage_for_lost_focus()
-{
-    if (!machine_stage_active())
-        return;
-    input.pause_owed = true;
-    type_p();
-}
-
 }  // namespace
 
 void window_input_reset()
 {
     input = Input{};
-}
-
-// ---- the queue ------------------------------------------------------------------------
-
-bool window_queue_push(const HostInput& event)
-{
-    if (input.queued >= QUEUE_CAPACITY)
-        return false;
-    input.queue[input.queued++] = event;
-    return true;
-}
-
-bool window_queue_empty()
-{
-    return input.queued == 0;
-}
-
-bool window_queue_has_room()
-{
-    return input.queued + SDL_NUM_SCANCODES / 8 < QUEUE_CAPACITY;
-}
-
-void window_queue_deliver()
-{
-    for (size_t i = 0; i < input.queued; ++i)
-        host_input(input.queue[i]);
-    input.queued = 0;
+    input_policy_reset();
 }
 
 // ---- the mouse ----------------------------------------------------------------------
@@ -149,23 +78,14 @@ void window_mouse_motion(int xrel, int yrel)
     const int dy = static_cast<int>(input.motion_rest_y / denominator_y);
     input.motion_rest_x -= dx * denominator_x;
     input.motion_rest_y -= dy * denominator_y;
-    if (dx == 0 && dy == 0)
-        return;
-    // Consecutive motions merge, so a fast hand does not fill the queue.
-    if (input.queued > 0 && input.queue[input.queued - 1].kind == HostInputKind::mouse_motion) {
-        input.queue[input.queued - 1].a += dx;
-        input.queue[input.queued - 1].b += dy;
-        return;
-    }
-    window_queue_push({HostInputKind::mouse_motion, 0, 0, 0, dx, dy});
+    input_policy_mouse_motion(dx, dy);
 }
 
 void window_mouse_button(const SDL_MouseButtonEvent& button)
 {
     const int index = mouse_button_index(button.button);
     const bool down = button.type == SDL_MOUSEBUTTONDOWN;
-    if (index >= 0)
-        window_queue_push({HostInputKind::mouse_button, 0, 0, 0, index, down ? 1 : 0});
+    input_policy_mouse_button(index, down);
     if (down && !input.mouse_inside) {
         input.mouse_inside = true;
         window_update_capture();
@@ -177,12 +97,12 @@ void window_input_window_event(const SDL_WindowEvent& event)
     switch (event.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         input.window_focused = true;
+        input_policy_focus_gained();
         input.mouse_inside = SDL_GetMouseFocus() == sdl_window();
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         input.window_focused = false;
-        release_everything();
-        pause_stage_for_lost_focus();
+        input_policy_focus_lost();
         break;
     case SDL_WINDOWEVENT_ENTER:
         input.mouse_inside = true;
@@ -199,20 +119,6 @@ void window_input_window_event(const SDL_WindowEvent& event)
     }
 }
 
-// The play loop takes one key a pass and throws away those typed behind it:
-// a P that found keys waiting (a held cursor key's repeats) is lost. While
-// the stage goes on without the focus, P is typed again whenever the
-// console is empty; the pause, or the focus coming back, ends that.
-void window_pause_if_owed()
-{
-    if (input.pause_owed && (!machine_stage_active() || input.window_focused))
-        input.pause_owed = false;
-    if (input.pause_owed && !console_has_byte()) {
-        type_p();
-        window_queue_deliver();
-    }
-}
-
 bool sdl_mouse_captured()
 {
     return input.mouse_captured;
@@ -226,10 +132,7 @@ void window_key_event(const SDL_KeyboardEvent& key)
     if (scancode < 0 || scancode >= SDL_NUM_SCANCODES)
         return;
     if (key.type == SDL_KEYUP) {
-        if (input.key_held[scancode]) {
-            input.key_held[scancode] = false;
-            window_queue_push({HostInputKind::key_up, static_cast<uint16_t>(scancode)});
-        }
+        input_policy_key_up(static_cast<uint32_t>(scancode));
         return;
     }
     // The machine repeats held keys at the BIOS typematic rate itself.
@@ -247,8 +150,5 @@ void window_key_event(const SDL_KeyboardEvent& key)
     KeyStroke stroke;
     if (!keymap_translate(key.keysym.sym, scancode, key.keysym.mod, stroke))
         return;
-    if (input.key_held[scancode])
-        return;
-    input.key_held[scancode] = true;
-    window_queue_push({HostInputKind::key_down, stroke.key_id, stroke.ascii, stroke.scan});
+    input_policy_key_down(static_cast<uint32_t>(scancode), stroke.key_id, stroke.ascii, stroke.scan);
 }

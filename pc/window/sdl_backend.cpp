@@ -14,12 +14,13 @@
 // timer ticks in between. Without audio it sleeps until the next retrace.
 //
 // Host input is translated the moment SDL reports it (also while waiting)
-// into a small queue (keyboard_mouse.cpp), and handed to the core only in
+// into the host's input policy (pc/input_policy.h), and handed to the core only in
 // pump(). wait() returns early only when such input is pending, so window
 // traffic (exposes, resizes, focus) never changes the virtual timeline.
 #include <algorithm>
 
 #include "pc/audio_mix.h"
+#include "pc/input_policy.h"
 #include "pc/machine.h"
 #include "pc/window/audio_pace.h"
 #include "pc/window/display_wait.h"
@@ -74,7 +75,7 @@ void window_event(const SDL_WindowEvent& event)
         window_redraw_later();
         break;
     case SDL_WINDOWEVENT_CLOSE:
-        window_queue_push({HostInputKind::close});
+        input_policy_push({HostInputKind::close});
         break;
     default:
         break;
@@ -88,7 +89,7 @@ void translate(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_QUIT:
-        window_queue_push({HostInputKind::close});
+        input_policy_push({HostInputKind::close});
         break;
     case SDL_WINDOWEVENT:
         window_event(event.window);
@@ -114,7 +115,7 @@ void translate(const SDL_Event& event)
 void take_sdl_events()
 {
     SDL_Event event;
-    while (window_queue_has_room() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+    while (input_policy_has_room() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
         translate(event);
 }
 
@@ -190,10 +191,10 @@ void sleep_for_input(int timeout_ms, bool native_wait)
             translate(event);
         return;
     }
-    while (window_queue_has_room() && SDL_PollEvent(&event) == 1)
+    while (input_policy_has_room() && SDL_PollEvent(&event) == 1)
         translate(event);
     waiting.display_checked_us = window_wall_us();
-    if (window_queue_empty())
+    if (!input_policy_pending())
         SDL_Delay(static_cast<uint32_t>(std::min(timeout_ms, POLL_PERIOD_MS)));
 }
 
@@ -219,7 +220,7 @@ uint64_t wait(uint64_t now_us, uint64_t deadline_us)
         // What was rendered ahead is heard already: the machine goes on from
         // its end, so that input changes nothing before it.
         const uint64_t rendered_us = paced ? audio_samples_moment_us(audio_rendered_samples()) : 0;
-        if (!window_queue_empty() || !window_queue_has_room())
+        if (input_policy_pending() || !input_policy_has_room())
             return std::clamp(std::max(reached_us, rendered_us), now_us, deadline_us);
         const uint64_t horizon_us = paced ? std::max(reached_us, ring_horizon_us()) : reached_us;
         if ((paced && deadline_us <= horizon_us) || (!paced && reached_us >= retrace_us)) {
@@ -259,8 +260,7 @@ void pump()
         look_at_display(0);
     take_sdl_events();
     window_update_capture();
-    window_queue_deliver();
-    window_pause_if_owed();
+    input_policy_pump();
 }
 
 void close()

@@ -4,7 +4,7 @@
 //   video.cpp           the window, the picture and its presentation
 //   frame_queue.cpp     frames that changed, kept until their wall moment
 //   screenshot_key.cpp  F12: the screen saved as the first free dorvane-NNNN.png
-//   keyboard_mouse.cpp  keys, the mouse, the focus, and the queue of input for pump()
+//   keyboard_mouse.cpp  keys, the mouse and the focus, into the host input policy
 //   controller.cpp      the game controller or joystick as joystick A
 //   audio_out.cpp       the ring the sound device pulls from
 #pragma once
@@ -64,14 +64,9 @@ void window_frame_queue_push(const uint8_t* frame, const uint8_t* dac_rgb6, uint
 // left, 0 when none is.
 uint64_t window_frame_queue_show_due(uint64_t wall_us);
 
-// ---- keyboard, mouse and the input queue (keyboard_mouse.cpp) ----------------------
+// ---- keyboard and mouse (keyboard_mouse.cpp) ----------------------------------------
+// What SDL reports becomes the host's input policy's (pc/input_policy.h).
 void window_input_reset();
-bool window_queue_push(const HostInput& input);
-bool window_queue_empty();
-// Room for what one SDL event may add (releasing every held key at most).
-bool window_queue_has_room();
-// Hands the queued input to the core through its door.
-void window_queue_deliver();
 void window_key_event(const SDL_KeyboardEvent& key);
 void window_mouse_motion(int xrel, int yrel);
 void window_mouse_button(const SDL_MouseButtonEvent& button);
@@ -79,8 +74,6 @@ void window_mouse_button(const SDL_MouseButtonEvent& button);
 void window_input_window_event(const SDL_WindowEvent& event);
 // Captures the mouse, or lets it go, as the stage and the focus say.
 void window_update_capture();
-// A stage that lost the focus is paused by typing P (again when it was lost).
-void window_pause_if_owed();
 
 // ---- game controller (controller.cpp) ------------------------------------------
 void window_controller_reset();
