@@ -28,8 +28,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DDORVANE_TESTS=OFF \
     -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
     -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
     -DDORVANE_DESKTOP_EXEC=/usr/games/dorvane -DDORVANE_WEB=OFF >/dev/null
-# What the package holds: the game, its icons and the listing's screenshots.
-cmake --build "$build" -j"$jobs" --target dorvane dorvane_icons dorvane_screenshots
+# What the package holds: the game, its man page, its icons and the listing's screenshots.
+cmake --build "$build" -j"$jobs" --target dorvane dorvane_icons dorvane_screenshots dorvane_man_page
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)

@@ -1,13 +1,14 @@
 // The executable: the harness's command line, the machine, then the game.
 #include <cstdio>
 
+#include "flow/game_options.h"
 #include "flow/startup.h"
 #include "pc/host.h"
 #include "pc/window/window_settings.h"
 
 int main(int argc, char** argv)
 {
-    if (!host_parse_options(argc, argv, host_options))
+    if (!host_parse_options(argc, argv, host_options, game_option_table()))
         return 2;
     // A window a player uses remembers its size and fullscreen; a scripted or
     // replayed run opens the same way on every machine.

@@ -8,6 +8,7 @@
 #include "devices/joystick.h"
 #include "devices/mouse.h"
 #include "devices/tick_scheduler.h"
+#include "flow/game_options.h"
 #include "flow/geometry.h"
 #include "flow/keyboard.h"
 #include "flow/message_screens.h"
@@ -38,35 +39,13 @@ constexpr uint16_t SEED_MASK = 0xFFFF;
 // The highscore file when the command line names none.
 constexpr const char* HIGHSCORE_FILE_DEFAULT = "dorvane.hsc";
 
-constexpr const char* HELP_TEXT =
+constexpr const char* HELP_INTRO =
     "Usage: dorvane [OPTIONS] [ADLIB]\n"
     "A tile-matching puzzle: pair equal stones joined by a route of at most three\n"
     "straight segments, five stages against the clock. ADLIB (the only argument\n"
     "left after the options, any letter case) turns on FM music and effects.\n"
-    "\n"
-    "Options:\n"
-    "  --help             print this text and exit\n"
-    "  --version          print the version and exit\n"
-    "  --seed N           seed the random generator with N (0..65535)\n"
-    "  --headless         no window and no audio; virtual time runs at full speed\n"
-    "  --script FILE      read input from FILE (keys, mouse, joystick, waits, shots)\n"
-    "  --audio-out FILE   write the OPL2 and speaker output as a 16-bit mono WAV\n"
-    "  --hsc FILE         the highscore file (default: dorvane.hsc in the current\n"
-    "                     directory)\n"
-    "  --desktop          as the menu entry starts it: the highscores in the data\n"
-    "                     directory, $XDG_DATA_HOME/dorvane/dorvane.hsc (default\n"
-    "                     ~/.local/share/dorvane/); --hsc still wins\n"
-    "  --no-mouse         behave as if no mouse driver answered\n"
-    "  --joystick         headless: a joystick is connected\n"
-    "  --fullscreen       start the window in desktop fullscreen (Alt-Enter toggles)\n"
-    "  --scale N          open the window N x 320 by N x 240 (1..8, default 3)\n"
-    "  --dump-boards      print the boards of stages 0 to 4, Game A then Game B\n"
-    "  --record FILE      write the game's input with its timing to FILE\n"
-    "  --replay FILE      play a recorded game back exactly (window or headless)\n"
-    "  --solve            for each of those boards: clearable, with 1 or 2 jokers,\n"
-    "                     not clearable, or unknown; the removals and the time\n"
-    "  --solve-limit S    the solver's time per board in seconds (default 10)\n"
-    "  --far-heap BYTES   the far heap's size (0 makes start-up fail)\n"
+    "\n";
+constexpr const char* HELP_KEYS =
     "\n"
     "Menu:  F1 Game A (professionals)  F2 Game B (beginners)  F3 highscores\n"
     "       F4 instructions  F5 training mode  F10 quit\n"
@@ -75,6 +54,14 @@ constexpr const char* HELP_TEXT =
     "       F10 surrender\n"
     "Anywhere: Alt-S music on/off, Alt-X quit\n"
     "Window:  Alt-Enter full screen on/off, F12 screenshot (dorvane-0001.png, ...)\n";
+
+void write_help()
+{
+    std::fputs(HELP_INTRO, stdout);
+    const OptionTable tables[] = {host_option_table(), game_option_table()};
+    options_write_help(stdout, tables, 2);
+    std::fputs(HELP_KEYS, stdout);
+}
 
 // Chooses the geometry by the screen width. Only the 320 x 200 screen exists,
 // so the constants of flow/geometry.h are all there is to choose.
@@ -97,15 +84,17 @@ void show_menu()
     show_menu_picture();
 }
 
-// The one place that decides which highscore file the game uses: the one
-// the command line (or a replay, with its own copy) names; else, started
+// The one place that decides which highscore file the game uses: a replay's
+// own copy (or the file a test names); else the one --hsc names; else, started
 // from the menu entry (--desktop), dorvane.hsc in the player's data
 // directory, made on the first save; else the design's dorvane.hsc in the
 // current directory. The machine learns it too, so that a recording keeps
 // that file's table.
-const char* highscore_file(const HostOptions& options, bool& in_data_directory)
+const char* highscore_file(const HostOptions& host, const GameOptions& options, bool& in_data_directory)
 {
     in_data_directory = false;
+    if (host.hsc_path)
+        return host.hsc_path;
     if (options.hsc_path)
         return options.hsc_path;
     if (options.desktop) {
@@ -142,16 +131,17 @@ int dorvane_main(const HostOptions& given)
 {
     HostOptions options = given;
     bool in_data_directory = false;
-    options.hsc_path = highscore_file(given, in_data_directory);
+    const GameOptions& game_side = game_options;
+    options.hsc_path = highscore_file(given, game_side, in_data_directory);
     if (options.help) {
-        std::fputs(HELP_TEXT, stdout);
+        write_help();
         return 0;
     }
     if (options.version) {
         std::fputs(VERSION_TEXT, stdout);
         return 0;
     }
-    if (options.dump_boards || options.solve) {
+    if (game_side.dump_boards || game_side.solve) {
         uint16_t seed = options.seed;
         if (!options.seed_given) {
             // The seed the game itself would take: the machine's BIOS tick
@@ -165,11 +155,11 @@ int dorvane_main(const HostOptions& given)
             seed = static_cast<uint16_t>(pc_bios_tick_count() & SEED_MASK);
         }
         seed_random(seed);
-        if (options.dump_boards)
+        if (game_side.dump_boards)
             dump_boards(stdout);
         else
-            solve_deals(stdout, options.solve_limit_s > 0.0 ? options.solve_limit_s
-                                                            : SOLVE_LIMIT_DEFAULT_S);
+            solve_deals(stdout, game_side.solve_limit_s > 0.0 ? game_side.solve_limit_s
+                                                              : SOLVE_LIMIT_DEFAULT_S);
         std::fflush(stdout);
         return 0;
     }

@@ -7,14 +7,17 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "pc/option_table.h"
+
 // ---- command line -------------------------------------------------------------
 // --scale: the window is 1 to 8 times 320 x 240; 8 is beyond any desktop of
 // today, and a bigger factor would only be cut down by the window system.
 constexpr int WINDOW_SCALE_MAX = 8;
 constexpr int WINDOW_SCALE_DEFAULT = 3;  // 960 x 720
 
-// Options begin with "--" and are taken out; what remains is handed to the
-// game's own start-up (where exactly one "ADLIB" enables FM).
+// The host's options (pc/host_options.cpp has their table). Options begin
+// with "--" and are taken out; what remains is handed to the game's own
+// start-up (where exactly one "ADLIB" enables FM).
 struct HostOptions {
     bool help = false;
     bool version = false;
@@ -23,11 +26,11 @@ struct HostOptions {
     bool headless = false;
     const char* script_path = nullptr;
     const char* audio_out_path = nullptr;
-    const char* hsc_path = nullptr;  // --hsc; none: the game's start picks its default
-    bool desktop = false;  // --desktop: started from the menu entry (the table in the data directory)
+    // The game's highscore file, whose content a recording carries: named by
+    // the game's start before host_start, or by a replay (its private copy).
+    const char* hsc_path = nullptr;
     bool no_mouse = false;
     bool joystick = false;   // headless: a joystick is connected
-    bool dump_boards = false;
     bool fullscreen = false;  // the window starts in desktop fullscreen
     int window_scale = WINDOW_SCALE_DEFAULT;  // the window is this many times 320 x 240
     bool window_scale_given = false;          // --scale was given: it wins over the remembered one
@@ -35,8 +38,6 @@ struct HostOptions {
     // (pc/window/window_settings.h); none: nothing remembered. The program's
     // start names it for a window a player uses, never for tests or scripts.
     const char* window_settings_path = nullptr;
-    bool solve = false;          // --solve: a verdict for every board of --dump-boards
-    double solve_limit_s = 0.0;  // --solve-limit: seconds per board; 0 = the solver's default
     uint32_t far_heap_bytes = 0x60000;  // test hook: 0 makes the start-up reservation fail
     const char* record_path = nullptr;  // --record: write the game's input (docs/replay.md)
     const char* replay_path = nullptr;  // --replay: play a recording back
@@ -48,10 +49,13 @@ struct HostOptions {
     char** game_argv = nullptr;
 };
 
-// Parses argv. On a bad command line prints one line to stderr and returns false
-// (the caller exits with code 2).
-bool host_parse_options(int argc, char** argv, HostOptions& options);
 extern HostOptions host_options;
+// The host's table, filling in `options`.
+OptionTable host_option_table(HostOptions& options = host_options);
+// Parses argv through the host's table and the game's (none: the host's
+// alone), then loads a --replay. On a bad command line prints one line to
+// stderr and returns false (the caller exits with code 2).
+bool host_parse_options(int argc, char** argv, HostOptions& options, const OptionTable& game = {});
 
 // Opens the machine with the chosen backend (window or headless), loads the
 // script if one is given (a bad script: one line on stderr naming the line,

@@ -1,20 +1,24 @@
-// The command line of the harness: options begin with "--" and are taken out
-// before the game's own rule ("ADLIB") sees what remains.
+// The host's options (the machine, its backend and window, input, recording
+// and captures) as one table, and the harness's command line read through it
+// and the game's table: options begin with "--" and are taken out before the
+// game's own rule ("ADLIB") sees what remains.
 #include "pc/host.h"
-#include "pc/printable.h"
 #include "pc/replay.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 HostOptions host_options;
 
 namespace {
 
-// A day: more than any board could need, and no overflow of the clock.
-constexpr double SOLVE_LIMIT_MAX_S = 86400.0;
+constexpr const char* TAKEN = nullptr;
+
+HostOptions& host(void* options)
+{
+    return *static_cast<HostOptions*>(options);
+}
 
 bool parse_number(const char* text, unsigned long max, unsigned long& value)
 {
@@ -29,119 +33,76 @@ bool parse_number(const char* text, unsigned long max, unsigned long& value)
     return true;
 }
 
-// Seconds as a decimal number, more than 0 and at most max_s.
-bool parse_seconds(const char* text, double max_s, double& value)
-{
-    if (!text || !*text || *text == '-' || *text == '+')
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const double parsed = std::strtod(text, &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(parsed) || parsed <= 0.0 || parsed > max_s)
-        return false;
-    value = parsed;
-    return true;
-}
-
-bool fail(const char* what, const char* arg)
-{
-    std::fprintf(stderr, "dorvane: %s: %s\n", what, Printable(arg).c_str());
-    return false;
-}
+const OptionEntry HOST_OPTIONS[] = {
+    {"--help", nullptr, "print this help and exit",
+     [](void* o, const char*) { host(o).help = true; return TAKEN; }},
+    {"--version", nullptr, "print the version and exit",
+     [](void* o, const char*) { host(o).version = true; return TAKEN; }},
+    {"--seed", "N", "seed the random generator with N (0..65535)",
+     [](void* o, const char* text) {
+         unsigned long number = 0;
+         if (!parse_number(text, 65535, number))
+             return "--seed takes a number from 0 to 65535, not";
+         host(o).seed_given = true;
+         host(o).seed = static_cast<uint16_t>(number);
+         return TAKEN;
+     },
+     "Without it the seed is the clock's tick count."},
+    {"--headless", nullptr, "no window and no audio; virtual time runs at full speed",
+     [](void* o, const char*) { host(o).headless = true; return TAKEN; }},
+    {"--script", "FILE", "read input from FILE (keys, mouse, joystick, waits, shots)",
+     [](void* o, const char* path) { host(o).script_path = path; return TAKEN; },
+     "One command a line: wait, key, type, mouse, press, release, click, joy, joybutton, shot, "
+     "state, quit."},
+    {"--audio-out", "FILE", "write the OPL2 and speaker output as a 16-bit mono WAV",
+     [](void* o, const char* path) { host(o).audio_out_path = path; return TAKEN; }},
+    {"--no-mouse", nullptr, "behave as if no mouse driver answered",
+     [](void* o, const char*) { host(o).no_mouse = true; return TAKEN; },
+     "The stage times change as they do on a PC without a mouse."},
+    {"--joystick", nullptr, "headless: a joystick is connected",
+     [](void* o, const char*) { host(o).joystick = true; return TAKEN; }},
+    {"--fullscreen", nullptr, "start the window in desktop fullscreen (Alt-Enter toggles)",
+     [](void* o, const char*) { host(o).fullscreen = true; return TAKEN; }},
+    {"--scale", "N", "open the window N x 320 by N x 240 (1..8, default 3)",
+     [](void* o, const char* text) {
+         unsigned long number = 0;
+         if (!parse_number(text, static_cast<unsigned long>(WINDOW_SCALE_MAX), number) || number == 0)
+             return "--scale takes a number from 1 to 8, not";
+         host(o).window_scale = static_cast<int>(number);
+         host(o).window_scale_given = true;
+         return TAKEN;
+     },
+     "The picture keeps its 4:3 shape at any window size, with black bars where the window is "
+     "wider or taller."},
+    {"--record", "FILE", "write the game's input with its timing to FILE",
+     [](void* o, const char* path) { host(o).record_path = path; return TAKEN; },
+     "With it goes what else decides the game: the seed, the arguments, the highscore file found."},
+    {"--replay", "FILE", "play a recorded game back exactly (window or headless)",
+     [](void* o, const char* path) { host(o).replay_path = path; return TAKEN; },
+     "Live input is ignored and the highscore file is not touched."},
+    {"--far-heap", "BYTES", "the far heap's size (0 makes start-up fail)",
+     [](void* o, const char* text) {
+         unsigned long number = 0;
+         if (!parse_number(text, 0xA0000, number))
+             return "--far-heap takes a byte count up to 655360, not";
+         host(o).far_heap_bytes = static_cast<uint32_t>(number);
+         return TAKEN;
+     },
+     "A test hook: the start-up then fails as on a machine without memory."},
+};
 
 }  // namespace
 
-bool host_parse_options(int argc, char** argv, HostOptions& options)
+OptionTable host_option_table(HostOptions& options)
 {
-    static char* remaining[256];
-    int kept = 0;
-    remaining[kept++] = argc > 0 ? argv[0] : const_cast<char*>("dorvane");
+    return option_table("Machine options", HOST_OPTIONS, &options);
+}
 
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strncmp(arg, "--", 2) != 0) {
-            if (kept >= 255)
-                return fail("too many arguments", arg);
-            remaining[kept++] = argv[i];
-            continue;
-        }
-        auto value = [&](const char* option) -> const char* {
-            if (i + 1 >= argc) {
-                fail("option needs a value", option);
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        unsigned long number = 0;
-        if (std::strcmp(arg, "--help") == 0) {
-            options.help = true;
-        } else if (std::strcmp(arg, "--version") == 0) {
-            options.version = true;
-        } else if (std::strcmp(arg, "--seed") == 0) {
-            const char* text = value(arg);
-            if (!text)
-                return false;
-            if (!parse_number(text, 65535, number))
-                return fail("--seed takes a number from 0 to 65535, not", text);
-            options.seed_given = true;
-            options.seed = static_cast<uint16_t>(number);
-        } else if (std::strcmp(arg, "--headless") == 0) {
-            options.headless = true;
-        } else if (std::strcmp(arg, "--script") == 0) {
-            if (!(options.script_path = value(arg)))
-                return false;
-        } else if (std::strcmp(arg, "--audio-out") == 0) {
-            if (!(options.audio_out_path = value(arg)))
-                return false;
-        } else if (std::strcmp(arg, "--hsc") == 0) {
-            if (!(options.hsc_path = value(arg)))
-                return false;
-        } else if (std::strcmp(arg, "--desktop") == 0) {
-            options.desktop = true;
-        } else if (std::strcmp(arg, "--no-mouse") == 0) {
-            options.no_mouse = true;
-        } else if (std::strcmp(arg, "--joystick") == 0) {
-            options.joystick = true;
-        } else if (std::strcmp(arg, "--dump-boards") == 0) {
-            options.dump_boards = true;
-        } else if (std::strcmp(arg, "--fullscreen") == 0) {
-            options.fullscreen = true;
-        } else if (std::strcmp(arg, "--scale") == 0) {
-            const char* text = value(arg);
-            if (!text)
-                return false;
-            if (!parse_number(text, static_cast<unsigned long>(WINDOW_SCALE_MAX), number) || number == 0)
-                return fail("--scale takes a number from 1 to 8, not", text);
-            options.window_scale = static_cast<int>(number);
-            options.window_scale_given = true;
-        } else if (std::strcmp(arg, "--record") == 0) {
-            if (!(options.record_path = value(arg)))
-                return false;
-        } else if (std::strcmp(arg, "--replay") == 0) {
-            if (!(options.replay_path = value(arg)))
-                return false;
-        } else if (std::strcmp(arg, "--solve") == 0) {
-            options.solve = true;
-        } else if (std::strcmp(arg, "--solve-limit") == 0) {
-            const char* text = value(arg);
-            if (!text)
-                return false;
-            if (!parse_seconds(text, SOLVE_LIMIT_MAX_S, options.solve_limit_s))
-                return fail("--solve-limit takes seconds above 0 and up to 86400, not", text);
-        } else if (std::strcmp(arg, "--far-heap") == 0) {
-            const char* text = value(arg);
-            if (!text)
-                return false;
-            if (!parse_number(text, 0xA0000, number))
-                return fail("--far-heap takes a byte count up to 655360, not", text);
-            options.far_heap_bytes = static_cast<uint32_t>(number);
-        } else {
-            return fail("unknown option", arg);
-        }
-    }
-    remaining[kept] = nullptr;
-    options.game_argc = kept;
-    options.game_argv = remaining;
+bool host_parse_options(int argc, char** argv, HostOptions& options, const OptionTable& game)
+{
+    const OptionTable tables[] = {host_option_table(options), game};
+    if (!options_parse(argc, argv, tables, game.count ? 2 : 1, options.game_argc, options.game_argv))
+        return false;
     // The recording's own options and arguments replace those of the command line.
     if (options.replay_path && !replay_load(options.replay_path, options))
         return false;
