@@ -23,8 +23,8 @@ constexpr size_t CHUNK_SAMPLES = 1024;
 // the speaker's level) and clamps its own sum; a five-voice song with the
 // usual carrier levels (8 to 16 steps down) peaks between -10 and -4 dBFS.
 // So its output is taken as it comes, through the card's output capacitor
-// (pc/high_pass.h), and the speaker, which is not on the card, is added
-// to it.
+// (pc/high_pass.h) and the mix's gain (audio_mix.h), and the speaker, which
+// is not on the card, is added to it.
 
 constexpr size_t PATH_CHARS = 512;
 constexpr size_t PROBLEM_CHARS = 160;
@@ -71,6 +71,8 @@ void render_chunk(size_t count)
     int16_t* out = mix.pending.data() + mix.pending_count;
     render_chip(out, count);
     mix.card_output.run(out, count);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = audio_chip_gain(out[i]);
     add_speaker(out, mix.rendered_samples, count);
     mix.pending_count += count;
     mix.rendered_samples += count;

@@ -6,6 +6,21 @@
 #include <cstddef>
 #include <cstdint>
 
+// The chip's samples (after the card's output capacitor) are taken down to
+// three quarters (-2.5 dB) before the speaker is added: the loudest chords of
+// a song under the low-time warning reach the emulator's own full scale, and
+// between its samples the wave rises above that (+0.4 to +0.6 dB, measured
+// at four times the rate); at 3/4 every render keeps a true peak under -1 dB
+// of full scale and no sample reaches it. The emulator's output itself is
+// left as it computes it; this gain is the mix's. Rounded to the nearest
+// step (halves upwards), in integers: the same bytes in every backend.
+constexpr int32_t CHIP_GAIN_QUARTERS = 3;
+constexpr int16_t audio_chip_gain(int16_t sample)
+{
+    // Negative numbers shift arithmetically (towards minus infinity).
+    return static_cast<int16_t>((sample * CHIP_GAIN_QUARTERS + 2) >> 2);
+}
+
 // The sources, given once at start-up: the chip renders samples, the speaker
 // adds itself to them (samples counted from power-on).
 using AudioRender = void (*)(int16_t* samples, size_t count);

@@ -12,8 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "pc/audio_mix.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/tone_levels.h"
+#include "tests/support/true_peak.h"
 
 namespace {
 
@@ -225,8 +227,9 @@ TEST_P(FmSineTest, ComesThroughAtItsPitchWithItsImageFarBelow)
     int peak = 0;
     for (size_t i = from; i < from + count; ++i)
         peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-    // One voice at full level peaks near 8192 (-12 dBFS) whatever its pitch.
-    EXPECT_NEAR(peak, 8192, 8192 * 0.08);
+    // One voice at full level peaks near 8192 (-12 dBFS) whatever its pitch,
+    // taken down by the mix's gain.
+    EXPECT_NEAR(peak, audio_chip_gain(8192), 8192 * 0.06);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pitches, FmSineTest,
@@ -244,9 +247,9 @@ TEST(AudioCapture, TwoIdenticalRunsGiveIdenticalBytes)
     int peak = 0;
     for (int16_t s : samples_of(first))
         peak = std::max(peak, std::abs(static_cast<int>(s)));
-    // Five voices at a usual level: loud, not clipping.
+    // Five voices at a usual level and the speaker over them: loud, with headroom.
     EXPECT_GT(peak, 8000);
-    EXPECT_LT(peak, 32000);
+    EXPECT_LE(headroom_of(samples_of(first)).true_peak_dbtp, MOST_TRUE_PEAK_DBTP);
 }
 
 TEST(AudioCapture, AnUnwritableFileFailsTheStart)

@@ -1,7 +1,8 @@
 // The OPL2's output as a player hears it: sample for sample what libadplug's
 // emulator computes for the same writes at the chip's own rate, through the
-// card's output capacitor (pc/high_pass.h); and in a whole game with the
-// music, the effects and the low-time warning, no offset and no clipping.
+// card's output capacitor (pc/high_pass.h) and the mix's gain; and in a whole
+// game with the music, the effects and the low-time warning, no offset, no
+// clipping and a true peak under -1 dB of full scale.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +15,13 @@ extern "C" {
 #include <adplug/fmopl.h>
 }
 
+#include "pc/audio_mix.h"
 #include "pc/high_pass.h"
 #include "sound/effects.h"
 #include "tests/support/exe_runner.h"
 #include "tests/support/sound_fixture.h"
 #include "tests/support/tone_levels.h"
+#include "tests/support/true_peak.h"
 
 namespace {
 
@@ -68,6 +71,8 @@ std::vector<int16_t> reference_render(const std::vector<OplWrite>& writes, size_
     OPLDestroy(chip);
     HighPass capacitor;
     capacitor.run(out.data(), out.size());
+    for (int16_t& sample : out)
+        sample = audio_chip_gain(sample);
     return out;
 }
 
@@ -199,7 +204,7 @@ TEST_F(ChipOutputTest, TheWarningsOvertonesFoldNoImageIntoItsSpectrum)
 // The game itself, headless: Game A's first stage played until its time
 // runs out, with picks (refusals, marks), a joker, and picks all through the
 // low-time warning, the stage song under it all.
-TEST(ChipOutputInTheGame, AStageWithWarningEffectsAndMusicHasNoOffsetAndNeverClips)
+TEST(ChipOutputInTheGame, AStageWithWarningEffectsAndMusicHasNoOffsetAndKeepsHeadroom)
 {
     std::string script = "wait 1500\nkey Space\nwait 4000\nkey F1\nwait 3000\n";
     for (int i = 0; i < 85; ++i) {
@@ -220,15 +225,15 @@ TEST(ChipOutputInTheGame, AStageWithWarningEffectsAndMusicHasNoOffsetAndNeverCli
     ASSERT_GT(samples.size(), static_cast<size_t>(205 * AUDIO_RATE_HZ));
 
     double sum = 0.0;
-    size_t at_full_scale = 0;
     int peak = 0;
     for (int16_t s : samples) {
         sum += s;
-        at_full_scale += s == 32767 || s == -32768;
         peak = std::max(peak, std::abs(static_cast<int>(s)));
     }
     EXPECT_LT(std::fabs(sum / static_cast<double>(samples.size())), 0.001 * 32768) << "the offset";
-    EXPECT_EQ(at_full_scale, 0u);
+    const Headroom headroom = headroom_of(samples);
+    EXPECT_EQ(headroom.at_full_scale, 0u);
+    EXPECT_LE(headroom.true_peak_dbtp, MOST_TRUE_PEAK_DBTP);
     EXPECT_GT(peak, 20000) << "loud passages are there";
     // The warning's second at its end: offset-free too.
     const size_t last_second = samples.size() - 4 * AUDIO_RATE_HZ;

@@ -9,6 +9,7 @@
 
 #include "pc/backend.h"
 #include "tests/support/exe_runner.h"
+#include "tests/support/true_peak.h"
 #include "tests/support/wav_reading.h"
 
 namespace {
@@ -50,6 +51,9 @@ TEST(MusicInTheGame, AdlibPlaysTheMenuSongAndAltSLetsItDieAwayThenStartsItAgain)
     EXPECT_GT(playing, 1500.0) << "the menu song plays";
     EXPECT_LT(rms_between(samples, 14.0, 15.5), 0.05 * playing) << "switched off, the notes die away";
     EXPECT_GT(rms_between(samples, 16.5, 18.5), 1500.0) << "switched on again";
+    const Headroom headroom = headroom_of(samples);
+    EXPECT_EQ(headroom.at_full_scale, 0u);
+    EXPECT_LE(headroom.true_peak_dbtp, MOST_TRUE_PEAK_DBTP);
     const std::string state = read_text_file(dir / "s.json");
     EXPECT_NE(state.find("\"fm_available\":1"), std::string::npos) << state;
     EXPECT_NE(state.find("\"music_on\":1"), std::string::npos) << state;

@@ -11,6 +11,7 @@
 
 #include "tests/support/case_name.h"
 #include "tests/support/sound_fixture.h"
+#include "tests/support/true_peak.h"
 
 namespace {
 
@@ -104,11 +105,10 @@ TEST_P(SongAudioTest, IsAudibleAllThroughNeverClipsAndLoopsWithoutAClick)
     for (size_t at = second; at + second <= r.samples.size(); at += second)
         EXPECT_GT(rms(r.samples, at, at + second), 200.0) << "second " << at / second;
 
-    // Never clipping: the mix keeps clear of full scale.
-    int peak = 0;
-    for (int16_t s : r.samples)
-        peak = std::max(peak, std::abs(static_cast<int>(s)));
-    EXPECT_LT(peak, 30000);
+    // Never clipping: the mix keeps clear of full scale, between the samples too.
+    const Headroom headroom = headroom_of(r.samples);
+    EXPECT_EQ(headroom.at_full_scale, 0u);
+    EXPECT_LE(headroom.true_peak_dbtp, MOST_TRUE_PEAK_DBTP);
 
     // The loop: no jump in the wave around it larger than the song makes
     // anyway, and the music goes straight on.
