@@ -89,7 +89,8 @@ await tap(page, 'p');
 await expectFrame('pause.png');
 
 // The browser's own keys, with the canvas focused and without: a listener of
-// the window's sees each key after the canvas's handler.
+// the window's sees each key after the canvas's handler. F5 never reloads a
+// running game, focused or not.
 await page.evaluate(() => {
     window.seenKeys = [];
     window.addEventListener('keydown', (event) => window.seenKeys.push([event.code, event.defaultPrevented]));
@@ -104,7 +105,8 @@ for (const focused of [true, false]) {
     const seen = await page.evaluate(() => window.seenKeys);
     for (const key of BROWSER_KEYS) {
         const entry = seen.find(([code]) => code.startsWith(key));
-        check(entry && entry[1] === focused,
+        const prevented = focused || key === 'F5';
+        check(entry && entry[1] === prevented,
               `${key} with the canvas ${focused ? 'focused' : 'not focused'}: default ${entry && entry[1] ? '' : 'not '}prevented`);
     }
 }

@@ -2,7 +2,10 @@
 // sized in whole device pixels so that it stays crisp on HiDPI screens), the
 // "click to start" page (browsers start audio only after a click or a key),
 // the audio worklet, the highscore folder in IndexedDB, and `dorvanePage`,
-// which the game's C++ side calls (pc/browser/page_bridge.cpp).
+// which the game's C++ side calls (pc/browser/page_bridge.cpp). The game's
+// own script (dorvane.js) is loaded from here once the page knows that the
+// browser runs WebAssembly; the .wasm arrives through a fetch of ours, which
+// drives the loading bar and says what failed instead of a black page.
 'use strict';
 
 const DORVANE_RATE_HZ = 49716;  // the mix's rate (the YM3812's own)
@@ -22,6 +25,8 @@ const dorvanePage = (() => {
         exitCode: null,
         log: [],
         audioStats: null,   // the worklet's latest report
+        ready: false,       // the runtime is in: the game can start
+        loadError: null,    // what kept the game from loading
     };
     let audioContext = null;
     let audioNode = null;
@@ -103,6 +108,15 @@ const dorvanePage = (() => {
     watchRatio();
     canvas.addEventListener('contextmenu', (event) => event.preventDefault());
     canvas.addEventListener('mousedown', () => canvas.focus());
+    // A click or tap anywhere in the page (the bars, the buttons beside the
+    // picture) leaves the keyboard with the game, and F5 never reloads a
+    // running game, wherever the focus went.
+    document.addEventListener('pointerup', () => {
+        if (started && document.activeElement !== canvas) canvas.focus({ preventScroll: true });
+    });
+    window.addEventListener('keydown', (event) => {
+        if (started && page.closedMs === null && event.key === 'F5') event.preventDefault();
+    });
     document.getElementById('fullscreen').addEventListener('click', () => {
         if (document.fullscreenElement) document.exitFullscreen();
         else document.documentElement.requestFullscreen().catch(() => {});
@@ -121,7 +135,11 @@ const dorvanePage = (() => {
         FS.chdir(DORVANE_SAVE_DIR);
         Module.addRunDependency('save-folder');
         folderRead = new Promise((done) => FS.syncfs(true, (error) => {
-            if (error) page.log.push('dorvane: the saved highscores could not be read: ' + error);
+            if (error) {
+                page.log.push('dorvane: the saved highscores could not be read: ' + error);
+                dorvaneNotices.show('storage', 'This browser\'s storage could not be read (' + error +
+                                    '): the highscores last only while this tab is open.');
+            }
             Module.removeRunDependency('save-folder');
             done();
         }));
@@ -151,13 +169,65 @@ const dorvanePage = (() => {
         return given !== null ? given.split(' ').filter((a) => a !== '') : ['ADLIB'];
     }
 
+    // ---- loading: the game's script, then its .wasm with a loading bar ------
+    function fail(text) {
+        page.loadError = text;
+        page.log.push('dorvane: ' + text);
+        dorvaneNotices.loaded();
+        dorvaneNotices.show('load', text);
+    }
+    async function fetchWasm(url) {
+        const response = await fetch(url);
+        if (!response.ok) throw new Error(`${url}: the server answered ${response.status} ${response.statusText}`);
+        // A compressed answer's length is not the length of what is read.
+        const encoding = response.headers.get('Content-Encoding');
+        const total = !encoding || encoding === 'identity' ? Number(response.headers.get('Content-Length')) || 0 : 0;
+        if (!response.body) return response.arrayBuffer();
+        const reader = response.body.getReader();
+        const parts = [];
+        let received = 0;
+        for (;;) {
+            const { done, value } = await reader.read();
+            if (done) break;
+            parts.push(value);
+            received += value.length;
+            dorvaneNotices.progress(received, total);
+        }
+        const bytes = new Uint8Array(received);
+        let at = 0;
+        for (const part of parts) { bytes.set(part, at); at += part.length; }
+        return bytes.buffer;
+    }
+    function instantiateWasm(imports, receive) {
+        dorvaneNotices.progress(0, 0);
+        fetchWasm('dorvane.wasm')
+            .then((bytes) => WebAssembly.instantiate(bytes, imports))
+            .then((result) => { dorvaneNotices.loaded(); receive(result.instance, result.module); })
+            .catch((error) => fail(`The game could not be loaded: ${error.message || error}. ` +
+                                   'Check the connection and reload the page.'));
+        return {};
+    }
+    function loadGame() {
+        if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+            fail('This browser cannot run WebAssembly, which the game needs. ' +
+                 'Try a current Firefox, Chrome, Edge or Safari, or turn WebAssembly back on.');
+            return;
+        }
+        const script = document.createElement('script');
+        script.src = 'dorvane.js';
+        script.async = true;
+        script.onerror = () => fail('The game could not be loaded: dorvane.js did not arrive. ' +
+                                    'Check the connection and reload the page.');
+        document.body.appendChild(script);
+    }
+
     // ---- start: the first click or key ------------------------------------
     let runtimeReady = false, startWanted = false, audioReady = Promise.resolve();
     function startAudio() {
         try {
             audioContext = new AudioContext({ sampleRate: DORVANE_RATE_HZ, latencyHint: 'interactive' });
         } catch (error) {
-            page.log.push('dorvane: no audio: ' + error);
+            silent(error);
             return Promise.resolve();
         }
         audioContext.resume();
@@ -165,7 +235,12 @@ const dorvanePage = (() => {
             audioNode = new AudioWorkletNode(audioContext, 'dorvane-output', { outputChannelCount: [1] });
             audioNode.port.onmessage = (event) => { page.audioStats = event.data; };
             audioNode.connect(audioContext.destination);
-        }).catch((error) => { page.log.push('dorvane: no audio: ' + error); audioNode = null; });
+        }).catch((error) => { silent(error); audioNode = null; });
+    }
+    function silent(error) {
+        page.log.push('dorvane: no audio: ' + error);
+        dorvaneNotices.show('audio', 'No sound: the browser could not start the game\'s audio (' + error +
+                            '). The game runs silent.');
     }
     function requestStart(withAudio) {
         if (startWanted) return;
@@ -206,7 +281,10 @@ const dorvanePage = (() => {
         print: (text) => { page.log.push(text); console.log(text); },
         printErr: (text) => { page.log.push(text); console.warn(text); },
         preRun: [mountSaveFolder, preloadFiles],
-        onRuntimeInitialized: () => { runtimeReady = true; runIfReady(); },
+        instantiateWasm,
+        onAbort: (what) => fail('The game stopped: ' + what + '. Reload the page to start again.'),
+        onRuntimeInitialized: () => { runtimeReady = page.ready = true; runIfReady(); },
     };
+    loadGame();
     return page;
 })();
