@@ -1,4 +1,4 @@
-// The console codes of the PC keyboard, for the window and the input script.
+// The console codes of the PC keyboard, for the hosts' keyboards and the input script.
 #include "pc/keymap.h"
 
 #include <array>
@@ -7,26 +7,26 @@
 namespace {
 
 // A key that types a character: its two faces on the US layout, the
-// physical key and the PC scan code that the BIOS reports with it.
+// physical key and the scan code that the BIOS reports with it.
 struct PrintableKey {
     char base;
     char shifted;
-    SDL_Scancode scancode;
+    PcKey key;
     uint8_t pc_scan;
 };
 
 constexpr std::array<PrintableKey, 22> SYMBOL_KEYS{{
-    {'1', '!', SDL_SCANCODE_1, 2},           {'2', '@', SDL_SCANCODE_2, 3},
-    {'3', '#', SDL_SCANCODE_3, 4},           {'4', '$', SDL_SCANCODE_4, 5},
-    {'5', '%', SDL_SCANCODE_5, 6},           {'6', '^', SDL_SCANCODE_6, 7},
-    {'7', '&', SDL_SCANCODE_7, 8},           {'8', '*', SDL_SCANCODE_8, 9},
-    {'9', '(', SDL_SCANCODE_9, 10},          {'0', ')', SDL_SCANCODE_0, 11},
-    {'-', '_', SDL_SCANCODE_MINUS, 12},      {'=', '+', SDL_SCANCODE_EQUALS, 13},
-    {'[', '{', SDL_SCANCODE_LEFTBRACKET, 26}, {']', '}', SDL_SCANCODE_RIGHTBRACKET, 27},
-    {'\\', '|', SDL_SCANCODE_BACKSLASH, 43}, {';', ':', SDL_SCANCODE_SEMICOLON, 39},
-    {'\'', '"', SDL_SCANCODE_APOSTROPHE, 40}, {'`', '~', SDL_SCANCODE_GRAVE, 41},
-    {',', '<', SDL_SCANCODE_COMMA, 51},      {'.', '>', SDL_SCANCODE_PERIOD, 52},
-    {'/', '?', SDL_SCANCODE_SLASH, 53},      {' ', ' ', SDL_SCANCODE_SPACE, 57},
+    {'1', '!', PcKey::digit_1, 2},           {'2', '@', PcKey::digit_2, 3},
+    {'3', '#', PcKey::digit_3, 4},           {'4', '$', PcKey::digit_4, 5},
+    {'5', '%', PcKey::digit_5, 6},           {'6', '^', PcKey::digit_6, 7},
+    {'7', '&', PcKey::digit_7, 8},           {'8', '*', PcKey::digit_8, 9},
+    {'9', '(', PcKey::digit_9, 10},          {'0', ')', PcKey::digit_0, 11},
+    {'-', '_', PcKey::minus, 12},      {'=', '+', PcKey::equals, 13},
+    {'[', '{', PcKey::left_bracket, 26}, {']', '}', PcKey::right_bracket, 27},
+    {'\\', '|', PcKey::backslash, 43}, {';', ':', PcKey::semicolon, 39},
+    {'\'', '"', PcKey::apostrophe, 40}, {'`', '~', PcKey::grave, 41},
+    {',', '<', PcKey::comma, 51},      {'.', '>', PcKey::period, 52},
+    {'/', '?', PcKey::slash, 53},      {' ', ' ', PcKey::space, 57},
 }};
 
 // PC scan codes of the letter keys, 'a' first (the Alt-letter codes).
@@ -38,8 +38,7 @@ constexpr std::array<uint8_t, 26> LETTER_SCAN{
 // Keys delivered the same whatever the modifiers (ascii 0: extended, 0 then scan).
 struct NamedKey {
     std::string_view name;
-    SDL_Keycode sym;
-    SDL_Scancode scancode;
+    PcKey key;
     uint8_t ascii;
     uint8_t scan;
 };
@@ -47,55 +46,55 @@ struct NamedKey {
 constexpr uint8_t ENTER = 13, BACKSPACE = 8, ESCAPE = 27, TAB = 9, SPACE = 32;
 
 constexpr std::array<NamedKey, 27> NAMED_KEYS{{
-    {"Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, ENTER, 28},
-    {"Backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, BACKSPACE, 14},
-    {"Escape", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, ESCAPE, 1},
-    {"Tab", SDLK_TAB, SDL_SCANCODE_TAB, TAB, 15},
-    {"Space", SDLK_SPACE, SDL_SCANCODE_SPACE, SPACE, 57},
-    {"F1", SDLK_F1, SDL_SCANCODE_F1, 0, 59},
-    {"F2", SDLK_F2, SDL_SCANCODE_F2, 0, 60},
-    {"F3", SDLK_F3, SDL_SCANCODE_F3, 0, 61},
-    {"F4", SDLK_F4, SDL_SCANCODE_F4, 0, 62},
-    {"F5", SDLK_F5, SDL_SCANCODE_F5, 0, 63},
-    {"F6", SDLK_F6, SDL_SCANCODE_F6, 0, 64},
-    {"F7", SDLK_F7, SDL_SCANCODE_F7, 0, 65},
-    {"F8", SDLK_F8, SDL_SCANCODE_F8, 0, 66},
-    {"F9", SDLK_F9, SDL_SCANCODE_F9, 0, 67},
-    {"F10", SDLK_F10, SDL_SCANCODE_F10, 0, 68},
-    {"F11", SDLK_F11, SDL_SCANCODE_F11, 0, 133},
-    {"F12", SDLK_F12, SDL_SCANCODE_F12, 0, 134},
-    {"Up", SDLK_UP, SDL_SCANCODE_UP, 0, 72},
-    {"Down", SDLK_DOWN, SDL_SCANCODE_DOWN, 0, 80},
-    {"Left", SDLK_LEFT, SDL_SCANCODE_LEFT, 0, 75},
-    {"Right", SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0, 77},
-    {"Home", SDLK_HOME, SDL_SCANCODE_HOME, 0, 71},
-    {"End", SDLK_END, SDL_SCANCODE_END, 0, 79},
-    {"PgUp", SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, 0, 73},
-    {"PgDn", SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, 0, 81},
-    {"Insert", SDLK_INSERT, SDL_SCANCODE_INSERT, 0, 82},
-    {"Delete", SDLK_DELETE, SDL_SCANCODE_DELETE, 0, 83},
+    {"Enter", PcKey::enter, ENTER, 28},
+    {"Backspace", PcKey::backspace, BACKSPACE, 14},
+    {"Escape", PcKey::escape, ESCAPE, 1},
+    {"Tab", PcKey::tab, TAB, 15},
+    {"Space", PcKey::space, SPACE, 57},
+    {"F1", PcKey::f1, 0, 59},
+    {"F2", PcKey::f2, 0, 60},
+    {"F3", PcKey::f3, 0, 61},
+    {"F4", PcKey::f4, 0, 62},
+    {"F5", PcKey::f5, 0, 63},
+    {"F6", PcKey::f6, 0, 64},
+    {"F7", PcKey::f7, 0, 65},
+    {"F8", PcKey::f8, 0, 66},
+    {"F9", PcKey::f9, 0, 67},
+    {"F10", PcKey::f10, 0, 68},
+    {"F11", PcKey::f11, 0, 133},
+    {"F12", PcKey::f12, 0, 134},
+    {"Up", PcKey::up, 0, 72},
+    {"Down", PcKey::down, 0, 80},
+    {"Left", PcKey::left, 0, 75},
+    {"Right", PcKey::right, 0, 77},
+    {"Home", PcKey::home, 0, 71},
+    {"End", PcKey::end, 0, 79},
+    {"PgUp", PcKey::page_up, 0, 73},
+    {"PgDn", PcKey::page_down, 0, 81},
+    {"Insert", PcKey::insert, 0, 82},
+    {"Delete", PcKey::del, 0, 83},
 }};
 
 // The numeric keypad: a digit with Num Lock (Shift inverts it), otherwise the
 // cursor key printed beside it (nav_scan 0: none, the 5 key). The operator
 // keys type their character either way.
 struct KeypadKey {
-    SDL_Keycode sym;
+    PcKey key;
     uint8_t ascii;
     uint8_t digit_scan;
     uint8_t nav_scan;
 };
 
 constexpr std::array<KeypadKey, 11> KEYPAD_NUMBERS{{
-    {SDLK_KP_7, '7', 71, 71}, {SDLK_KP_8, '8', 72, 72}, {SDLK_KP_9, '9', 73, 73},
-    {SDLK_KP_4, '4', 75, 75}, {SDLK_KP_5, '5', 76, 0},  {SDLK_KP_6, '6', 77, 77},
-    {SDLK_KP_1, '1', 79, 79}, {SDLK_KP_2, '2', 80, 80}, {SDLK_KP_3, '3', 81, 81},
-    {SDLK_KP_0, '0', 82, 82}, {SDLK_KP_PERIOD, '.', 83, 83},
+    {PcKey::keypad_7, '7', 71, 71}, {PcKey::keypad_8, '8', 72, 72}, {PcKey::keypad_9, '9', 73, 73},
+    {PcKey::keypad_4, '4', 75, 75}, {PcKey::keypad_5, '5', 76, 0},  {PcKey::keypad_6, '6', 77, 77},
+    {PcKey::keypad_1, '1', 79, 79}, {PcKey::keypad_2, '2', 80, 80}, {PcKey::keypad_3, '3', 81, 81},
+    {PcKey::keypad_0, '0', 82, 82}, {PcKey::keypad_period, '.', 83, 83},
 }};
 
 constexpr std::array<KeypadKey, 5> KEYPAD_OPERATORS{{
-    {SDLK_KP_DIVIDE, '/', 53, 0}, {SDLK_KP_MULTIPLY, '*', 55, 0}, {SDLK_KP_MINUS, '-', 74, 0},
-    {SDLK_KP_PLUS, '+', 78, 0},   {SDLK_KP_ENTER, ENTER, 28, 0},
+    {PcKey::keypad_divide, '/', 53, 0}, {PcKey::keypad_multiply, '*', 55, 0}, {PcKey::keypad_minus, '-', 74, 0},
+    {PcKey::keypad_plus, '+', 78, 0},   {PcKey::keypad_enter, ENTER, 28, 0},
 }};
 
 constexpr uint8_t CTRL_BREAK_ASCII = 0;
@@ -117,7 +116,7 @@ char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' +
 KeyStroke letter_stroke(char letter, uint8_t ascii)
 {
     const int index = lower(letter) - 'a';
-    return {static_cast<uint16_t>(SDL_SCANCODE_A + index), ascii, LETTER_SCAN[static_cast<size_t>(index)]};
+    return {LETTER_SCAN[static_cast<size_t>(index)], ascii, LETTER_SCAN[static_cast<size_t>(index)]};
 }
 
 KeyStroke alt_letter(char letter) { return letter_stroke(letter, 0); }
@@ -137,7 +136,7 @@ bool keymap_from_char(char c, KeyStroke& out)
     }
     for (const PrintableKey& key : SYMBOL_KEYS) {
         if (key.base == c || key.shifted == c) {
-            out = {static_cast<uint16_t>(key.scancode), static_cast<uint8_t>(c), key.pc_scan};
+            out = {pc_key_code(key.key), static_cast<uint8_t>(c), key.pc_scan};
             return true;
         }
     }
@@ -151,12 +150,12 @@ bool keymap_from_name(std::string_view name, KeyStroke& out, bool& delivers)
         return keymap_from_char(name[0], out);
     for (const NamedKey& key : NAMED_KEYS) {
         if (equal_ignoring_case(name, key.name)) {
-            out = {static_cast<uint16_t>(key.scancode), key.ascii, key.scan};
+            out = {pc_key_code(key.key), key.ascii, key.scan};
             return true;
         }
     }
     if (equal_ignoring_case(name, "Ctrl-Break")) {
-        out = {static_cast<uint16_t>(SDL_SCANCODE_PAUSE), CTRL_BREAK_ASCII, 0};
+        out = {pc_key_code(PcKey::pause), CTRL_BREAK_ASCII, 0};
         delivers = false;
         return true;
     }
@@ -169,45 +168,52 @@ bool keymap_from_name(std::string_view name, KeyStroke& out, bool& delivers)
     return false;
 }
 
-bool keymap_translate(SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod, KeyStroke& out)
+bool keymap_translate(const HostKey& key, uint8_t mods, KeyStroke& out)
 {
-    const uint16_t key_id = static_cast<uint16_t>(scancode);
-    const bool shift = (mod & KMOD_SHIFT) != 0;
-    const bool caps = (mod & KMOD_CAPS) != 0;
-    const bool ctrl = (mod & KMOD_CTRL) != 0;
-    const bool alt = (mod & KMOD_ALT) != 0;
+    const uint16_t key_id = key.key_id;
+    const bool shift = (mods & KEY_MOD_SHIFT) != 0;
+    const bool caps = (mods & KEY_MOD_CAPS_LOCK) != 0;
+    const bool ctrl = (mods & KEY_MOD_CTRL) != 0;
+    const bool alt = (mods & KEY_MOD_ALT) != 0;
 
-    for (const NamedKey& key : NAMED_KEYS) {
-        if (key.sym == sym) {
-            out = {key_id, key.ascii, key.scan};
+    if (key.character == 0) {
+        for (const NamedKey& named : NAMED_KEYS) {
+            if (named.key == key.meaning) {
+                out = {key_id, named.ascii, named.scan};
+                return true;
+            }
+        }
+        for (const KeypadKey& pad : KEYPAD_NUMBERS) {
+            if (pad.key != key.meaning)
+                continue;
+            const bool digits = ((mods & KEY_MOD_NUM_LOCK) != 0) != shift;
+            if (digits) {
+                out = {key_id, pad.ascii, pad.digit_scan};
+                return true;
+            }
+            if (pad.nav_scan == 0)
+                return false;
+            out = {key_id, 0, pad.nav_scan};
             return true;
         }
+        for (const KeypadKey& pad : KEYPAD_OPERATORS) {
+            if (pad.key == key.meaning) {
+                out = {key_id, pad.ascii, pad.digit_scan};
+                return true;
+            }
+        }
+        return false;
     }
-    for (const KeypadKey& key : KEYPAD_NUMBERS) {
-        if (key.sym != sym)
-            continue;
-        const bool digits = ((mod & KMOD_NUM) != 0) != shift;
-        if (digits) {
-            out = {key_id, key.ascii, key.digit_scan};
-            return true;
-        }
-        if (key.nav_scan == 0)
-            return false;
-        out = {key_id, 0, key.nav_scan};
+
+    // Printable keys: the host names them by their unshifted character on
+    // the active layout; the shifted face is the US one.
+    const char base = key.character;
+    if (base < ' ' || base > '~')
+        return false;
+    if (base == ' ') {
+        out = {key_id, SPACE, 57};
         return true;
     }
-    for (const KeypadKey& key : KEYPAD_OPERATORS) {
-        if (key.sym == sym) {
-            out = {key_id, key.ascii, key.digit_scan};
-            return true;
-        }
-    }
-
-    // Printable keys: SDL names them by their unshifted character on the
-    // active layout; the shifted face is the US one.
-    if (sym < ' ' || sym > '~')
-        return false;
-    const char base = static_cast<char>(sym);
     if (is_letter(base)) {
         if (alt) {
             out = alt_letter(base);
@@ -223,10 +229,10 @@ bool keymap_translate(SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod, KeyS
     }
     if (alt || ctrl)
         return false;
-    for (const PrintableKey& key : SYMBOL_KEYS) {
-        if (key.base == base) {
-            const char c = shift ? key.shifted : key.base;
-            out = {key_id, static_cast<uint8_t>(c), key.pc_scan};
+    for (const PrintableKey& printable : SYMBOL_KEYS) {
+        if (printable.base == base) {
+            const char c = shift ? printable.shifted : printable.base;
+            out = {key_id, static_cast<uint8_t>(c), printable.pc_scan};
             return true;
         }
     }

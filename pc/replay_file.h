@@ -24,7 +24,12 @@ struct ReplayLine {
     HostInput input{HostInputKind::close};
 };
 
-constexpr const char* REPLAY_MAGIC = "dorvane-replay 1";  // the first line
+// The first line: the format's number. Format 2 names keys by the PC's own
+// key codes; a file of format 1 (the key numbers of USB HID) is read too, its
+// keys translated (pc/replay_old_keys.h).
+constexpr int REPLAY_FORMAT = 2;
+constexpr const char* REPLAY_MAGIC = "dorvane-replay 2";
+constexpr const char* REPLAY_MAGIC_FORMAT_1 = "dorvane-replay 1";
 constexpr size_t REPLAY_HSC_MAX_BYTES = 65536;  // more than any highscore file needs
 
 // The kind of line a word names ("key-down", "wake", ...): false for none.

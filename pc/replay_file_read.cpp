@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "pc/pc.h"
+#include "pc/replay_old_keys.h"
 #include "pc/safe_file.h"
 
 namespace {
@@ -51,6 +52,7 @@ void remove_hsc_copy()
 struct Parser {
     const char* path;
     uint64_t line = 0;
+    int format = 0;  // the file's format number (its first line)
     char* cursor = nullptr;
 
     bool fail(const char* what)
@@ -148,6 +150,16 @@ bool make_hsc_copy(const std::vector<uint8_t>* bytes, Parser& parser)
 }
 
 
+// A key: its PcKey code, or in format 1 its old number, translated.
+bool key_number(Parser& p, uint16_t& key_id)
+{
+    int64_t value = 0;
+    if (!p.number(0, 65535, value))
+        return false;
+    key_id = static_cast<uint16_t>(value);
+    return p.format != 1 || replay_old_key(static_cast<uint32_t>(value), key_id);
+}
+
 bool parse_event(Parser& p, uint64_t at_us, uint64_t& last_us, uint64_t& last_idle,
                  std::vector<ReplayLine>& clock_lines, std::vector<ReplayLine>& pump_lines)
 {
@@ -181,14 +193,12 @@ bool parse_event(Parser& p, uint64_t at_us, uint64_t& last_us, uint64_t& last_id
     } else if (line.what == ReplayLineKind::input) {
         switch (line.input.kind) {
         case HostInputKind::key_down:
-            ok = p.number(0, 65535, v[0]) && p.number(0, 255, v[1]) && p.number(0, 255, v[2]);
-            line.input.key_id = static_cast<uint16_t>(v[0]);
+            ok = key_number(p, line.input.key_id) && p.number(0, 255, v[1]) && p.number(0, 255, v[2]);
             line.input.ascii = static_cast<uint8_t>(v[1]);
             line.input.scan = static_cast<uint8_t>(v[2]);
             break;
         case HostInputKind::key_up:
-            ok = p.number(0, 65535, v[0]);
-            line.input.key_id = static_cast<uint16_t>(v[0]);
+            ok = key_number(p, line.input.key_id);
             break;
         case HostInputKind::mouse_motion: case HostInputKind::mouse_position:
             ok = p.number(-PIXEL_LIMIT, PIXEL_LIMIT, v[0]) && p.number(-PIXEL_LIMIT, PIXEL_LIMIT, v[1]);
@@ -279,8 +289,12 @@ bool replay_file_read(const char* path, const char* name, HostOptions& options,
         if (length > 1 && buffer[length - 2] == '\r')
             buffer[length - 2] = '\0';
         if (!seen_magic) {
-            if (std::strcmp(buffer, REPLAY_MAGIC) != 0) {
-                ok = p.fail("not a replay (it must start with \"dorvane-replay 1\")");
+            if (std::strcmp(buffer, REPLAY_MAGIC) == 0) {
+                p.format = REPLAY_FORMAT;
+            } else if (std::strcmp(buffer, REPLAY_MAGIC_FORMAT_1) == 0) {
+                p.format = 1;
+            } else {
+                ok = p.fail("not a replay (it must start with \"dorvane-replay 2\" or 1)");
                 break;
             }
             seen_magic = true;

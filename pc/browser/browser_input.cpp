@@ -5,7 +5,8 @@
 // at the machine's own moment, as the window's.
 //
 // Keys become the input script's key names (keymap_from_name), so a key in
-// the page gives what the same key gives in a script and in the window. The
+// the page gives what the same key gives in a script and in the window; the
+// key's place (KeyboardEvent.code) becomes the PC key (page_keys.cpp). The
 // browser's own meaning of a key the game takes (F5 reload, F1 help, F3 find,
 // F10 and Alt menus, Backspace back) is suppressed, and only while the
 // canvas has the focus: the handlers sit on the canvas. Ctrl combinations
@@ -22,6 +23,7 @@
 #include "pc/input_policy.h"
 #include "pc/keymap.h"
 #include "pc/browser/browser.h"
+#include "pc/browser/page_keys.h"
 
 namespace {
 
@@ -65,7 +67,7 @@ bool browser_keeps(std::string_view code)
     return code == "F11" || code == "F12";
 }
 
-bool stroke_for(const EmscriptenKeyboardEvent& event, KeyStroke& stroke)
+bool meaning_of(const EmscriptenKeyboardEvent& event, KeyStroke& stroke)
 {
     const std::string_view code(event.code);
     bool delivers = true;
@@ -80,6 +82,15 @@ bool stroke_for(const EmscriptenKeyboardEvent& event, KeyStroke& stroke)
             return keymap_from_name(named.name, stroke, delivers) && delivers;
     const std::string_view key(event.key);
     return key.size() == 1 && keymap_from_char(key[0], stroke);
+}
+
+// What the key gives the console, named as the physical key it is.
+bool stroke_for(const EmscriptenKeyboardEvent& event, KeyStroke& stroke)
+{
+    if (!meaning_of(event, stroke))
+        return false;
+    stroke.key_id = page_pc_key(event.code);
+    return stroke.key_id != 0;
 }
 
 // The page names a physical key by its KeyboardEvent.code; the policy

@@ -9,6 +9,7 @@
 #include "pc/machine.h"
 #include "pc/window/sdl_backend.h"
 #include "pc/window/window.h"
+#include "pc/window/window_keys.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ void window_key_event(const SDL_KeyboardEvent& key)
         return;
     }
     KeyStroke stroke;
-    if (!keymap_translate(key.keysym.sym, scancode, key.keysym.mod, stroke))
+    if (!window_key_stroke(key.keysym, stroke))
         return;
     input_policy_key_down(static_cast<uint32_t>(scancode), stroke.key_id, stroke.ascii, stroke.scan);
 }

@@ -1,4 +1,4 @@
-// The console codes the window's keyboard and the script's key names give.
+// The console codes the hosts' keys and the script's key names give.
 #include "pc/keymap.h"
 
 #include <gtest/gtest.h>
@@ -7,113 +7,50 @@
 
 namespace {
 
-constexpr uint16_t NONE = KMOD_NONE;
-constexpr uint16_t SHIFT = KMOD_LSHIFT;
-constexpr uint16_t CAPS = KMOD_CAPS;
-constexpr uint16_t ALT = KMOD_LALT;
-constexpr uint16_t CTRL = KMOD_LCTRL;
-constexpr uint16_t NUM = KMOD_NUM;
+constexpr uint8_t NONE = 0;
+constexpr uint8_t SHIFT = KEY_MOD_SHIFT;
+constexpr uint8_t CTRL = KEY_MOD_CTRL;
+constexpr uint8_t ALT = KEY_MOD_ALT;
 
-struct SdlCase {
+constexpr uint16_t code(PcKey key) { return pc_key_code(key); }
+
+// What a layout does with a key that is not where the US layout has it: the
+// stroke follows the layout, the key id the physical key.
+struct LayoutCase {
     const char* what;
-    SDL_Keycode sym;
-    SDL_Scancode scancode;
-    uint16_t mod;
+    HostKey key;
+    uint8_t mods;
     bool delivers;
     uint8_t ascii;
     uint8_t scan;  // checked only for extended keys (ascii 0)
 };
 
-const SdlCase SDL_CASES[] = {
-    {"a", SDLK_a, SDL_SCANCODE_A, NONE, true, 'a', 0},
-    {"Shift-a", SDLK_a, SDL_SCANCODE_A, SHIFT, true, 'A', 0},
-    {"Caps Lock a", SDLK_a, SDL_SCANCODE_A, CAPS, true, 'A', 0},
-    {"Shift with Caps Lock a", SDLK_a, SDL_SCANCODE_A, SHIFT | CAPS, true, 'a', 0},
-    {"Shift-s", SDLK_s, SDL_SCANCODE_S, SHIFT, true, 'S', 0},
-    {"p", SDLK_p, SDL_SCANCODE_P, NONE, true, 'p', 0},
-    {"Shift-p", SDLK_p, SDL_SCANCODE_P, KMOD_RSHIFT, true, 'P', 0},
-    {"1", SDLK_1, SDL_SCANCODE_1, NONE, true, '1', 0},
-    {"Shift-1", SDLK_1, SDL_SCANCODE_1, SHIFT, true, '!', 0},
-    {"Caps Lock leaves digits", SDLK_1, SDL_SCANCODE_1, CAPS, true, '1', 0},
-    {"minus", SDLK_MINUS, SDL_SCANCODE_MINUS, NONE, true, '-', 0},
-    {"Shift-minus", SDLK_MINUS, SDL_SCANCODE_MINUS, SHIFT, true, '_', 0},
-    {"Shift-slash", SDLK_SLASH, SDL_SCANCODE_SLASH, SHIFT, true, '?', 0},
-    {"Shift-quote", SDLK_QUOTE, SDL_SCANCODE_APOSTROPHE, SHIFT, true, '"', 0},
-    {"Space", SDLK_SPACE, SDL_SCANCODE_SPACE, NONE, true, 32, 0},
-    {"Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, NONE, true, 13, 0},
-    {"Backspace", SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, NONE, true, 8, 0},
-    {"Escape", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, NONE, true, 27, 0},
-    {"Tab", SDLK_TAB, SDL_SCANCODE_TAB, NONE, true, 9, 0},
-    {"F1", SDLK_F1, SDL_SCANCODE_F1, NONE, true, 0, 59},
-    {"F2", SDLK_F2, SDL_SCANCODE_F2, NONE, true, 0, 60},
-    {"F3", SDLK_F3, SDL_SCANCODE_F3, NONE, true, 0, 61},
-    {"F4", SDLK_F4, SDL_SCANCODE_F4, NONE, true, 0, 62},
-    {"F5", SDLK_F5, SDL_SCANCODE_F5, NONE, true, 0, 63},
-    {"F6", SDLK_F6, SDL_SCANCODE_F6, NONE, true, 0, 64},
-    {"F7", SDLK_F7, SDL_SCANCODE_F7, NONE, true, 0, 65},
-    {"F8", SDLK_F8, SDL_SCANCODE_F8, NONE, true, 0, 66},
-    {"F9", SDLK_F9, SDL_SCANCODE_F9, NONE, true, 0, 67},
-    {"F10", SDLK_F10, SDL_SCANCODE_F10, NONE, true, 0, 68},
-    {"F11", SDLK_F11, SDL_SCANCODE_F11, NONE, true, 0, 133},
-    {"F12", SDLK_F12, SDL_SCANCODE_F12, NONE, true, 0, 134},
-    {"Up", SDLK_UP, SDL_SCANCODE_UP, NONE, true, 0, 72},
-    {"Left", SDLK_LEFT, SDL_SCANCODE_LEFT, NONE, true, 0, 75},
-    {"Right", SDLK_RIGHT, SDL_SCANCODE_RIGHT, NONE, true, 0, 77},
-    {"Down", SDLK_DOWN, SDL_SCANCODE_DOWN, NONE, true, 0, 80},
-    {"Home", SDLK_HOME, SDL_SCANCODE_HOME, NONE, true, 0, 71},
-    {"End", SDLK_END, SDL_SCANCODE_END, NONE, true, 0, 79},
-    {"PgUp", SDLK_PAGEUP, SDL_SCANCODE_PAGEUP, NONE, true, 0, 73},
-    {"PgDn", SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, NONE, true, 0, 81},
-    {"Insert", SDLK_INSERT, SDL_SCANCODE_INSERT, NONE, true, 0, 82},
-    {"Delete", SDLK_DELETE, SDL_SCANCODE_DELETE, NONE, true, 0, 83},
-    {"Shift leaves F1 alone", SDLK_F1, SDL_SCANCODE_F1, SHIFT, true, 0, 59},
-    {"Alt-S", SDLK_s, SDL_SCANCODE_S, ALT, true, 0, 31},
-    {"Alt-X", SDLK_x, SDL_SCANCODE_X, KMOD_RALT, true, 0, 45},
-    {"Alt-Shift-X", SDLK_x, SDL_SCANCODE_X, ALT | SHIFT, true, 0, 45},
-    {"Alt-Q", SDLK_q, SDL_SCANCODE_Q, ALT, true, 0, 16},
-    {"Alt-M", SDLK_m, SDL_SCANCODE_M, ALT, true, 0, 50},
-    {"Ctrl-C", SDLK_c, SDL_SCANCODE_C, CTRL, true, 3, 0},
-    {"Ctrl-Shift-C", SDLK_c, SDL_SCANCODE_C, CTRL | SHIFT, true, 3, 0},
-    {"Ctrl-A", SDLK_a, SDL_SCANCODE_A, KMOD_RCTRL, true, 1, 0},
-    {"keypad 8 with Num Lock", SDLK_KP_8, SDL_SCANCODE_KP_8, NUM, true, '8', 0},
-    {"keypad 8 without Num Lock", SDLK_KP_8, SDL_SCANCODE_KP_8, NONE, true, 0, 72},
-    {"keypad 2 with Num Lock and Shift", SDLK_KP_2, SDL_SCANCODE_KP_2, NUM | SHIFT, true, 0, 80},
-    {"keypad Enter", SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, NONE, true, 13, 0},
-    {"Shift alone", SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, SHIFT, false, 0, 0},
-    {"Alt alone", SDLK_LALT, SDL_SCANCODE_LALT, ALT, false, 0, 0},
-    {"Caps Lock key", SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, CAPS, false, 0, 0},
-    {"Pause", SDLK_PAUSE, SDL_SCANCODE_PAUSE, NONE, false, 0, 0},
-    {"Ctrl-Break", SDLK_PAUSE, SDL_SCANCODE_PAUSE, CTRL, false, 0, 0},
-    {"keypad 5 without Num Lock", SDLK_KP_5, SDL_SCANCODE_KP_5, NONE, false, 0, 0},
-    {"Alt with a digit", SDLK_1, SDL_SCANCODE_1, ALT, false, 0, 0},
-    {"a key outside ASCII", 0xDF, SDL_SCANCODE_MINUS, NONE, false, 0, 0},
+const LayoutCase LAYOUT_CASES[] = {
+    {"a French layout's A on the US Q key", {code(PcKey::q), 'a', PcKey::none}, NONE, true, 'a', 0},
+    {"its Shift-A", {code(PcKey::q), 'a', PcKey::none}, SHIFT, true, 'A', 0},
+    {"its Alt-A, the scan code of A", {code(PcKey::q), 'a', PcKey::none}, ALT, true, 0, 30},
+    {"its Ctrl-A", {code(PcKey::q), 'a', PcKey::none}, CTRL, true, 1, 0},
+    {"Caps Lock swapped with Escape", {code(PcKey::caps_lock), 0, PcKey::escape}, NONE, true, 27, 0},
+    {"Escape swapped with Caps Lock", {code(PcKey::escape), 0, PcKey::caps_lock}, NONE, false, 0, 0},
+    {"Alt-Space is Space", {code(PcKey::space), ' ', PcKey::none}, ALT, true, 32, 0},
+    {"a key that means nothing", {code(PcKey::menu), 0, PcKey::none}, NONE, false, 0, 0},
+    {"a control character", {code(PcKey::a), '\x01', PcKey::none}, NONE, false, 0, 0},
 };
 
-TEST(KeymapTranslate, EveryKeyGivesTheConsoleItsPcCode)
+TEST(KeymapTranslate, TheStrokeFollowsTheLayoutAndTheIdThePhysicalKey)
 {
-    for (const SdlCase& c : SDL_CASES) {
+    for (const LayoutCase& c : LAYOUT_CASES) {
         SCOPED_TRACE(c.what);
         KeyStroke stroke;
-        ASSERT_EQ(keymap_translate(c.sym, c.scancode, c.mod, stroke), c.delivers);
+        ASSERT_EQ(keymap_translate(c.key, c.mods, stroke), c.delivers);
         if (!c.delivers)
             continue;
         EXPECT_EQ(stroke.ascii, c.ascii);
         if (c.ascii == 0) {
             EXPECT_EQ(stroke.scan, c.scan);
         }
-        EXPECT_EQ(stroke.key_id, c.scancode) << "the release must find the physical key";
+        EXPECT_EQ(stroke.key_id, c.key.key_id);
     }
-}
-
-TEST(KeymapTranslate, ALetterKeepsItsScanCodeWhateverTheModifiers)
-{
-    KeyStroke plain, shifted, alt;
-    ASSERT_TRUE(keymap_translate(SDLK_s, SDL_SCANCODE_S, NONE, plain));
-    ASSERT_TRUE(keymap_translate(SDLK_s, SDL_SCANCODE_S, SHIFT, shifted));
-    ASSERT_TRUE(keymap_translate(SDLK_s, SDL_SCANCODE_S, ALT, alt));
-    EXPECT_EQ(plain.scan, 31);
-    EXPECT_EQ(shifted.scan, 31);
-    EXPECT_EQ(alt.scan, 31);
 }
 
 struct NameCase {
@@ -172,30 +109,25 @@ TEST(KeymapFromName, EveryPrintableCharacterIsItsOwnAscii)
     EXPECT_FALSE(keymap_from_char(static_cast<char>(0xE9), stroke));
 }
 
-// A script and the window name the same physical key, so a scripted press
-// and a real release (or the other way round) pair up in the machine.
-TEST(KeymapFromName, ScriptAndWindowNameTheSamePhysicalKey)
+// The release of a scripted key must find its press, also when the window
+// or the page gives one of the two: a name gives the physical key's code.
+TEST(KeymapFromName, ANameGivesThePhysicalKeysCode)
 {
     const struct {
         const char* name;
-        SDL_Keycode sym;
-        SDL_Scancode scancode;
-        uint16_t mod;
-    } pairs[] = {
-        {"a", SDLK_a, SDL_SCANCODE_A, NONE},       {"A", SDLK_a, SDL_SCANCODE_A, SHIFT},
-        {"!", SDLK_1, SDL_SCANCODE_1, SHIFT},      {"F10", SDLK_F10, SDL_SCANCODE_F10, NONE},
-        {"Alt-X", SDLK_x, SDL_SCANCODE_X, ALT},   {"Enter", SDLK_RETURN, SDL_SCANCODE_RETURN, NONE},
-        {"Space", SDLK_SPACE, SDL_SCANCODE_SPACE, NONE}, {"Ctrl-C", SDLK_c, SDL_SCANCODE_C, CTRL},
+        PcKey key;
+    } cases[] = {
+        {"a", PcKey::a},         {"A", PcKey::a},         {"!", PcKey::digit_1},     {"1", PcKey::digit_1},
+        {" ", PcKey::space},     {"Space", PcKey::space}, {"Enter", PcKey::enter},   {"Up", PcKey::up},
+        {"Delete", PcKey::del},  {"F11", PcKey::f11},     {"Alt-X", PcKey::x},       {"Ctrl-C", PcKey::c},
+        {"~", PcKey::grave},     {"?", PcKey::slash},     {"Ctrl-Break", PcKey::pause},
     };
-    for (const auto& p : pairs) {
-        SCOPED_TRACE(p.name);
-        KeyStroke scripted, typed;
-        bool delivers = false;
-        ASSERT_TRUE(keymap_from_name(p.name, scripted, delivers));
-        ASSERT_TRUE(keymap_translate(p.sym, p.scancode, p.mod, typed));
-        EXPECT_EQ(scripted.key_id, typed.key_id);
-        EXPECT_EQ(scripted.ascii, typed.ascii);
-        EXPECT_EQ(scripted.scan, typed.scan);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyStroke stroke;
+        bool delivers = true;
+        ASSERT_TRUE(keymap_from_name(c.name, stroke, delivers));
+        EXPECT_EQ(stroke.key_id, code(c.key));
     }
 }
 

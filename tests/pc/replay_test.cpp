@@ -50,6 +50,10 @@ TEST(Replay, AReplayEndsInTheRecordedStateAndFrameWhateverTheCommandLineSays)
     EXPECT_NE(replay.find("\njoystick\n"), std::string::npos);
     EXPECT_NE(replay.find("\nseed "), std::string::npos) << "the seed taken from the clock is recorded";
     EXPECT_NE(replay.find("\nhsc none\n"), std::string::npos);
+    // Keys by the PC's own codes: Space is 39 hex, Right E04D hex.
+    EXPECT_EQ(replay.rfind("dorvane-replay 2\n", 0), 0u);
+    EXPECT_NE(replay.find(" - key-down 57 32 57\n"), std::string::npos) << replay;
+    EXPECT_NE(replay.find(" - key-down 57421 0 77\n"), std::string::npos) << replay;
 
     std::ofstream(dir / "replay.txt") << replay_script(dir);
     // Another seed, no ADLIB, no joystick: the recording's own settings win.
@@ -110,7 +114,7 @@ struct BadReplay {
 
 TEST(Replay, ABadReplayFileIsRefusedWithOneLineAndExitCode2)
 {
-    const std::string header = "dorvane-replay 1\nhsc none\n";
+    const std::string header = "dorvane-replay 2\nhsc none\n";
     const std::vector<BadReplay> cases = {
         {"empty", "", "empty: not a replay"},
         {"foreign text", "hello\n", "not a replay"},
@@ -129,6 +133,9 @@ TEST(Replay, ABadReplayFileIsRefusedWithOneLineAndExitCode2)
         {"odd hex", "dorvane-replay 1\nhsc file abc\n", "hexadecimal"},
         {"bad escape", "dorvane-replay 1\nargs AD%ZZ\nhsc none\n", "game arguments"},
         {"wake without idle", header + "5 - wake\n", "bad or missing values"},
+        {"a format yet to come", "dorvane-replay 3\nhsc none\n", "not a replay"},
+        {"key past every key", header + "5 - key-up 65536\n", "bad or missing values"},
+        {"old key past every key", "dorvane-replay 1\nhsc none\n5 - key-up 512\n", "bad or missing values"},
     };
     const fs::path dir = test_directory();
     for (const BadReplay& bad : cases) {

@@ -20,7 +20,10 @@
 #include "flow/startup.h"
 #include "flow/state_dump.h"
 #include "pc/host.h"
+#include "pc/keymap.h"
 #include "pc/machine.h"
+#include "pc/replay_file.h"
+#include "pc/replay_old_keys.h"
 #include "tests/support/exe_runner.h"
 #include "tests/support/game_player.h"
 
@@ -101,18 +104,67 @@ void replay_every_recorded_game(Check check)
     }
 }
 
+void expect_recorded_end(const std::string& stem, const ExeResult& result, const fs::path& dir)
+{
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const fs::path expected = CORPUS / (stem + ".state.json");
+    EXPECT_EQ(read_text_file(dir / (stem + ".json")), read_text_file(expected)) << RERECORD_HINT;
+    std::string frame = read_text_file(CORPUS / (stem + ".frame"));
+    while (!frame.empty() && (frame.back() == '\n' || frame.back() == ' '))
+        frame.pop_back();
+    EXPECT_EQ(frame_hash(dir / (stem + ".png")), frame) << RERECORD_HINT;
+}
+
 TEST(ReplayCorpus, EveryRecordedGameEndsInItsRecordedStateAndFrame)
 {
-    replay_every_recorded_game([](const std::string& stem, const ExeResult& result, const fs::path& dir) {
-        EXPECT_EQ(result.exit_code, 0) << result.err;
-        EXPECT_EQ(result.err, "");
-        const fs::path expected = CORPUS / (stem + ".state.json");
-        EXPECT_EQ(read_text_file(dir / (stem + ".json")), read_text_file(expected)) << RERECORD_HINT;
-        std::string frame = read_text_file(CORPUS / (stem + ".frame"));
-        while (!frame.empty() && (frame.back() == '\n' || frame.back() == ' '))
-            frame.pop_back();
-        EXPECT_EQ(frame_hash(dir / (stem + ".png")), frame) << RERECORD_HINT;
-    });
+    replay_every_recorded_game(expect_recorded_end);
+}
+
+// The recorded games are of format 1, whose key numbers the reader
+// translates. Written in today's format (the PC's key codes, as a recording
+// made now holds them) each must end the same, and each key it types must
+// be the key that this build's script gives for the same character.
+TEST(ReplayCorpus, EveryRecordedGameEndsTheSameInTodaysFormat)
+{
+    const auto replays = corpus();
+    ASSERT_FALSE(replays.empty()) << "no recorded games in " << CORPUS;
+    const fs::path dir = test_directory();
+    for (const fs::path& old_replay : replays) {
+        SCOPED_TRACE(old_replay.filename().string());
+        std::ifstream in(old_replay);
+        std::string line;
+        ASSERT_TRUE(std::getline(in, line));
+        ASSERT_EQ(line, REPLAY_MAGIC_FORMAT_1);
+        std::ostringstream today;
+        today << REPLAY_MAGIC << "\n";
+        int keys = 0;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::string time, origin, kind;
+            uint32_t old_key = 0;
+            if (!(words >> time >> origin >> kind) || (kind != "key-down" && kind != "key-up")) {
+                today << line << "\n";
+                continue;
+            }
+            ASSERT_TRUE(words >> old_key) << line;
+            uint16_t key_id = 0;
+            ASSERT_TRUE(replay_old_key(old_key, key_id)) << line;
+            std::string rest;
+            std::getline(words, rest);
+            today << time << ' ' << origin << ' ' << kind << ' ' << key_id << rest << "\n";
+            unsigned ascii = 0;
+            KeyStroke typed;
+            if (kind == "key-down" && std::istringstream(rest) >> ascii && keymap_from_char(static_cast<char>(ascii), typed)) {
+                EXPECT_EQ(key_id, typed.key_id) << line;
+                ++keys;
+            }
+        }
+        EXPECT_GT(keys, 0) << "the game types no key";
+        const fs::path converted = dir / old_replay.filename();
+        std::ofstream(converted) << today.str();
+        expect_recorded_end(old_replay.stem().string(), replay_to_end(converted, dir), dir);
+    }
 }
 
 // A change of the art alone (tests/replays/rerecord.sh --frames): the games
