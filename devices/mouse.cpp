@@ -1,7 +1,5 @@
 #include "devices/mouse.h"
 
-#include "devices/mouse_range.h"
-#include "gfx/pointer.h"
 #include "pc/pc.h"
 #include "rules/game_state.h"
 
@@ -101,11 +99,6 @@ uint16_t mouse_take_click()
             return 0;
         pc_idle();
     }
-}
-
-void pointer_follow()
-{
-    pointer_move(static_cast<int16_t>(game.event_x / x_scale), game.event_y);
 }
 
 void mouse_event(uint16_t /*conditions*/, uint16_t buttons, int16_t x, int16_t y)

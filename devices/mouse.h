@@ -1,7 +1,7 @@
 // The game's mouse module, on the resident INT 33h driver. The driver calls
 // mouse_event on button and movement events; it records the latest event in
 // GameState (event_buttons, event_x, event_y) and runs the callback in force,
-// which during play is pointer_follow. Without a driver (mouse_present 0)
+// which during play is pointer_follow (gfx/pointer.h). Without a driver (mouse_present 0)
 // nothing here calls the driver and no event ever arrives.
 //
 // x is in the driver's units, twice the screen column in mode 13h; y is the
@@ -32,7 +32,5 @@ uint16_t mouse_click_pending();
 // Waits for a pending click, returns its buttons and clears them, as one step
 // with respect to the handler.
 uint16_t mouse_take_click();
-// The callback of play: the pointer follows the last event's position.
-void pointer_follow();
 // The handler the driver calls.
 void mouse_event(uint16_t conditions, uint16_t buttons, int16_t x, int16_t y);

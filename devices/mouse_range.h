@@ -1,6 +1,6 @@
 // The mouse's units against the 320 x 200 screen: the driver's x runs twice
 // as fine as the screen's columns, and the range the game gives the driver
-// keeps every position on the board. The mouse module (pointer_follow) and
+// keeps every position on the board. The pointer (pointer_follow) and
 // the game's start-up both need it, so it sits here, below both.
 #pragma once
 

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "flow/geometry.h"
 #include "flow/keyboard.h"
 #include "flow/level_labels.h"
+#include "gfx/geometry.h"
 #include "gfx/picture.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"

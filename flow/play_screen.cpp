@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "devices/tick_scheduler.h"
-#include "flow/geometry.h"
 #include "flow/level_labels.h"
 #include "flow/play_stage.h"
+#include "gfx/geometry.h"
 #include "gfx/screen.h"
 #include "gfx/stones.h"
 #include "gfx/text.h"

@@ -5,15 +5,16 @@
 
 #include <cstdlib>
 
+#include "devices/delay.h"
 #include "devices/joystick.h"
 #include "devices/mouse.h"
 #include "devices/tick_scheduler.h"
-#include "flow/geometry.h"
 #include "flow/keyboard.h"
 #include "flow/match.h"
 #include "flow/pause.h"
 #include "flow/startup.h"
 #include "flow/timed_events.h"
+#include "gfx/geometry.h"
 #include "gfx/pointer.h"
 #include "gfx/screen.h"
 #include "gfx/stones.h"

@@ -5,15 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "devices/delay.h"
 #include "devices/joystick.h"
 #include "devices/mouse.h"
 #include "devices/tick_scheduler.h"
 #include "flow/game_options.h"
-#include "flow/geometry.h"
 #include "flow/keyboard.h"
 #include "flow/message_screens.h"
 #include "flow/play_stage.h"
 #include "flow/state_dump.h"
+#include "gfx/geometry.h"
 #include "gfx/picture.h"
 #include "gfx/screen.h"
 #include "pc/pc.h"
@@ -36,6 +37,8 @@ constexpr const char* FM_ARGUMENT = "ADLIB";
 constexpr int16_t TITLE_WAIT_MS = 30000;
 constexpr int16_t JOKERS_PER_GAME = 2;
 constexpr uint16_t SEED_MASK = 0xFFFF;
+// The work block reserved at start-up and handed to the board drawing.
+constexpr uint32_t work_buffer_size = 16;
 // The highscore file when the command line names none.
 constexpr const char* HIGHSCORE_FILE_DEFAULT = "dorvane.hsc";
 
@@ -62,10 +65,6 @@ void write_help()
     options_write_help(stdout, tables, 2);
     std::fputs(HELP_KEYS, stdout);
 }
-
-// Chooses the geometry by the screen width. Only the 320 x 200 screen exists,
-// so the constants of flow/geometry.h are all there is to choose.
-void set_geometry() {}
 
 [[noreturn]] void abort_insufficient_memory()
 {
@@ -176,7 +175,6 @@ void init_screen()
     enter_graphics_mode();
     palette_black();
     delay_calibrate();
-    set_geometry();
     mouse_reset();
     mouse_set_range(mouse_range_x_min(screen_max_x()), mouse_range_y_min(screen_max_y()),
                     mouse_range_x_max(screen_max_x()), mouse_range_y_max(screen_max_y()));

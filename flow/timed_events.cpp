@@ -5,8 +5,8 @@
 #include "flow/timed_events.h"
 
 #include "devices/tick_scheduler.h"
-#include "flow/geometry.h"
 #include "flow/play_stage.h"
+#include "gfx/geometry.h"
 #include "gfx/pointer.h"
 #include "gfx/stones.h"
 #include "rules/game_state.h"

@@ -1,7 +1,9 @@
 #include "gfx/pointer.h"
 
+#include "devices/mouse_range.h"
 #include "gfx/sprite_block.h"
 #include "pc/pc.h"
+#include "rules/game_state.h"
 
 uint8_t pointer_visible = 0;
 int16_t pointer_x = 0;
@@ -45,4 +47,9 @@ void pointer_move(int16_t x, int16_t y)
         return;
     pointer_hide();
     pointer_show_at(x, y);
+}
+
+void pointer_follow()
+{
+    pointer_move(static_cast<int16_t>(game.event_x / x_scale), game.event_y);
 }

@@ -28,3 +28,6 @@ void pointer_hide();
 void pointer_show();
 // Moves a visible pointer; a hidden one stays hidden where it was.
 void pointer_move(int16_t x, int16_t y);
+// The mouse callback of play: the pointer follows the last mouse event
+// (GameState's event_x in the driver's units, event_y).
+void pointer_follow();

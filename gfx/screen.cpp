@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data/assets.h"
+#include "devices/delay.h"
 #include "pc/pc.h"
 
 namespace {
@@ -152,13 +153,4 @@ void flash_background()
     palette_load(FLASH_BLUE, 0, 1);
     delay_ms(FLASH_MS);
     palette_load(FLASH_BLACK, 0, 1);
-}
-
-void delay_calibrate() {}
-
-void delay_ms(uint16_t ms)
-{
-    if (ms == 0)
-        return;
-    pc_wait_until_us(pc_now_us() + static_cast<uint64_t>(ms) * 1000);
 }

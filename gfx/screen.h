@@ -59,8 +59,3 @@ void fade_in();
 void fade_out();
 void screen_wipe();
 void flash_background();
-
-// Nothing to measure: our machine has a microsecond clock and delay_ms
-// waits on it. The name stays so the start-up reads as designed.
-void delay_calibrate();
-void delay_ms(uint16_t ms);

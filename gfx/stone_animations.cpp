@@ -3,6 +3,7 @@
 // off and put back, so that the mouse handler can move it between frames.
 #include <cstring>
 
+#include "devices/delay.h"
 #include "gfx/pointer.h"
 #include "gfx/screen.h"
 #include "gfx/stone_parts.h"

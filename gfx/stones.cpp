@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/assets.h"
-#include "flow/geometry.h"
+#include "gfx/geometry.h"
 #include "gfx/screen.h"
 #include "gfx/stone_parts.h"
 

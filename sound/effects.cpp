@@ -1,6 +1,6 @@
 #include "sound/effects.h"
 
-#include "gfx/screen.h"
+#include "devices/delay.h"
 #include "pc/pc.h"
 #include "rules/game_state.h"
 #include "sound/opl_player.h"

@@ -8,10 +8,10 @@
 
 #include "devices/mouse.h"
 #include "devices/tick_scheduler.h"
-#include "flow/geometry.h"
 #include "flow/match.h"
 #include "flow/play_stage.h"
 #include "flow/timed_events.h"
+#include "gfx/geometry.h"
 #include "gfx/pointer.h"
 #include "gfx/screen.h"
 #include "gfx/stones.h"

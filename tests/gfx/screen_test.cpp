@@ -174,16 +174,6 @@ TEST_F(ScreenTest, FlashBackgroundShowsBlueForOneHundredMillisecondsThenBlack)
     EXPECT_EQ(dac_now()[2], 0);
 }
 
-TEST_F(ScreenTest, DelayZeroReturnsAtOnceAndDelayWaitsOnTheClock)
-{
-    const uint64_t t0 = pc_now_us();
-    delay_ms(0);
-    EXPECT_EQ(pc_now_us(), t0);
-    delay_ms(250);
-    EXPECT_GE(pc_now_us() - t0, 250000u);
-    EXPECT_LT(pc_now_us() - t0, 251000u);
-}
-
 // Rows cleared so far, as the tick sees them.
 std::vector<std::array<bool, 200>> row_samples;
 void sample_rows()

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "flow/geometry.h"
+#include "gfx/geometry.h"
 #include "pc/host.h"
 #include "pc/keymap.h"
 #include "pc/machine.h"

@@ -19,7 +19,7 @@
 
 #include "devices/mouse.h"
 #include "devices/tick_scheduler.h"
-#include "flow/geometry.h"
+#include "gfx/geometry.h"
 #include "gfx/screen.h"
 #include "gfx/sprite.h"
 #include "gfx/text.h"

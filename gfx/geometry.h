@@ -29,4 +29,3 @@ constexpr int SCORE_DIGITS = 5;
 constexpr uint16_t pointer_step_delay = 10;
 // Left edge of the headline on the stage-result screens.
 constexpr int16_t result_x = 70;
-constexpr uint32_t work_buffer_size = 16;
