@@ -1,7 +1,7 @@
 // The joystick: axis timing on the game port and the calibration.
 #include "devices/joystick.h"
 
-#include "devices/key_codes.h"
+#include "devices/keyboard.h"
 #include "pc/pc.h"
 #include "rules/game_state.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "flow/keyboard.h"
+#include "devices/input_waits.h"
 #include "flow/level_labels.h"
 #include "gfx/geometry.h"
 #include "gfx/picture.h"

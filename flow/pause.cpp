@@ -3,8 +3,8 @@
 // screen while it is rebuilt.
 #include "flow/pause.h"
 
+#include "devices/input_waits.h"
 #include "devices/tick_scheduler.h"
-#include "flow/keyboard.h"
 #include "flow/play_stage.h"
 #include "gfx/picture.h"
 #include "gfx/pointer.h"

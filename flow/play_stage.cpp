@@ -7,9 +7,9 @@
 
 #include "devices/delay.h"
 #include "devices/joystick.h"
+#include "devices/keyboard.h"
 #include "devices/mouse.h"
 #include "devices/tick_scheduler.h"
-#include "flow/keyboard.h"
 #include "flow/match.h"
 #include "flow/pause.h"
 #include "flow/startup.h"
@@ -23,6 +23,7 @@
 #include "rules/layouts.h"
 #include "rules/scoring.h"
 #include "sound/effects.h"
+#include "sound/opl_player.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "devices/key_codes.h"
+#include "devices/keyboard.h"
 #include "rules/game_state.h"
 
 // Message line positions and texts.

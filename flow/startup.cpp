@@ -6,11 +6,12 @@
 #include <cstring>
 
 #include "devices/delay.h"
+#include "devices/input_waits.h"
 #include "devices/joystick.h"
+#include "devices/keyboard.h"
 #include "devices/mouse.h"
 #include "devices/tick_scheduler.h"
 #include "flow/game_options.h"
-#include "flow/keyboard.h"
 #include "flow/message_screens.h"
 #include "flow/play_stage.h"
 #include "flow/state_dump.h"
@@ -185,6 +186,7 @@ void init_screen()
 void program_entry(int argc, char** argv)
 {
     game.fm_available = fm_requested(argc, argv) ? 1 : 0;
+    wait_set_hot_keys(music_toggle, shutdown);
     tick_install();
     // Ctrl-Break and critical-error prompts: the machine's console ends
     // nothing on Ctrl-C or Ctrl-Break, and a failed file access simply

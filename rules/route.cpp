@@ -2,13 +2,7 @@
 
 #include <cstdlib>
 
-#include "pc/pc.h"
-
 namespace {
-
-// try_connect runs from the main program and from the timer tick; both use
-// this one grid, which is why it is built and searched with interrupts off.
-RouteGrid merged_grid;
 
 struct Spot {
     int row;
@@ -156,7 +150,10 @@ int16_t try_connect(const Board& board, CellIndex a, CellIndex b, std::span<Cell
     if (is_covered(board, a) || is_covered(board, b))
         return ROUTE_NONE;
 
-    const bool interrupts = pc_irq_save();
+    // try_connect runs from the main program and from the timer tick (the
+    // bonus search), which may interrupt it: each call merges into a grid of
+    // its own, so neither needs interrupts off.
+    RouteGrid merged_grid;
     // A stone of layer L or above blocks its position; a lower stone that is
     // uncovered has nothing above it, so in Game B a route may pass over the
     // position of the pair's own lower stone.
@@ -170,6 +167,5 @@ int16_t try_connect(const Board& board, CellIndex a, CellIndex b, std::span<Cell
                                     static_cast<int16_t>(cell_position(b)), path);
     for (int i = 0; i < cost && i < static_cast<int>(path.size()); ++i)
         path[i] = static_cast<CellIndex>(path[i] + layer * CELLS_PER_LAYER);
-    pc_irq_restore(interrupts);
     return cost;
 }

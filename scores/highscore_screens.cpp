@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "devices/key_codes.h"
-#include "flow/keyboard.h"
+#include "devices/input_waits.h"
+#include "devices/keyboard.h"
 #include "gfx/picture.h"
 #include "gfx/screen.h"
 #include "gfx/text.h"

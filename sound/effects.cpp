@@ -169,18 +169,3 @@ void sfx_warning()
     if (fm())
         sfx_fm_note(NOTE_WARNING);
 }
-
-// Starting always begins the chosen song at its first pattern; stopping only
-// halts the reader, so keyed notes fade as far as their envelopes let them.
-void music_toggle()
-{
-    if (!fm())
-        return;
-    if (game.music_on) {
-        music_stop();
-        game.music_on = 0;
-        return;
-    }
-    music_play(game.stage_running ? stage_song : menu_song);
-    game.music_on = 1;
-}

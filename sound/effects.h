@@ -1,5 +1,5 @@
 // The six sound effects of play, in their FM form (OPL2 channel 6) or their
-// PC-speaker form, and the Alt-S music switch.
+// PC-speaker form.
 #pragma once
 
 #include <array>
@@ -34,6 +34,3 @@ void sfx_warning();  // silent without FM
 // The speaker as a square wave on PIT channel 2; 18 Hz or below does nothing.
 void speaker_on(uint16_t frequency_hz);
 void speaker_off();
-
-// Alt-S: stops the song, or starts the one that fits stage_running.
-void music_toggle();

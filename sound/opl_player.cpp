@@ -5,6 +5,7 @@
 
 #include "data/assets.h"
 #include "pc/pc.h"
+#include "rules/game_state.h"
 
 const Song menu_song = asset_span(MENU_SONG);
 const Song stage_song = asset_span(STAGE_SONG);
@@ -350,4 +351,19 @@ bool music_playing()
 uint8_t music_speed()
 {
     return speed;
+}
+
+// Starting always begins the chosen song at its first pattern; stopping only
+// halts the reader, so keyed notes fade as far as their envelopes let them.
+void music_toggle()
+{
+    if (game.fm_available == 0)
+        return;
+    if (game.music_on) {
+        music_stop();
+        game.music_on = 0;
+        return;
+    }
+    music_play(game.stage_running ? stage_song : menu_song);
+    game.music_on = 1;
 }

@@ -35,6 +35,8 @@ void music_shutdown();
 void music_play(Song song);
 // Halts the song reader; notes keyed on sound on.
 void music_stop();
+// Alt-S: with FM, stops the song, or starts the one that fits stage_running.
+void music_toggle();
 // The timer interrupt handler, called 72.83 times a second.
 void music_interrupt();
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "devices/joystick.h"
-#include "devices/key_codes.h"
+#include "devices/keyboard.h"
 #include "pc/host.h"
 #include "rules/game_state.h"
 #include "tests/support/machine_fixture.h"

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "devices/input_waits.h"
 #include "devices/joystick.h"
+#include "devices/keyboard.h"
 #include "devices/mouse.h"
 #include "devices/tick_scheduler.h"
-#include "flow/keyboard.h"
 #include "flow/play_stage.h"
 #include "gfx/geometry.h"
 #include "gfx/pointer.h"

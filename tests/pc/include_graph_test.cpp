@@ -1,8 +1,10 @@
-// The virtual PC's walls, read from its #include lines: pc/ includes nothing
-// of the game's folders, and its files include each other without circles
-// beyond a device and its own header. A header and the file of the same name
-// that implements it count as joined, so a module that includes one whose
-// implementation includes it back shows up as a circle.
+// The walls of the source tree, read from its #include lines. The virtual
+// PC: pc/ includes nothing of the game's folders, and its files include each
+// other without circles beyond a device and its own header. A header and the
+// file of the same name that implements it count as joined, so a module that
+// includes one whose implementation includes it back shows up as a circle.
+// The game: its folders include one another in one direction only, and the
+// rules and the stored data need nothing of the machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,7 +146,83 @@ TEST(PcIncludeGraph, NoCircleBeyondAModuleAndItsOwnHeader)
         EXPECT_TRUE(is_a_module_and_its_header(circle)) << "a circle of includes: " << joined(circle);
 }
 
-// The check itself, on graphs small enough to see through.
+// The game's folders, lowest first: a file may include files of its own
+// folder and of folders strictly below it. The stored data and the rules
+// build on nothing; the delay and the mouse's units (devices/) serve both the
+// sound and the screen, which know nothing of each other; the highscores
+// draw and wait; the flow drives them all.
+const std::map<std::string, int> GAME_LAYERS = {
+    {"data", 0}, {"rules", 1}, {"devices", 2}, {"sound", 3}, {"gfx", 3}, {"scores", 4}, {"flow", 5}};
+// Folders whose files need nothing of the machine either.
+const std::set<std::string> MACHINE_FREE = {"data", "rules"};
+
+std::string folder_of(const std::string& path)
+{
+    const size_t slash = path.find('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// "file includes target" for each include that breaks the layering.
+std::vector<std::string> layer_breaks(const std::map<std::string, std::vector<std::string>>& includes)
+{
+    std::vector<std::string> breaks;
+    for (const auto& [file, targets] : includes) {
+        const std::string from = folder_of(file);
+        if (!GAME_LAYERS.count(from))
+            continue;
+        for (const std::string& target : targets) {
+            const std::string to = folder_of(target);
+            const bool upward = to != from && GAME_LAYERS.count(to) && GAME_LAYERS.at(to) >= GAME_LAYERS.at(from);
+            const bool needs_machine = to == "pc" && MACHINE_FREE.count(from);
+            if (upward || needs_machine)
+                breaks.push_back(file + " includes " + target);
+        }
+    }
+    return breaks;
+}
+
+TEST(GameIncludeGraph, FoldersIncludeOnlyDownwards)
+{
+    std::map<std::string, std::vector<std::string>> includes;
+    for (const auto& [folder, layer] : GAME_LAYERS)
+        for (const std::string& file : files_under(folder))
+            includes[file] = includes_of(SOURCE_DIR / file);
+    for (const std::string& line : layer_breaks(includes))
+        ADD_FAILURE() << line;
+}
+
+struct LayerCase {
+    const char* name;
+    std::string file;
+    std::string target;
+    bool allowed;
+};
+
+class LayerCheck : public ::testing::TestWithParam<LayerCase> {};
+
+TEST_P(LayerCheck, TellsDownwardFromUpward)
+{
+    const auto breaks = layer_breaks({{GetParam().file, {GetParam().target}}});
+    EXPECT_EQ(breaks.empty(), GetParam().allowed) << GetParam().file << " -> " << GetParam().target;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LayerCheck,
+    ::testing::Values(LayerCase{"WithinAFolder", "gfx/a.cpp", "gfx/b.h", true},
+                      LayerCase{"FlowOnScores", "flow/a.cpp", "scores/b.h", true},
+                      LayerCase{"SoundOnTheDelay", "sound/a.cpp", "devices/b.h", true},
+                      LayerCase{"GfxOnTheData", "gfx/a.cpp", "data/b.h", true},
+                      LayerCase{"DevicesOnTheMachine", "devices/a.cpp", "pc/pc.h", true},
+                      LayerCase{"ATestOnAnything", "tests/a.cpp", "flow/b.h", true},
+                      LayerCase{"ScoresOnFlow", "scores/a.cpp", "flow/b.h", false},
+                      LayerCase{"DevicesOnGfx", "devices/a.cpp", "gfx/b.h", false},
+                      LayerCase{"SoundOnGfx", "sound/a.cpp", "gfx/b.h", false},
+                      LayerCase{"GfxOnSound", "gfx/a.cpp", "sound/b.h", false},
+                      LayerCase{"RulesOnTheMachine", "rules/a.cpp", "pc/pc.h", false},
+                      LayerCase{"DataOnRules", "data/a.h", "rules/b.h", false}),
+    [](const ::testing::TestParamInfo<LayerCase>& info) { return std::string(info.param.name); });
+
+// The circle check itself, on graphs small enough to see through.
 struct GraphCase {
     const char* name;
     Graph graph;

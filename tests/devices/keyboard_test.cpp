@@ -2,13 +2,16 @@
 // its console, the joystick on its game port, time on its timer.
 #include <gtest/gtest.h>
 
+#include "devices/input_waits.h"
 #include "devices/joystick.h"
+#include "devices/keyboard.h"
 #include "devices/mouse.h"
 #include "devices/tick_scheduler.h"
-#include "flow/keyboard.h"
+#include "flow/startup.h"
 #include "pc/host.h"
 #include "pc/pc.h"
 #include "rules/game_state.h"
+#include "sound/opl_player.h"
 #include "tests/support/case_name.h"
 #include "tests/support/machine_fixture.h"
 
@@ -45,9 +48,11 @@ protected:
     {
         MachineTest::SetUp();
         tick_install();
+        wait_set_hot_keys(music_toggle, shutdown);  // as start-up does
     }
     void TearDown() override
     {
+        wait_set_hot_keys(nullptr, nullptr);
         tick_clear();
         tick_uninstall();
         MachineTest::TearDown();

@@ -1,4 +1,7 @@
-// KeyCode: what one keystroke is to the game.
+// The keyboard as the game reads it: KeyCode, what one keystroke is to the
+// game, read_key, and the key repeat.
+//
+// KeyCode:
 //
 //   1..255    the character the console delivers for an ordinary key
 //   256..511  256 + the scan code of a key delivered as 0, then the scan code
@@ -35,3 +38,15 @@ constexpr KeyCode KEY_UP = 0x148;
 constexpr KeyCode KEY_LEFT = 0x14B;
 constexpr KeyCode KEY_RIGHT = 0x14D;
 constexpr KeyCode KEY_DOWN = 0x150;
+
+// INT 16h typematic codes: delay 0 = 250 ms, rate 0 = 30 per second;
+// delay 2 = 750 ms, rate 6 = 17.1 per second.
+constexpr uint8_t FAST_REPEAT_DELAY_CODE = 0;
+constexpr uint8_t FAST_REPEAT_RATE_CODE = 0;
+constexpr uint8_t NORMAL_REPEAT_DELAY_CODE = 2;
+constexpr uint8_t NORMAL_REPEAT_RATE_CODE = 6;
+
+// Blocks (idling) until the console has a character.
+KeyCode read_key();
+void key_repeat_fast();
+void key_repeat_normal();
