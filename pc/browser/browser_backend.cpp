@@ -24,6 +24,7 @@
 #include "pc/dac_colour.h"
 #include "pc/input_policy.h"
 #include "pc/machine.h"
+#include "pc/wall_clock.h"
 #include "pc/browser/browser.h"
 
 namespace {
@@ -31,53 +32,45 @@ namespace {
 constexpr size_t DAC_BYTES = 256 * 3;
 // A busy game still yields this often (about one display frame).
 constexpr uint64_t YIELD_EVERY_US = 16000;
-// Behind the page's clock by more than this (a tab whose timers the browser
-// slowed in the background): the clock is taken up from where the game is
-// instead of racing through the missed time.
-constexpr uint64_t CATCH_UP_LIMIT_US = 250000;
 
-// A chunk less than this ahead of the wall goes out at once.
-constexpr uint64_t HOLD_BACK_SLACK_US = 1000;
-
-const Backend* headless = nullptr;  // --headless: its pump decides the close
-bool clock_anchored = false;
-uint64_t anchor_page_us = 0;
-uint64_t anchor_virtual_us = 0;
-uint64_t last_yield_page_us = 0;
-
-std::array<uint8_t, FRAME_PIXELS * 4> rgba{};
-std::array<uint8_t, FRAME_PIXELS> shown_frame{};
-std::array<uint8_t, DAC_BYTES> shown_dac{};
-bool shown_any = false;
-// --headless: the newest frame, shown at the next yield.
-const uint8_t* owed_frame = nullptr;
-const uint8_t* owed_dac = nullptr;
+struct Page {
+    const Backend* headless = nullptr;  // --headless: its pump decides the close
+    // Virtual time against the page's clock; behind it by more than the
+    // wall clock's limit (a tab whose timers the browser slowed in the
+    // background), the clock is taken up from where the game is instead of
+    // racing through the missed time.
+    WallClock clock;
+    uint64_t last_yield_page_us = 0;
+    std::array<uint8_t, FRAME_PIXELS * 4> rgba{};
+    std::array<uint8_t, FRAME_PIXELS> shown_frame{};
+    std::array<uint8_t, DAC_BYTES> shown_dac{};
+    bool shown_any = false;
+    // --headless: the newest frame, shown at the next yield.
+    const uint8_t* owed_frame = nullptr;
+    const uint8_t* owed_dac = nullptr;
+};
+Page page;
 
 void show(const uint8_t* frame, const uint8_t* dac_rgb6)
 {
-    if (shown_any && std::memcmp(shown_frame.data(), frame, FRAME_PIXELS) == 0 &&
-        std::memcmp(shown_dac.data(), dac_rgb6, DAC_BYTES) == 0)
+    if (page.shown_any && std::memcmp(page.shown_frame.data(), frame, FRAME_PIXELS) == 0 &&
+        std::memcmp(page.shown_dac.data(), dac_rgb6, DAC_BYTES) == 0)
         return;
-    std::memcpy(shown_frame.data(), frame, FRAME_PIXELS);
-    std::memcpy(shown_dac.data(), dac_rgb6, DAC_BYTES);
-    shown_any = true;
-    frame_to_rgba(frame, dac_rgb6, rgba.data());
-    page_present(rgba.data());
+    std::memcpy(page.shown_frame.data(), frame, FRAME_PIXELS);
+    std::memcpy(page.shown_dac.data(), dac_rgb6, DAC_BYTES);
+    page.shown_any = true;
+    frame_to_rgba(frame, dac_rgb6, page.rgba.data());
+    page_present(page.rgba.data());
 }
 
 void yield_now()
 {
-    if (owed_frame) {
-        show(owed_frame, owed_dac);
-        owed_frame = nullptr;
+    if (page.owed_frame) {
+        show(page.owed_frame, page.owed_dac);
+        page.owed_frame = nullptr;
     }
     page_sleep(0);
-    last_yield_page_us = page_now_us();
-}
-
-uint64_t virtual_of_page(uint64_t page_us)
-{
-    return anchor_virtual_us + (page_us - anchor_page_us);
+    page.last_yield_page_us = page_now_us();
 }
 
 // As in the window: nothing the machine does between two retraces is seen
@@ -87,27 +80,20 @@ uint64_t virtual_of_page(uint64_t page_us)
 uint64_t realtime_wait(uint64_t now_us, uint64_t deadline_us)
 {
     uint64_t page_us = page_now_us();
-    if (!clock_anchored || now_us < anchor_virtual_us) {
-        anchor_page_us = page_us;
-        anchor_virtual_us = now_us;
-        clock_anchored = true;
-    }
+    wall_clock_anchor_if_needed(page.clock, now_us, page_us);
     const uint64_t wake_us = std::max(deadline_us, vga_next_retrace_start_us());
     for (;;) {
-        const uint64_t reached_us = virtual_of_page(page_us);
+        const uint64_t reached_us = wall_clock_virtual_at(page.clock, page_us);
         if (input_policy_pending())
             return std::clamp(reached_us, now_us, deadline_us);
         if (reached_us >= wake_us) {
-            if (reached_us - deadline_us > CATCH_UP_LIMIT_US) {
-                anchor_virtual_us = deadline_us;
-                anchor_page_us = page_us;
-            }
-            if (page_us - last_yield_page_us >= YIELD_EVERY_US)
+            wall_clock_drop_lag(page.clock, deadline_us, page_us);
+            if (page_us - page.last_yield_page_us >= YIELD_EVERY_US)
                 yield_now();
             return deadline_us;
         }
         page_sleep(static_cast<double>(wake_us - reached_us) / 1000.0);
-        page_us = last_yield_page_us = page_now_us();
+        page_us = page.last_yield_page_us = page_now_us();
     }
 }
 
@@ -121,13 +107,10 @@ void realtime_present(const uint8_t* frame, const uint8_t* dac_rgb6)
 // not wall time) the queue would otherwise fill faster than it plays.
 void realtime_audio(const int16_t* samples, size_t count)
 {
-    if (clock_anchored) {
-        const uint64_t wall_virtual_us = virtual_of_page(page_now_us());
-        const uint64_t now_us = machine_now();
-        if (now_us > wall_virtual_us + HOLD_BACK_SLACK_US) {
-            page_sleep(static_cast<double>(now_us - wall_virtual_us) / 1000.0);
-            last_yield_page_us = page_now_us();
-        }
+    const uint64_t hold_us = wall_clock_hold_back_us(page.clock, machine_now(), page_now_us());
+    if (hold_us > 0) {
+        page_sleep(static_cast<double>(hold_us) / 1000.0);
+        page.last_yield_page_us = page_now_us();
     }
     page_audio(samples, count);
 }
@@ -139,28 +122,28 @@ void browser_close()
 
 uint64_t headless_timed_wait(uint64_t now_us, uint64_t deadline_us)
 {
-    if (page_now_us() - last_yield_page_us >= YIELD_EVERY_US)
+    if (page_now_us() - page.last_yield_page_us >= YIELD_EVERY_US)
         yield_now();
-    return headless->wait(now_us, deadline_us);
+    return page.headless->wait(now_us, deadline_us);
 }
 
 void headless_timed_pump()
 {
-    headless->pump();
+    page.headless->pump();
 }
 
 void headless_timed_present(const uint8_t* frame, const uint8_t* dac_rgb6)
 {
-    owed_frame = frame;
-    owed_dac = dac_rgb6;
+    page.owed_frame = frame;
+    page.owed_dac = dac_rgb6;
 }
 
 void headless_timed_close()
 {
-    if (owed_frame)
-        show(owed_frame, owed_dac);
-    owed_frame = nullptr;
-    headless->close();
+    if (page.owed_frame)
+        show(page.owed_frame, page.owed_dac);
+    page.owed_frame = nullptr;
+    page.headless->close();
     page_closed();
 }
 
@@ -187,12 +170,10 @@ const Backend* browser_backend_open(const HostOptions& options)
     // every file the game writes (the table, a state dump, a WAV) no
     // permissions at all; a page's files get the usual 0644.
     ::umask(022);
-    clock_anchored = false;
-    shown_any = false;
-    owed_frame = nullptr;
-    last_yield_page_us = page_now_us();
+    page = Page{};
+    page.last_yield_page_us = page_now_us();
     if (options.headless) {
-        headless = headless_backend_open(options);
+        page.headless = headless_backend_open(options);
         return &HEADLESS_TIMED;
     }
     browser_input_open();

@@ -122,16 +122,3 @@ size_t audio_pace_resample(const int16_t* in, size_t count, int16_t* out, size_t
     }
     return written;
 }
-
-uint64_t audio_pace_hold_back_us(uint64_t virtual_us, uint64_t anchor_virtual_us, uint64_t anchor_wall_us,
-                                 uint64_t wall_us)
-{
-    constexpr uint64_t AHEAD_SLACK_US = 2000;
-    constexpr uint64_t MAX_HOLD_US = 100000;
-    if (virtual_us < anchor_virtual_us)
-        return 0;
-    const uint64_t due_us = anchor_wall_us + (virtual_us - anchor_virtual_us);
-    if (due_us <= wall_us + AHEAD_SLACK_US)
-        return 0;
-    return std::min(due_us - wall_us, MAX_HOLD_US);
-}

@@ -53,12 +53,3 @@ uint32_t audio_pace_samples_to_fill(uint32_t depth_samples);
 // out_capacity samples), carrying the interpolation across calls: one chunk
 // continues the one before; returns how many it wrote.
 size_t audio_pace_resample(const int16_t* in, size_t count, int16_t* out, size_t out_capacity);
-// How long a frame that changed is held back to its wall moment, in
-// microseconds: the machine runs ahead of the wall clock (the lead above, and
-// code that polls ports in a loop runs the virtual clock ahead without ever
-// waiting), and what it shows must still reach the window at its own wall
-// moment. virtual_us is the retrace's moment, the anchor pairs a virtual
-// moment with its wall moment; 0 when the wall clock is within a little of
-// it (or past it).
-uint64_t audio_pace_hold_back_us(uint64_t virtual_us, uint64_t anchor_virtual_us, uint64_t anchor_wall_us,
-                                 uint64_t wall_us);

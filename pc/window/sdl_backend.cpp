@@ -21,6 +21,7 @@
 
 #include "pc/audio_mix.h"
 #include "pc/input_policy.h"
+#include "pc/wall_clock.h"
 #include "pc/machine.h"
 #include "pc/window/audio_pace.h"
 #include "pc/window/display_wait.h"
@@ -29,9 +30,6 @@
 
 namespace {
 
-// Behind the wall clock by more than this (a stall: the window dragged, the
-// process stopped), the lost time is dropped instead of run through at speed.
-constexpr uint64_t MAX_LAG_US = 250000;
 // The longest single sleep, so that the core sees signals promptly.
 constexpr uint64_t MAX_SLEEP_US = 100000;
 // SDL's event wait sleeps on the display connection only with the video
@@ -56,9 +54,7 @@ constexpr uint64_t UNPACED_FALLBACK_US = 10000;
 // Virtual time against the wall clock, and the looks at the display.
 struct Waiting {
     uint64_t counter_frequency = 1;
-    bool clock_anchored = false;
-    uint64_t anchor_virtual_us = 0;
-    uint64_t anchor_wall_us = 0;
+    WallClock clock;  // virtual time against SDL's performance counter
     uint64_t display_checked_us = 0;  // wall clock of the last look at the display's events
     uint64_t sdl_pumped_us = 0;       // wall clock of the last SDL_PumpEvents
     bool pulled_since_fill = false;   // the audio device pulled a buffer since the ring was last filled
@@ -163,12 +159,11 @@ void fill_ring(uint64_t now_us, uint64_t horizon_us, uint64_t wall_us)
         return;
     waiting.pulled_since_fill = false;
     const int64_t target_us = audio_pace_lead_target_us();
-    const int64_t reached_us = static_cast<int64_t>(waiting.anchor_virtual_us + (wall_us - waiting.anchor_wall_us));
+    const auto reached_us = static_cast<int64_t>(wall_clock_virtual_at(waiting.clock, wall_us));
     int64_t lead_us = static_cast<int64_t>(horizon_us) - reached_us;
     if (lead_us < 0 || lead_us > 2 * target_us) {
         // The wall moment of now_us becomes the one that gives the target.
-        waiting.anchor_virtual_us = now_us;
-        waiting.anchor_wall_us = wall_us + now_us + static_cast<uint64_t>(target_us) - horizon_us;
+        wall_clock_anchor(waiting.clock, now_us, wall_us + now_us + static_cast<uint64_t>(target_us) - horizon_us);
         lead_us = target_us;
     }
     audio_pace_steer(lead_us);
@@ -198,55 +193,108 @@ void sleep_for_input(int timeout_ms, bool native_wait)
         SDL_Delay(static_cast<uint32_t>(std::min(timeout_ms, POLL_PERIOD_MS)));
 }
 
+// ---- the wait, step by step ------------------------------------------------------
+
+// What a wait is for: where it may end, and how the machine is paced.
+struct WaitPlan {
+    uint64_t now_us;
+    uint64_t deadline_us;
+    uint64_t retrace_us;  // the deadline, or the next retrace when it comes later
+    bool paced;           // the sound device sets the pace
+    bool native_wait;     // SDL's event wait (or ours) sleeps on the display
+};
+
+// One look at the clocks, at each round of the wait.
+struct WaitLook {
+    uint64_t wall_us;
+    uint64_t reached_us;          // the virtual moment the wall clock has reached
+    uint64_t next_frame_wall_us;  // the next waiting frame's wall moment (0: none)
+};
+
+// Reads the wall clock, shows the frames whose moment has come, and notes
+// a pull of the sound device.
+WaitLook look_at_the_clocks(const WaitPlan& plan)
+{
+    WaitLook look{};
+    look.wall_us = window_wall_us();
+    look.next_frame_wall_us = window_frame_queue_show_due(look.wall_us);
+    look.reached_us = wall_clock_virtual_at(waiting.clock, look.wall_us);
+    if (plan.paced && window_audio_take_pulls())
+        waiting.pulled_since_fill = true;
+    return look;
+}
+
+// Input ends the wait where the wall clock is; with audio, not before the
+// end of what was rendered ahead: that is heard already, so input changes
+// nothing before it.
+uint64_t input_moment_us(const WaitPlan& plan, const WaitLook& look)
+{
+    const uint64_t rendered_us = plan.paced ? audio_samples_moment_us(audio_rendered_samples()) : 0;
+    return std::clamp(std::max(look.reached_us, rendered_us), plan.now_us, plan.deadline_us);
+}
+
+// How far the machine may run before the backend sleeps: with audio, to
+// the ring's fill; without, to the wall clock.
+uint64_t horizon_of(const WaitPlan& plan, const WaitLook& look)
+{
+    return plan.paced ? std::max(look.reached_us, ring_horizon_us()) : look.reached_us;
+}
+
+// The machine may run on to the deadline: with audio, the ring's fill lies
+// past it; without, the wall clock has reached the retrace the deadline
+// falls before (nothing between two retraces is seen before the second).
+bool deadline_reached(const WaitPlan& plan, const WaitLook& look, uint64_t horizon_us)
+{
+    return plan.paced ? plan.deadline_us <= horizon_us : look.reached_us >= plan.retrace_us;
+}
+
+// How long to sleep for input. With audio the device's pull ends the sleep;
+// the wall clock only when it stops pulling (then the machine follows the
+// wall a little behind). A frame that waits for its moment ends it too.
+uint64_t sleep_length_us(const WaitPlan& plan, const WaitLook& look)
+{
+    const uint64_t wake_us = plan.paced ? plan.deadline_us + UNPACED_FALLBACK_US : plan.retrace_us;
+    uint64_t sleep_us = std::min(wake_us - look.reached_us, MAX_SLEEP_US);
+    const auto until = [&look](uint64_t wall_moment_us) {
+        return wall_moment_us > look.wall_us ? wall_moment_us - look.wall_us : 0;
+    };
+    if (plan.paced && !display_wait_active())
+        sleep_us = std::min(sleep_us, until(window_audio_next_pull_wall_us() + US_PER_MS));
+    if (look.next_frame_wall_us != 0)
+        sleep_us = std::min(sleep_us, until(look.next_frame_wall_us));
+    return sleep_us;
+}
+
+// Rounded up: waking a little late costs nothing (the next deadline is
+// measured from the anchor), waking early would spin.
+int whole_ms(uint64_t duration_us)
+{
+    return static_cast<int>((duration_us + US_PER_MS - 1) / US_PER_MS);
+}
+
 // ---- the Backend ----------------------------------------------------------------
 
 uint64_t wait(uint64_t now_us, uint64_t deadline_us)
 {
     window_update_capture();  // a stage may have begun or ended since the last pump
-    if (!waiting.clock_anchored || now_us < waiting.anchor_virtual_us) {
-        waiting.anchor_virtual_us = now_us;
-        waiting.anchor_wall_us = window_wall_us();
-        waiting.clock_anchored = true;
-    }
-    const bool paced = window_audio_playing();
-    const bool native_wait = window_native_event_wait();
-    const uint64_t retrace_us = std::max(deadline_us, vga_next_retrace_start_us());
+    wall_clock_anchor_if_needed(waiting.clock, now_us, window_wall_us());
+    const WaitPlan plan{now_us, deadline_us, std::max(deadline_us, vga_next_retrace_start_us()),
+                        window_audio_playing(), window_native_event_wait()};
     for (;;) {
-        const uint64_t wall = window_wall_us();
-        const uint64_t next_frame_wall_us = window_frame_queue_show_due(wall);
-        const uint64_t reached_us = waiting.anchor_virtual_us + (wall - waiting.anchor_wall_us);
-        if (paced && window_audio_take_pulls())
-            waiting.pulled_since_fill = true;
-        // What was rendered ahead is heard already: the machine goes on from
-        // its end, so that input changes nothing before it.
-        const uint64_t rendered_us = paced ? audio_samples_moment_us(audio_rendered_samples()) : 0;
+        const WaitLook look = look_at_the_clocks(plan);
         if (input_policy_pending() || !input_policy_has_room())
-            return std::clamp(std::max(reached_us, rendered_us), now_us, deadline_us);
-        const uint64_t horizon_us = paced ? std::max(reached_us, ring_horizon_us()) : reached_us;
-        if ((paced && deadline_us <= horizon_us) || (!paced && reached_us >= retrace_us)) {
-            if (reached_us > deadline_us + MAX_LAG_US) {
-                waiting.anchor_virtual_us = deadline_us;
-                waiting.anchor_wall_us = wall;
-            }
+            return input_moment_us(plan, look);
+        const uint64_t horizon_us = horizon_of(plan, look);
+        if (deadline_reached(plan, look, horizon_us)) {
+            wall_clock_drop_lag(waiting.clock, deadline_us, look.wall_us);
             return deadline_us;
         }
-        if (paced)
-            fill_ring(now_us, horizon_us, wall);
-        // With audio the device's pull ends the sleep; the wall clock only
-        // when it stops pulling (then the machine follows the wall a little
-        // behind). Rounded up: waking a little late costs nothing (the next
-        // deadline is measured from the anchor), waking early would spin.
-        const uint64_t wake_us = paced ? deadline_us + UNPACED_FALLBACK_US : retrace_us;
-        uint64_t sleep_us = std::min(wake_us - reached_us, MAX_SLEEP_US);
-        if (paced && !display_wait_active()) {
-            const uint64_t next_pull_us = window_audio_next_pull_wall_us() + US_PER_MS;
-            sleep_us = std::min(sleep_us, next_pull_us > wall ? next_pull_us - wall : 0);
-        }
-        if (next_frame_wall_us != 0)
-            sleep_us = std::min(sleep_us, next_frame_wall_us > wall ? next_frame_wall_us - wall : 0);
-        if (paced && !window_audio_clear_wake())
+        if (plan.paced)
+            fill_ring(now_us, horizon_us, look.wall_us);
+        const uint64_t sleep_us = sleep_length_us(plan, look);
+        if (plan.paced && !window_audio_clear_wake())
             continue;
-        sleep_for_input(static_cast<int>((sleep_us + US_PER_MS - 1) / US_PER_MS), native_wait);
+        sleep_for_input(whole_ms(sleep_us), plan.native_wait);
     }
 }
 
@@ -294,20 +342,14 @@ uint64_t window_wall_us()
 // every retrace is, so that such a span does not come out in a burst.
 void window_hold_back()
 {
-    if (!waiting.clock_anchored)
-        return;
-    const uint64_t hold_us = audio_pace_hold_back_us(machine_now(), waiting.anchor_virtual_us,
-                                                     waiting.anchor_wall_us, window_wall_us());
+    const uint64_t hold_us = wall_clock_hold_back_us(waiting.clock, machine_now(), window_wall_us());
     if (hold_us > 0)
         SDL_Delay(static_cast<uint32_t>(hold_us / US_PER_MS));
 }
 
 uint64_t window_wall_moment_now_us()
 {
-    const uint64_t now_us = machine_now();
-    if (!waiting.clock_anchored || now_us < waiting.anchor_virtual_us)
-        return window_wall_us();
-    return waiting.anchor_wall_us + (now_us - waiting.anchor_virtual_us);
+    return wall_clock_wall_moment_us(waiting.clock, machine_now(), window_wall_us());
 }
 
 void sdl_catch_up_with_the_machine()

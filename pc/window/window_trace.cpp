@@ -26,15 +26,18 @@ constexpr int64_t ON_TIME_US = 16667;
 constexpr uint64_t US_PER_SECOND = 1000000;
 constexpr uint64_t NS_PER_US = 1000;
 
-bool enabled = false;
-bool first_present_seen = false;
-uint64_t retraces = 0;
-uint64_t retraces_on_time = 0;
-int64_t latest_us = 0;
-uint64_t audio_pulls = 0;
-uint64_t queue_min_us = 0;
-uint64_t queue_max_us = 0;
-uint64_t found_empty = 0;
+struct Trace {
+    bool enabled = false;
+    bool first_present_seen = false;
+    uint64_t retraces = 0;
+    uint64_t retraces_on_time = 0;
+    int64_t latest_us = 0;
+    uint64_t audio_pulls = 0;
+    uint64_t queue_min_us = 0;
+    uint64_t queue_max_us = 0;
+    uint64_t found_empty = 0;
+};
+Trace trace;
 
 uint64_t clock_us(clockid_t clock)
 {
@@ -75,26 +78,20 @@ long ms_since_process_start()
 void window_trace_start()
 {
     const char* value = std::getenv("DORVANE_TRACE");
-    enabled = value && value[0] != '\0' && std::strcmp(value, "0") != 0;
-    first_present_seen = false;
-    retraces = retraces_on_time = 0;
-    latest_us = 0;
-    audio_pulls = 0;
-    queue_min_us = 0;
-    queue_max_us = 0;
-    found_empty = 0;
+    trace = Trace{};
+    trace.enabled = value && value[0] != '\0' && std::strcmp(value, "0") != 0;
 }
 
 bool window_trace_enabled()
 {
-    return enabled;
+    return trace.enabled;
 }
 
 void window_trace_first_present()
 {
-    if (!enabled || first_present_seen)
+    if (!trace.enabled || trace.first_present_seen)
         return;
-    first_present_seen = true;
+    trace.first_present_seen = true;
     const uint64_t wall_us = clock_us(CLOCK_REALTIME);
     std::fprintf(stderr, "dorvane: trace: first_frame_wall_us=%llu after_start_ms=%ld\n",
                  static_cast<unsigned long long>(wall_us), ms_since_process_start());
@@ -102,33 +99,33 @@ void window_trace_first_present()
 
 void window_trace_retrace(int64_t lateness_us)
 {
-    if (!enabled)
+    if (!trace.enabled)
         return;
-    ++retraces;
+    ++trace.retraces;
     if (lateness_us <= ON_TIME_US)
-        ++retraces_on_time;
-    latest_us = std::max(latest_us, lateness_us);
+        ++trace.retraces_on_time;
+    trace.latest_us = std::max(trace.latest_us, lateness_us);
 }
 
 void window_trace_audio(uint64_t least_left_us, uint64_t most_us, uint64_t pulls, uint64_t short_pulls)
 {
-    if (!enabled)
+    if (!trace.enabled)
         return;
-    queue_min_us = least_left_us;
-    queue_max_us = most_us;
-    audio_pulls = pulls;
-    found_empty = short_pulls;
+    trace.queue_min_us = least_left_us;
+    trace.queue_max_us = most_us;
+    trace.audio_pulls = pulls;
+    trace.found_empty = short_pulls;
 }
 
 void window_trace_finish()
 {
-    if (!enabled)
+    if (!trace.enabled)
         return;
     std::fprintf(stderr, "dorvane: trace: retraces=%llu on_time=%llu latest_us=%lld\n",
-                 static_cast<unsigned long long>(retraces), static_cast<unsigned long long>(retraces_on_time),
-                 static_cast<long long>(latest_us));
+                 static_cast<unsigned long long>(trace.retraces),
+                 static_cast<unsigned long long>(trace.retraces_on_time), static_cast<long long>(trace.latest_us));
     std::fprintf(stderr, "dorvane: trace: audio_pulls=%llu queue_min_ms=%.1f queue_max_ms=%.1f found_empty=%llu\n",
-                 static_cast<unsigned long long>(audio_pulls), static_cast<double>(queue_min_us) / 1000.0,
-                 static_cast<double>(queue_max_us) / 1000.0, static_cast<unsigned long long>(found_empty));
-    enabled = false;
+                 static_cast<unsigned long long>(trace.audio_pulls), static_cast<double>(trace.queue_min_us) / 1000.0,
+                 static_cast<double>(trace.queue_max_us) / 1000.0, static_cast<unsigned long long>(trace.found_empty));
+    trace.enabled = false;
 }

@@ -160,13 +160,4 @@ TEST(AudioPace, TheResamplerRunsOnAcrossChunks)
     EXPECT_EQ(audio_pace_resample(ramp.data(), 700, out.data(), 100), 100u);
 }
 
-TEST(AudioPace, NothingIsHeldBackWithinTheSlackOrBehindTheWallClock)
-{
-    EXPECT_EQ(audio_pace_hold_back_us(1000, 0, 50000, 50000), 0u) << "1 ms ahead";
-    EXPECT_EQ(audio_pace_hold_back_us(1000, 0, 50000, 60000), 0u) << "behind";
-    EXPECT_EQ(audio_pace_hold_back_us(1000, 2000, 50000, 50000), 0u) << "before the anchor";
-    EXPECT_EQ(audio_pace_hold_back_us(14000, 0, 50000, 50000), 14000u);
-    EXPECT_EQ(audio_pace_hold_back_us(900000, 0, 50000, 50000), 100000u) << "one hold is at most 100 ms";
-}
-
 }  // namespace
