@@ -59,7 +59,7 @@ const char* script_text(uint32_t offset);
 const char* script_name();
 
 // ---- at run time (pc/script.cpp) ----------------------------------------------
-// Parses the whole file of harness.md's script format into a timeline that
+// Parses the whole file of the script format (docs/script.md) into a timeline that
 // starts at the current virtual time. On a bad script prints one line
 // ("dorvane: FILE:LINE: what is wrong") to stderr and returns false.
 bool script_load(const char* path);

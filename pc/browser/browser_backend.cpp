@@ -180,8 +180,8 @@ const Backend* browser_backend_open(const HostOptions& options)
     return &REALTIME;
 }
 
-// For the page's tests and for bug reports: the game state as harness.md's
-// `state` JSON, as it is now, in /tmp/dorvane-state.json. Called by the page
+// For the page's tests and for bug reports: the game state as a script's
+// `state` JSON (docs/script.md), as it is now, in /tmp/dorvane-state.json. Called by the page
 // between two turns of the game; 0 when the game has no state writer yet.
 extern "C" EMSCRIPTEN_KEEPALIVE int dorvane_write_state()
 {
