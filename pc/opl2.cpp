@@ -1,98 +1,165 @@
-// The OPL2 (YM3812) at 0x388/0x389, emulated by libadplug's fmopl.
-//
-// The emulated chip's timers do not run by themselves: the chip tells us when
-// a timer starts (with its interval) or stops, and we expire it at the virtual
-// moment its interval ends, which re-arms it as the chip asks. Every register
-// write is applied at its virtual time: the audio is rendered up to that
-// moment first, so the output is exact to the sample.
+// The OPL2 (YM3812) at 0x388/0x389: its address latch, register file,
+// status register and two timers are ours, in virtual time; the sound is a
+// synthesiser's (pc/opl2_synth.h), which hears every data write but those
+// of the timer registers 2, 3 and 4. Every data write reaches it at its
+// virtual moment: the audio is rendered up to that moment first, so the
+// output is exact to the sample.
 //
 // The chip is rendered at its own sample rate (its clock / 72, the mix's
-// rate), one emulator sample per output sample, with nothing in between:
-// the output is exactly what the emulator computes for these writes at
-// these sample positions.
+// rate), one synthesiser sample per output sample, with nothing in between.
 //
 // A chip nobody has written to is silent, and is not rendered at all (a game
 // started without "ADLIB" never touches it).
+//
+// The timers and the status behave as libadplug's emulator has them, which
+// the game's calibration measured before they moved here: a flag is set at
+// expiry even when masked (a read hides it while the mask holds), a start
+// bit written again while its timer runs does not restart it, and a new
+// preset takes effect at the next start or reload. The composite sine mode
+// (register 8, bit 7) keys nothing at Timer 1's expiry: the game clears it.
 #include "pc/opl2.h"
 
 #include "pc/audio_mix.h"
 #include "pc/backend.h"
 #include "pc/clock.h"
+#include "pc/opl2_synth.h"
 #include "pc/ports.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-
-extern "C" {
-#include <adplug/fmopl.h>
-}
 
 namespace {
 
-constexpr int OPL_CLOCK_HZ = 3579545;
+constexpr uint32_t OPL_CLOCK_HZ = 3579545;
 static_assert((OPL_CLOCK_HZ + 36) / 72 == AUDIO_RATE_HZ, "the mix runs at the chip's own rate");
 
+/* Register 4, timer control:
+ *   bit 7    IRQ reset: clears every flag; bits 6-0 are then ignored
+ *   bit 6    mask Timer 1 (its flag neither shows nor raises the IRQ)
+ *   bit 5    mask Timer 2
+ *   bits 4-2 (not on this chip)
+ *   bit 1    start Timer 2
+ *   bit 0    start Timer 1
+ * A write without bit 7 also clears the flags of the timers it masks.
+ * Status (read at 0x388):
+ *   bit 7    IRQ: an unmasked flag is set
+ *   bit 6    Timer 1 expired
+ *   bit 5    Timer 2 expired
+ *   bits 4-0 read 0 */
+constexpr uint8_t REG_TIMER1_PRESET = 0x02;
+constexpr uint8_t REG_TIMER2_PRESET = 0x03;
+constexpr uint8_t REG_TIMER_CONTROL = 0x04;
+constexpr uint8_t CONTROL_IRQ_RESET = 0x80;
+constexpr uint8_t CONTROL_MASKS = 0x78;
+constexpr uint8_t STATUS_IRQ = 0x80;
+// The mask's bit 0 stays set, as the emulator keeps it: no flag of the
+// YM3812 lives there.
+constexpr uint8_t SHOWN_ALWAYS = 0x01;
+
+// Timer 1 counts 4, Timer 2 16 periods of the chip's clock / 72 per preset
+// step, from the preset up to 256: 80.457 µs and 321.83 µs a step.
+struct TimerKind {
+    uint8_t preset_register;
+    uint8_t start_bit;
+    uint8_t flag;
+    uint32_t clocks_per_step;
+};
+constexpr std::array<TimerKind, 2> TIMERS{{
+    {REG_TIMER1_PRESET, 0x01, 0x40, 4 * 72},
+    {REG_TIMER2_PRESET, 0x02, 0x20, 16 * 72},
+}};
+
 struct Opl2 {
-    FM_OPL* chip = nullptr;
+    const Opl2Synth* synth = nullptr;
+    uint8_t address = 0;
+    std::array<uint8_t, 256> registers{};
+    uint8_t flags = 0;                             // the timers' expiries, masked or not
+    uint8_t shown = CONTROL_MASKS | SHOWN_ALWAYS;  // the flags a read shows
+    std::array<bool, 2> running{};
     std::array<uint64_t, 2> timer_due_us{NEVER_US, NEVER_US};
     bool chip_written = false;
 };
 Opl2 opl;
 
-void on_timer(int timer, double interval_s)
+// Rounded to the nearest µs; the clock is odd, so there are no ties.
+uint64_t interval_us(size_t timer)
 {
-    if (timer < 0 || timer > 1)
-        return;
-    if (interval_s <= 0.0) {
-        opl.timer_due_us[timer] = NEVER_US;
-    } else {
-        const auto interval_us = static_cast<uint64_t>(std::llround(interval_s * 1e6));
-        opl.timer_due_us[timer] = machine_now() + std::max<uint64_t>(interval_us, 1);
-    }
+    const uint64_t steps = 256u - opl.registers[TIMERS[timer].preset_register];
+    const uint64_t clocks = steps * TIMERS[timer].clocks_per_step;
+    return (clocks * US_PER_SECOND + OPL_CLOCK_HZ / 2) / OPL_CLOCK_HZ;
+}
+
+void arm(size_t timer, uint64_t now_us)
+{
+    opl.timer_due_us[timer] = now_us + std::max<uint64_t>(interval_us(timer), 1);
     machine_events_changed();
+}
+
+void write_timer_control(uint8_t value)
+{
+    if (value & CONTROL_IRQ_RESET) {
+        opl.flags = 0;
+        return;
+    }
+    opl.registers[REG_TIMER_CONTROL] = value;
+    opl.flags &= static_cast<uint8_t>(~(value & CONTROL_MASKS));
+    opl.shown = static_cast<uint8_t>((~value & CONTROL_MASKS) | SHOWN_ALWAYS);
+    for (size_t timer = 0; timer < TIMERS.size(); ++timer) {
+        const bool start = value & TIMERS[timer].start_bit;
+        if (start == opl.running[timer])
+            continue;
+        opl.running[timer] = start;
+        if (start) {
+            arm(timer, machine_now());
+        } else {
+            opl.timer_due_us[timer] = NEVER_US;
+            machine_events_changed();
+        }
+    }
 }
 
 }  // namespace
 
-bool opl2_reset()
+bool opl2_reset(const Opl2Synth& synth)
 {
-    if (opl.chip)
-        OPLDestroy(opl.chip);
     opl = Opl2{};
-    opl.chip = OPLCreate(OPL_TYPE_YM3812, OPL_CLOCK_HZ, static_cast<int>(AUDIO_RATE_HZ));
-    if (!opl.chip)
-        return false;
-    OPLSetTimerHandler(opl.chip, on_timer, 0);
     machine_events_changed();
+    if (!synth.reset(OPL_CLOCK_HZ, AUDIO_RATE_HZ))
+        return false;
+    opl.synth = &synth;
     return true;
-}
-
-void opl2_destroy()
-{
-    if (opl.chip)
-        OPLDestroy(opl.chip);
-    opl.chip = nullptr;
 }
 
 void opl2_write(uint16_t port, uint8_t value)
 {
-    if (!opl.chip)
+    if (!opl.synth)
         return;
     if (port == PORT_OPL_ADDRESS) {
-        OPLWrite(opl.chip, 0, value);
+        opl.address = value;
         return;
     }
     audio_render_to(machine_now());
-    OPLWrite(opl.chip, 1, value);
     opl.chip_written = true;
+    switch (opl.address) {
+    case REG_TIMER1_PRESET: case REG_TIMER2_PRESET:
+        opl.registers[opl.address] = value;
+        break;
+    case REG_TIMER_CONTROL:
+        write_timer_control(value);
+        break;
+    default:
+        opl.registers[opl.address] = value;
+        opl.synth->write(opl.address, value);
+        break;
+    }
 }
 
 uint8_t opl2_read(uint16_t port)
 {
-    if (!opl.chip || port != PORT_OPL_ADDRESS)
+    if (!opl.synth || port != PORT_OPL_ADDRESS)
         return OPEN_BUS;
-    return OPLRead(opl.chip, 0);
+    const uint8_t shown = opl.flags & opl.shown;
+    return shown ? static_cast<uint8_t>(shown | STATUS_IRQ) : uint8_t{0};
 }
 
 uint64_t opl2_next_timer_us()
@@ -100,12 +167,13 @@ uint64_t opl2_next_timer_us()
     return std::min(opl.timer_due_us[0], opl.timer_due_us[1]);
 }
 
+// An expired timer sets its flag and starts again from its preset.
 void opl2_run_due(uint64_t now_us)
 {
-    for (int timer = 0; timer < 2; ++timer) {
+    for (size_t timer = 0; timer < TIMERS.size(); ++timer) {
         if (opl.timer_due_us[timer] <= now_us) {
-            opl.timer_due_us[timer] = NEVER_US;
-            OPLTimerOver(opl.chip, timer);  // re-arms through on_timer
+            opl.flags |= TIMERS[timer].flag;
+            arm(timer, now_us);
         }
     }
     machine_events_changed();
@@ -113,10 +181,9 @@ void opl2_run_due(uint64_t now_us)
 
 void opl2_render(int16_t* samples, size_t count)
 {
-    if (!opl.chip || !opl.chip_written) {
+    if (!opl.synth || !opl.chip_written) {
         std::fill(samples, samples + count, int16_t{0});
         return;
     }
-    // The mix asks for at most a chunk (some thousand samples) at a time.
-    YM3812UpdateOne(opl.chip, samples, static_cast<int>(count));
+    opl.synth->render(samples, count);
 }

@@ -1,13 +1,14 @@
-// The OPL2 at 388h/389h (pc/opl2.cpp): libadplug's YM3812, its timers in
-// virtual time. The chip is created once per machine start (start-up, not a
-// game path).
+// The OPL2 at 388h/389h (pc/opl2.cpp): its registers, status and timers in
+// virtual time, its sound from a synthesiser (pc/opl2_synth.h). The chip is
+// made anew at each machine start (start-up, not a game path).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-bool opl2_reset();
-void opl2_destroy();
+#include "pc/opl2_synth.h"
+
+bool opl2_reset(const Opl2Synth& synth = OPL2_FMOPL);
 void opl2_write(uint16_t port, uint8_t value);
 uint8_t opl2_read(uint16_t port);
 uint64_t opl2_next_timer_us();
