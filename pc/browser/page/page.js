@@ -90,10 +90,12 @@ const dorvanePage = (() => {
 
     // ---- the canvas --------------------------------------------------------
     // The largest 4:3 box in whole device pixels (a multiple of 4 wide, so
-    // that the height is whole too); the page centres it between black bars.
+    // that the height is whole too) in the room the layout leaves beside the
+    // page's buttons (layout.js); the page centres it between black bars.
     function fit() {
         const ratio = window.devicePixelRatio || 1;
-        const width = Math.floor(Math.min(window.innerWidth * ratio, window.innerHeight * ratio * 4 / 3) / 4) * 4;
+        const room = dorvaneLayout.arrange();
+        const width = Math.floor(Math.min(room.width * ratio, room.height * ratio * 4 / 3) / 4) * 4;
         canvas.style.width = (width / ratio) + 'px';
         canvas.style.height = (width * 3 / 4 / ratio) + 'px';
     }
@@ -103,6 +105,7 @@ const dorvanePage = (() => {
         matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`)
             .addEventListener('change', () => { fit(); watchRatio(); }, { once: true });
     }
+    page.fit = fit;
     window.addEventListener('resize', fit);
     fit();
     watchRatio();
@@ -117,7 +120,11 @@ const dorvanePage = (() => {
     window.addEventListener('keydown', (event) => {
         if (started && page.closedMs === null && event.key === 'F5') event.preventDefault();
     });
-    document.getElementById('fullscreen').addEventListener('click', () => {
+    // Without the Fullscreen API (an iPhone) the installed page runs
+    // standalone instead (the manifest), and the button goes.
+    const fullscreenButton = document.getElementById('fullscreen');
+    fullscreenButton.hidden = !document.fullscreenEnabled;
+    fullscreenButton.addEventListener('click', () => {
         if (document.fullscreenElement) document.exitFullscreen();
         else document.documentElement.requestFullscreen().catch(() => {});
         canvas.focus();
