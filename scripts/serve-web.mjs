@@ -21,8 +21,20 @@ const TYPES = {
 export function serveFolder(mounts, port = 0, host = '127.0.0.1') {
     const prefixes = Object.keys(mounts).sort((a, b) => b.length - a.length);
     const server = createServer(async (request, response) => {
-        const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+        // A target that is no URL, or a path of broken escapes: any page the
+        // player visits may send one, and it must not stop the server.
+        let path;
+        try {
+            path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+        } catch {
+            response.writeHead(400).end();
+            return;
+        }
         const prefix = prefixes.find((p) => path.startsWith(p));
+        if (prefix === undefined) {
+            response.writeHead(404).end();
+            return;
+        }
         const root = resolve(mounts[prefix]);
         let file = normalize(join(root, path.slice(prefix.length)));
         if (file !== root && !file.startsWith(root + sep)) {

@@ -2,8 +2,11 @@
 // on 127.0.0.1, serves the folder with the types a browser needs (the wasm
 // as application/wasm, or streaming compilation fails), answers 404 for
 // what is not there, never serves a file outside the folder, and gives way
-// to a free port when the one asked for is taken.
+// to a free port when the one asked for is taken. A malformed request
+// target (a broken escape, a URL that does not parse) is answered 400 and
+// the server goes on serving.
 import { spawn } from 'node:child_process';
+import { connect } from 'node:net';
 import { join } from 'node:path';
 import { check, finish, SITE, SOURCE } from './harness.mjs';
 
@@ -42,6 +45,28 @@ for (const c of CASES) {
                       `${c.path || '/'}: served as ${response.headers.get('content-type')}`);
 }
 const port = Number(new URL(address).port);
+
+// fetch() would mend or refuse these targets itself: they go out as written.
+function rawStatus(target) {
+    return new Promise((done) => {
+        const socket = connect(port, '127.0.0.1', () => {
+            socket.write(`GET ${target} HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n`);
+        });
+        let text = '';
+        socket.on('data', (chunk) => { text += chunk; });
+        socket.on('error', () => done('no answer'));
+        socket.on('close', () => {
+            const status = /^HTTP\/1\.1 (\d+)/.exec(text);
+            done(status ? Number(status[1]) : 'no answer');
+        });
+    });
+}
+for (const target of ['/%', '/%zz', '/a%E0%A4%A', 'http://[::1', 'http://[::1]:x/', '/%C0%80']) {
+    const status = await rawStatus(target);
+    check(status === 400, `${target}: status ${status}, not 400`);
+}
+const after = await fetch(address + 'index.html');
+check(after.status === 200, `after the malformed requests: index.html gave ${after.status}`);
 const second = await startServer(port);  // the same port: taken
 check(second.address !== address && /^http:\/\/127\.0\.0\.1:\d+\/$/.test(second.address),
       `a taken port gave "${second.address}"`);
