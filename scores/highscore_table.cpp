@@ -1,5 +1,6 @@
 #include "scores/highscore_table.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +22,23 @@ bool make_table_directory = false;
 // The file was there at load but could not be read: a save would put the
 // built-in table over the player's own.
 bool unread_file_kept = false;
+
+// What the file held when the game read it, or when it last saved it (the
+// first bytes of it; a longer file shows as one byte more), and the table
+// that stood for it then: a save compares the file with this, and what the
+// game's table holds beyond it is this game's own.
+constexpr size_t SEEN_BYTES = HIGHSCORE_FILE_BYTES + 1;
+struct SeenFile {
+    std::array<uint8_t, SEEN_BYTES> bytes{};
+    size_t size = 0;
+    bool exists = false;
+    HighscoreTable table{};
+};
+SeenFile seen;
+
+// Another game's save, or another program, changed the file since then; a
+// save tries this often before it gives up (each try sees a newer file).
+constexpr int SAVE_TRIES = 20;
 
 constexpr int SCORE_OFFSET = HIGHSCORE_NAME_BYTES;  // within a record
 constexpr const char* BUILTIN_NAME = "ANONYMOUS";
@@ -69,21 +87,64 @@ bool save_failed(const char* path, const FileProblem& problem)
 }
 
 // The first 200 bytes of the file; false for a file that cannot be read.
+// A link that is not followed says why (the file is then kept as it is).
 bool read_table_file(const char* path, HighscoreTable& table, bool& exists)
 {
     FileProblem problem;
     std::FILE* file = safe_read_open(path, ANY_SIZE, problem);
     exists = problem.exists;
-    if (!file)
+    if (!file) {
+        if (problem.exists && problem.what && std::strstr(problem.what, "link")) {
+            char text[PROBLEM_CHARS];
+            std::fprintf(stderr, "dorvane: cannot read the highscores from %s: %s\n", Printable(path).c_str(),
+                         file_problem_text(problem, text, sizeof text));
+        }
         return false;
-    std::array<uint8_t, HIGHSCORE_FILE_BYTES> bytes{};
+    }
+    std::array<uint8_t, SEEN_BYTES> bytes{};
     const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
     const bool read_failed = std::ferror(file) != 0;
     std::fclose(file);
     if (read_failed)
         return false;
     decode_highscores(bytes.data(), static_cast<int>(got), table);
+    seen.bytes = bytes;
+    seen.size = got;
+    seen.exists = true;
     return true;
+}
+
+// How often an entry stands in a table.
+int count_of(const HighscoreTable& table, const HighscoreEntry& entry)
+{
+    int count = 0;
+    for (const HighscoreEntry& row : table.rows)
+        count += row.score == entry.score && row.name == entry.name ? 1 : 0;
+    return count;
+}
+
+// This game's entries (those of the game's table beyond the table it read)
+// placed into the file's table as it is now, each by the table's own rule:
+// below any equal score. The better ones first, so that of two equal
+// scores of this game the earlier stays above.
+HighscoreTable merged_table(const HighscoreTable& now)
+{
+    const HighscoreTable ours = highscores;
+    highscores = now;
+    for (int row = HIGHSCORE_ROWS - 1; row >= 0; --row) {
+        const HighscoreEntry& entry = ours.rows[row];
+        int later_rows = 0;  // the same entry again further up this game's table
+        for (int above = row + 1; above < HIGHSCORE_ROWS; ++above)
+            later_rows += ours.rows[above].score == entry.score && ours.rows[above].name == entry.name ? 1 : 0;
+        if (later_rows >= count_of(ours, entry) - count_of(seen.table, entry))
+            continue;  // read with the table, not this game's
+        const int16_t placed = insert_highscore(entry.score);
+        if (placed >= 0)
+            highscores.rows[placed].name = entry.name;
+    }
+    const HighscoreTable merged = highscores;
+    highscores = ours;
+    return merged;
 }
 
 }  // namespace
@@ -137,10 +198,12 @@ void highscore_set_file(const char* path, bool make_directory)
 void load_highscores()
 {
     bool exists = false;
+    seen = SeenFile{};
     const bool read = !table_file.empty() && read_table_file(table_file.c_str(), highscores, exists);
     if (!read)
         builtin_highscores(highscores);
     unread_file_kept = !read && exists;
+    seen.table = highscores;
     game.hud_highscore = highscores.rows[HIGHSCORE_ROWS - 1].score;
 }
 
@@ -154,23 +217,75 @@ bool save_highscores()
     FileProblem directory_problem;
     if (make_table_directory && !xdg_make_parent_directories(path, directory_problem))
         return save_failed(path, directory_problem);
-    std::array<uint8_t, HIGHSCORE_FILE_BYTES> bytes{};
-    encode_highscores(highscores, bytes);
-    SafeWrite write;
-    std::FILE* file = safe_write_begin(write, path);
-    if (!file)
+    SafeWriteOptions options;
+    options.hold_lock = true;
+    FileProblem out_of_space;
+    for (int attempt = 0; attempt < SAVE_TRIES; ++attempt) {
+        SafeWrite write;
+        std::FILE* file = safe_write_begin(write, path, options);
+        if (!file)
+            return save_failed(path, write.problem);
+        if (unread_file_kept) {
+            safe_write_cancel(write);
+            return save_failed(path, "the file could not be read when the game started and is kept as it is");
+        }
+        // Under the lock: what the file holds now. Unchanged since the game
+        // read it, the game's table is written as it is; changed (another
+        // game saved, or another program wrote it), this game's entries go
+        // into the table that is there now.
+        SeenFile now;
+        now.exists = write.existed;
+        if (!safe_write_read_current(write, now.bytes.data(), now.bytes.size(), now.size)) {
+            safe_write_cancel(write);
+            return save_failed(path, "the file cannot be read again to add this game's entries");
+        }
+        const bool unchanged = now.exists == seen.exists && now.size == seen.size && now.bytes == seen.bytes;
+        if (unchanged) {
+            now.table = highscores;
+        } else {
+            HighscoreTable there{};
+            if (now.exists)
+                decode_highscores(now.bytes.data(), static_cast<int>(now.size), there);
+            else
+                builtin_highscores(there);
+            now.table = merged_table(there);
+        }
+        std::array<uint8_t, HIGHSCORE_FILE_BYTES> bytes{};
+        encode_highscores(now.table, bytes);
+        if (write.in_place && write.target_room_bytes < bytes.size() && out_of_space.what) {
+            safe_write_cancel(write);
+            return save_failed(path, out_of_space);  // the old file's room does not hold the table either
+        }
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+            safe_write_cancel(write);
+            return save_failed(path, "cannot write");
+        }
+        if (safe_write_commit(write)) {
+            if (!unchanged)
+                std::fprintf(stderr,
+                             "dorvane: the highscores in %s had changed since the game read them: this game's "
+                             "entries were added to them\n",
+                             Printable(path).c_str());
+            highscores = now.table;
+            seen = SeenFile{};
+            std::memcpy(seen.bytes.data(), bytes.data(), bytes.size());
+            seen.size = bytes.size();
+            seen.exists = true;
+            seen.table = now.table;
+            return true;
+        }
+        if (write.made_meanwhile)
+            continue;  // a new file appeared: add to it
+        const int error = write.problem.error;
+        if ((error == ENOSPC || error == EDQUOT) && !write.in_place && write.existed && !options.in_place) {
+            // A full disk may still hold the table where the old file is.
+            out_of_space = write.problem;
+            options.in_place = true;
+            continue;
+        }
         return save_failed(path, write.problem);
-    if (unread_file_kept) {
-        safe_write_cancel(write);
-        return save_failed(path, "the file could not be read when the game started and is kept as it is");
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        safe_write_cancel(write);
-        return save_failed(path, "cannot write");
-    }
-    if (!safe_write_commit(write))
-        return save_failed(path, write.problem);
-    return true;
+    return save_failed(path, "the file kept changing while the game saved");
 }
 
 void highscore_set_save_hook(HighscoreSaveHook hook)

@@ -246,11 +246,16 @@ protected:
     bool whole(const Bytes& bytes) const { return bytes == both[0] || bytes == both[1]; }
 
     // A game saving its table `saves` times (or until killed, when
-    // negative), looking at the file after every save.
+    // negative), looking at the file after every save. It reads the file
+    // first, as a game does: its table beyond what it read is its own and
+    // goes into whatever the other game saved meanwhile (the second game's
+    // rows all rank above the first's, so either way the file holds one of
+    // the two tables).
     pid_t start_saver(int which, int saves)
     {
         const pid_t child = ::fork();
         if (child == 0) {
+            load_highscores();
             highscores = tables[which];
             for (int i = 0; saves < 0 || i < saves; ++i) {
                 if (!save_highscores())
