@@ -7,10 +7,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "pc/clock.h"
 #include "pc/printable.h"
+#include "pc/replay_events.h"
 #include "pc/replay_file.h"
 #include "pc/safe_file.h"
 
@@ -18,36 +18,39 @@ namespace {
 
 constexpr size_t PROBLEM_CHARS = 160;
 
-// ---- playing --------------------------------------------------------------------
-bool playing = false;
-std::vector<ReplayLine> clock_lines;  // at the clock's own moments
-std::vector<ReplayLine> pump_lines;   // handed over by the backend's pump
-size_t next_clock = 0;
-size_t next_pump = 0;
-bool warned = false;
-std::string replay_name;  // escaped for messages
+struct Replay {
+    // ---- playing
+    bool playing = false;
+    ReplayEvents clock_lines;  // at the clock's own moments
+    ReplayEvents pump_lines;   // handed over by the backend's pump
+    size_t next_clock = 0;
+    size_t next_pump = 0;
+    bool warned = false;
+    std::string replay_name;  // escaped for messages
 
-// ---- recording ------------------------------------------------------------------
-std::FILE* record = nullptr;
-SafeWrite record_write;  // the recording replaces its file only once complete
-std::string record_name;
-uint64_t pump_idle = 0;
-uint64_t lines_written = 0;
-uint64_t slot_lines = 0;
+    // ---- recording
+    std::FILE* record = nullptr;
+    SafeWrite record_write;  // the recording replaces its file only once complete
+    std::string record_name;
+    uint64_t pump_idle = 0;
+    uint64_t lines_written = 0;
+    uint64_t slot_lines = 0;
+};
+Replay replay;
 
 void write_line(const ReplayLine& line)
 {
-    replay_file_write_line(record, line);
-    ++lines_written;
+    replay_file_write_line(replay.record, line);
+    ++replay.lines_written;
 }
 
 void warn_diverged(uint64_t now_us)
 {
-    if (warned)
+    if (replay.warned)
         return;
-    warned = true;
+    replay.warned = true;
     std::fprintf(stderr, "dorvane: %s: the game no longer follows the recording (at %" PRIu64 " us)\n",
-                 replay_name.c_str(), now_us);
+                 replay.replay_name.c_str(), now_us);
 }
 
 }  // namespace
@@ -56,83 +59,83 @@ void warn_diverged(uint64_t now_us)
 
 bool replay_load(const char* path, HostOptions& options)
 {
-    playing = false;
-    next_clock = next_pump = 0;
-    warned = false;
-    replay_name = Printable(path).c_str();
-    if (!replay_file_read(path, replay_name.c_str(), options, clock_lines, pump_lines))
+    replay.playing = false;
+    replay.next_clock = replay.next_pump = 0;
+    replay.warned = false;
+    replay.replay_name = Printable(path).c_str();
+    if (!replay_file_read(path, replay.replay_name.c_str(), options, replay.clock_lines, replay.pump_lines))
         return false;
-    playing = true;
+    replay.playing = true;
     return true;
 }
 
 bool replay_record_start(const char* path, const HostOptions& options)
 {
     replay_finish();
-    record_name = Printable(path).c_str();
-    record = safe_write_begin(record_write, path);
-    if (!record) {
+    replay.record_name = Printable(path).c_str();
+    replay.record = safe_write_begin(replay.record_write, path);
+    if (!replay.record) {
         char why[PROBLEM_CHARS];
-        std::fprintf(stderr, "dorvane: %s: cannot write the recording: %s\n", record_name.c_str(),
-                     file_problem_text(record_write.problem, why, sizeof why));
+        std::fprintf(stderr, "dorvane: %s: cannot write the recording: %s\n", replay.record_name.c_str(),
+                     file_problem_text(replay.record_write.problem, why, sizeof why));
         return false;
     }
     // Line by line: a recording cut short by a crash keeps what came before.
-    std::setvbuf(record, nullptr, _IOLBF, 0);
-    replay_file_write_header(record, options);
-    pump_idle = 0;
-    lines_written = 0;
+    std::setvbuf(replay.record, nullptr, _IOLBF, 0);
+    replay_file_write_header(replay.record, options);
+    replay.pump_idle = 0;
+    replay.lines_written = 0;
     return true;
 }
 
 void replay_finish()
 {
-    if (!record)
+    if (!replay.record)
         return;
     // A full disk must not pass for a complete recording.
-    const bool failed = std::ferror(record) != 0;
+    const bool failed = std::ferror(replay.record) != 0;
     if (failed) {
-        safe_write_cancel(record_write);
-        std::fprintf(stderr, "dorvane: %s: the recording could not be written completely\n", record_name.c_str());
-    } else if (!safe_write_commit(record_write)) {
+        safe_write_cancel(replay.record_write);
+        std::fprintf(stderr, "dorvane: %s: the recording could not be written completely\n", replay.record_name.c_str());
+    } else if (!safe_write_commit(replay.record_write)) {
         char why[PROBLEM_CHARS];
         std::fprintf(stderr, "dorvane: %s: the recording could not be written completely: %s\n",
-                     record_name.c_str(), file_problem_text(record_write.problem, why, sizeof why));
+                     replay.record_name.c_str(), file_problem_text(replay.record_write.problem, why, sizeof why));
     }
-    record = nullptr;
+    replay.record = nullptr;
 }
 
 void replay_note_seed(uint16_t seed)
 {
-    if (record)
-        replay_file_write_seed(record, seed);
+    if (replay.record)
+        replay_file_write_seed(replay.record, seed);
 }
 
 // ---- the input door ------------------------------------------------------------------
 
 bool replay_playing()
 {
-    return playing;
+    return replay.playing;
 }
 
 void replay_record(const HostInput& input)
 {
-    if (record)
-        write_line(ReplayLine{machine_now(), pump_idle, ReplayLineKind::input, input});
+    if (replay.record)
+        write_line(ReplayLine{machine_now(), replay.pump_idle, ReplayLineKind::input, input});
 }
 
 uint64_t replay_next_clock_us()
 {
-    if (!playing || next_clock >= clock_lines.size())
+    if (!replay.playing || replay.next_clock >= replay.clock_lines.size())
         return NEVER_US;
-    return clock_lines[next_clock].at_us;
+    return replay.clock_lines.at(replay.next_clock).at_us;
 }
 
 bool replay_take_clock_input(uint64_t now_us, HostInput& input)
 {
     // The index moves on first: an input may bring the core back here.
-    while (playing && next_clock < clock_lines.size() && clock_lines[next_clock].at_us <= now_us) {
-        const ReplayLine& line = clock_lines[next_clock++];
+    while (replay.playing && replay.next_clock < replay.clock_lines.size() && replay.clock_lines.at(replay.next_clock).at_us <= now_us) {
+        const ReplayLine line = replay.clock_lines.at(replay.next_clock++);
         if (line.what == ReplayLineKind::input) {
             input = line.input;
             return true;
@@ -143,9 +146,9 @@ bool replay_take_clock_input(uint64_t now_us, HostInput& input)
 
 uint64_t replay_idle_target(uint64_t idle_index, uint64_t now_us, uint64_t target_us)
 {
-    if (!playing || next_pump >= pump_lines.size())
+    if (!replay.playing || replay.next_pump >= replay.pump_lines.size())
         return target_us;
-    const ReplayLine& line = pump_lines[next_pump];
+    const ReplayLine line = replay.pump_lines.at(replay.next_pump);
     if (line.idle > idle_index)
         return target_us;
     if (line.idle < idle_index || line.at_us < now_us || line.at_us > target_us) {
@@ -157,8 +160,8 @@ uint64_t replay_idle_target(uint64_t idle_index, uint64_t now_us, uint64_t targe
 
 bool replay_take_pumped_input(uint64_t idle_index, uint64_t now_us, HostInput& input)
 {
-    while (playing && next_pump < pump_lines.size() && pump_lines[next_pump].idle <= idle_index) {
-        const ReplayLine& line = pump_lines[next_pump++];
+    while (replay.playing && replay.next_pump < replay.pump_lines.size() && replay.pump_lines.at(replay.next_pump).idle <= idle_index) {
+        const ReplayLine line = replay.pump_lines.at(replay.next_pump++);
         if (line.at_us != now_us)
             warn_diverged(now_us);
         if (line.what == ReplayLineKind::input) {
@@ -171,27 +174,27 @@ bool replay_take_pumped_input(uint64_t idle_index, uint64_t now_us, HostInput& i
 
 bool replay_pending()
 {
-    return playing && (next_clock < clock_lines.size() || next_pump < pump_lines.size());
+    return replay.playing && (replay.next_clock < replay.clock_lines.size() || replay.next_pump < replay.pump_lines.size());
 }
 
 void replay_set_pump_idle(uint64_t idle_index)
 {
-    pump_idle = idle_index;
+    replay.pump_idle = idle_index;
 }
 
 void replay_note_early_wake(uint64_t idle_index, uint64_t at_us)
 {
-    if (record)
+    if (replay.record)
         write_line(ReplayLine{at_us, idle_index, ReplayLineKind::wake});
 }
 
 void replay_slot_begin()
 {
-    slot_lines = lines_written;
+    replay.slot_lines = replay.lines_written;
 }
 
 void replay_slot_end(uint64_t now_us)
 {
-    if (record && lines_written == slot_lines)
+    if (replay.record && replay.lines_written == replay.slot_lines)
         write_line(ReplayLine{now_us, 0, ReplayLineKind::mark});
 }

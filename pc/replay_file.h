@@ -41,8 +41,9 @@ bool replay_line_kind_of(const char* name, ReplayLine& line);
 // the joystick, --far-heap, the seed, the BIOS tick count, and a private
 // copy of the highscore file, removed at exit). One line on stderr and false
 // for a file that is missing, too big or not a replay.
-bool replay_file_read(const char* path, const char* name, HostOptions& options,
-                      std::vector<ReplayLine>& clock_lines, std::vector<ReplayLine>& pump_lines);
+class ReplayEvents;
+bool replay_file_read(const char* path, const char* name, HostOptions& options, ReplayEvents& clock_lines,
+                      ReplayEvents& pump_lines);
 
 // The header: what the machine starts with (it is powered on, the game has
 // not run) and the highscore file the game will find.

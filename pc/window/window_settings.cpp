@@ -1,11 +1,14 @@
 #include "pc/window/window_settings.h"
 
+#include <array>
 #include <cstdio>
+#include <string_view>
 #include <cstdlib>
 #include <cstring>
 
 #include "pc/printable.h"
 #include "pc/safe_file.h"
+#include "pc/text_lines.h"
 #include "pc/xdg_dirs.h"
 
 namespace {
@@ -15,21 +18,21 @@ constexpr const char* HEADER = "# The DORVANE window as it was last closed; rewr
 constexpr size_t VALUE_CHARS = 16;
 constexpr size_t WHY_CHARS = 120;
 
-bool parse_scale(const char* value, int& scale)
+bool parse_scale(std::string_view value, int& scale)
 {
-    char* end = nullptr;
-    const long parsed = std::strtol(value, &end, 10);
-    if (end == value || *end != '\0' || value[0] == '+' || value[0] == '-' || parsed < 1 ||
-        parsed > WINDOW_SCALE_MAX)
+    // Blanks before the number are let pass, as they always were.
+    TextWords words{value};
+    int64_t parsed = 0;
+    if (text_integer(words.rest(), 1, WINDOW_SCALE_MAX, parsed) != TextNumber::ok)
         return false;
     scale = static_cast<int>(parsed);
     return true;
 }
 
-bool parse_flag(const char* value, bool& flag)
+bool parse_flag(std::string_view value, bool& flag)
 {
-    if (std::strcmp(value, "yes") == 0 || std::strcmp(value, "no") == 0) {
-        flag = value[0] == 'y';
+    if (value == "yes" || value == "no") {
+        flag = value == "yes";
         return true;
     }
     return false;
@@ -47,46 +50,36 @@ bool window_settings_parse(const char* text, size_t length, WindowSettings& sett
     WindowSettings read = settings;
     bool scale_seen = false;
     bool fullscreen_seen = false;
-    int number = 0;
-    for (size_t at = 0; at < length;) {
-        ++number;
-        const char* start = text + at;
-        const void* newline = std::memchr(start, '\n', length - at);
-        const size_t line_length = newline ? static_cast<const char*>(newline) - start : length - at;
-        at += line_length + 1;
-        size_t used = line_length;
-        if (used > 0 && start[used - 1] == '\r')
-            --used;
-        if (used == 0 || start[0] == '#')
+    // KEY=VALUE lines; only the length of a value is limited.
+    std::array<char, WINDOW_SETTINGS_MAX_BYTES + 2> buffer;
+    TextLines lines(std::string_view(text, length), buffer.data(), WINDOW_SETTINGS_MAX_BYTES);
+    std::string_view line;
+    for (TextLineStatus status; (status = lines.next(line)) != TextLineStatus::end;) {
+        const int number = static_cast<int>(lines.line_number());
+        if (line.empty() || line.front() == '#')
             continue;
-        if (std::memchr(start, '\0', used)) {
+        if (status == TextLineStatus::nul) {
             say(why, why_size, number, "a NUL byte");
             return false;
         }
-        const char* equals = static_cast<const char*>(std::memchr(start, '=', used));
-        if (!equals || equals == start) {
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos || equals == 0) {
             say(why, why_size, number, "not KEY=VALUE");
             return false;
         }
-        const size_t key_length = equals - start;
-        const size_t value_length = used - key_length - 1;
-        char value[VALUE_CHARS];
-        if (value_length >= sizeof value) {
+        const std::string_view key = line.substr(0, equals);
+        const std::string_view value = line.substr(equals + 1);
+        if (value.size() >= VALUE_CHARS) {
             say(why, why_size, number, "the value is too long");
             return false;
         }
-        std::memcpy(value, equals + 1, value_length);
-        value[value_length] = '\0';
-        auto key_is = [&](const char* key) {
-            return key_length == std::strlen(key) && std::memcmp(start, key, key_length) == 0;
-        };
-        if (key_is("scale")) {
+        if (key == "scale") {
             if (scale_seen || !parse_scale(value, read.scale)) {
                 say(why, why_size, number, scale_seen ? "scale given twice" : "scale is not 1 to 8");
                 return false;
             }
             scale_seen = true;
-        } else if (key_is("fullscreen")) {
+        } else if (key == "fullscreen") {
             if (fullscreen_seen || !parse_flag(value, read.fullscreen)) {
                 say(why, why_size, number, fullscreen_seen ? "fullscreen given twice" : "fullscreen is not yes or no");
                 return false;

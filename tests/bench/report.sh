@@ -27,7 +27,7 @@ fi
 case "$runs" in '' | *[!0-9]* | 0) echo "report.sh: --runs wants a positive number" >&2; exit 2 ;; esac
 
 . scripts/deps.sh
-DORVANE_EXTRA_PACKAGES="xvfb xauth dosbox nasm" dorvane_ensure_packages
+DORVANE_EXTRA_PACKAGES="xvfb xauth dosbox nasm time" dorvane_ensure_packages
 
 echo "Building the release build in build-bench/ ..."
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -255,6 +255,20 @@ for n in $(seq 1 "$runs"); do
     echo "  headless run $n: $user_s s user, $sys_s s system, $wall_s s wall"
 done
 
+# ---- the largest replay accepted -------------------------------------------------
+# The most lines a replay may hold (2 000 000, each as short as a line can be)
+# and the largest highscore file in it: the peak resident memory of the run.
+echo "The largest replay accepted ..."
+{
+    echo "dorvane-replay 2"
+    echo "hsc file $(head -c 65536 /dev/zero | od -An -v -tx1 | tr -d ' \n')"
+    yes '1 - mark' | head -n 2000000
+} > "$work/largest.replay"
+echo "wait 10" > "$work/largest.txt"
+/usr/bin/time -f %M -o "$work/largest_kb" "$exe" --headless --replay "$work/largest.replay" \
+    --script "$work/largest.txt" > /dev/null 2>&1 || true
+replay_mb=$(awk '{ v = $1 } END { printf "%.1f", v / 1024 }' "$work/largest_kb")
+
 # ---- the benchmark programs ------------------------------------------------------
 echo "Benchmarks (music, rules; $runs repetitions) ..."
 "$bench" --benchmark_filter='BM_OneSecondOfStageSong|BM_ChipSecond|BM_FindJoinablePairNoPair|BM_GenerateBoard/1/' \
@@ -319,6 +333,7 @@ row "wake-ups a second, pause (all threads)" "$(m pause_wakes) ($(m pause_main_w
 info "wake-ups a second, stage (all threads)" "$(m stage_wakes) ($(m stage_main_wakes) + $(m stage_audio_wakes) audio)" ""
 info "  the host's wake-up floor" "$(m floor_wakes) ($(m floor_main_wakes) + $(m floor_audio_wakes) audio)" "(nothing emulated)"
 row "peak resident memory over a stage (VmHWM)" "$hwm_mb MB" "<= 20 MB" "$(le "$hwm_mb" 20)"
+row "peak resident memory, the largest replay" "$replay_mb MB" "< 64 MB" "$(le "$replay_mb" 63.9)"
 row "start to the first frame on the window" "$first_ms ms" "<= 100 ms" "$(le "$first_ms" 100)"
 row "headless speed (10 surrendered games)" "${headless_x} x real time" ">= 300 x" "$(ge "$headless_x" 300)"
 row "OPL2 + speaker audio, one second rendered" "$music_pct % of a core" "< 2 %" "$(le "$music_pct" 1.999)"

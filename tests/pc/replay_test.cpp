@@ -106,6 +106,38 @@ TEST(Replay, AWindowReplaysAHeadlessRecordingExactly)
     EXPECT_EQ(read_text_file(dir / "replayed.png"), read_text_file(dir / "recorded.png"));
 }
 
+// A replay's lines are counted as a script's events are, so that memory
+// stays bounded for any file accepted (the largest takes about 40 MB in all;
+// the figure is in the performance report): the most lines are read, one
+// more is refused.
+TEST(Replay, AReplayHoldsAtMostTwoMillionLines)
+{
+    const fs::path dir = test_directory();
+    constexpr size_t MOST_LINES = 2'000'000;
+    for (const size_t lines : {MOST_LINES, MOST_LINES + 1}) {
+        SCOPED_TRACE(lines);
+        {
+            std::ofstream out(dir / "long.replay");
+            out << "dorvane-replay 2\nhsc none\n";
+            const std::string mark = "1 - mark\n";
+            std::string block;
+            for (int i = 0; i < 1000; ++i)
+                block += mark;
+            for (size_t i = 0; i < lines / 1000; ++i)
+                out << block;
+            for (size_t i = 0; i < lines % 1000; ++i)
+                out << mark;
+        }
+        const ExeResult result = run_dorvane(dir, "--headless --replay long.replay", "wait 10\n");
+        if (lines == MOST_LINES) {
+            EXPECT_EQ(result.exit_code, 0) << result.err;
+        } else {
+            EXPECT_EQ(result.exit_code, 2);
+            EXPECT_NE(result.err.find("long.replay:2000003: too many inputs"), std::string::npos) << result.err;
+        }
+    }
+}
+
 struct BadReplay {
     const char* what;
     std::string content;
@@ -136,6 +168,10 @@ TEST(Replay, ABadReplayFileIsRefusedWithOneLineAndExitCode2)
         {"a format yet to come", "dorvane-replay 3\nhsc none\n", "not a replay"},
         {"key past every key", header + "5 - key-up 65536\n", "bad or missing values"},
         {"old key past every key", "dorvane-replay 1\nhsc none\n5 - key-up 512\n", "bad or missing values"},
+        {"time past every game", header + "281474976710656 - close\n", "microseconds"},
+        {"idle past every game", header + "5 4294967296 close\n", "idle number from 1"},
+        {"a line longer than any", header + "# " + std::string(200000, 'x') + "\n", "line is longer than"},
+        {"a highscore file too big", header + "hsc file " + std::string(2 * 65537, '0') + "\n", "hexadecimal"},
     };
     const fs::path dir = test_directory();
     for (const BadReplay& bad : cases) {
