@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "pc/backend.h"
+#include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/keymap.h"
 
@@ -30,6 +32,17 @@ struct Pad {
     std::array<bool, PAD_BUTTONS> button_down{};
 };
 
+// The finger a touch screen follows (the first one down; others do nothing).
+struct Touch {
+    bool down = false;
+    uint64_t finger = 0;
+    uint64_t down_at_us = 0;  // virtual time
+    int start_x = 0;
+    int start_y = 0;
+    bool dragging = false;    // moved too far for a tap or a long press
+    bool long_press = false;  // the right button is down for it
+};
+
 struct Policy {
     std::array<HostInput, INPUT_POLICY_QUEUE_CAPACITY> queue{};
     size_t queued = 0;
@@ -39,6 +52,9 @@ struct Policy {
     std::array<bool, MOUSE_BUTTONS> button_down{};
     bool focused = true;
     bool pause_owed = false;  // the stage lost the player and has not paused yet
+    // When each mouse button's press last went through the door (virtual time).
+    std::array<uint64_t, MOUSE_BUTTONS> pressed_at_us{};
+    Touch touch;
     Pad pad;
 };
 Policy policy;
@@ -69,11 +85,38 @@ void type_p()
     input_policy_push({HostInputKind::key_up, p.key_id});
 }
 
+// A button's release waits at the front of the queue (and all behind it)
+// until its press is old enough for the game to have seen it.
+bool held_back(const HostInput& input, uint64_t now_us)
+{
+    return input.kind == HostInputKind::mouse_button && input.b == 0 && input.a >= 0 && input.a < MOUSE_BUTTONS &&
+           now_us < policy.pressed_at_us[input.a] + INPUT_POLICY_CLICK_HOLD_US;
+}
+
 void deliver()
 {
-    for (size_t i = 0; i < policy.queued; ++i)
-        host_input(policy.queue[i]);
-    policy.queued = 0;
+    const uint64_t now_us = machine_now();
+    size_t sent = 0;
+    for (; sent < policy.queued && !held_back(policy.queue[sent], now_us); ++sent) {
+        const HostInput& input = policy.queue[sent];
+        if (input.kind == HostInputKind::mouse_button && input.b != 0 && input.a >= 0 && input.a < MOUSE_BUTTONS)
+            policy.pressed_at_us[input.a] = now_us;
+        host_input(input);
+    }
+    std::copy(policy.queue.begin() + static_cast<std::ptrdiff_t>(sent),
+              policy.queue.begin() + static_cast<std::ptrdiff_t>(policy.queued), policy.queue.begin());
+    policy.queued -= sent;
+}
+
+// A finger held still long enough is the right button.
+void check_long_press()
+{
+    Touch& touch = policy.touch;
+    if (!touch.down || touch.dragging || touch.long_press ||
+        machine_now() < touch.down_at_us + INPUT_POLICY_LONG_PRESS_US)
+        return;
+    touch.long_press = true;
+    input_policy_mouse_button(1, true);
 }
 
 void push_stick()
@@ -127,7 +170,7 @@ bool input_policy_push(const HostInput& input)
 
 bool input_policy_pending()
 {
-    return policy.queued > 0;
+    return policy.queued > 0 && !held_back(policy.queue[0], machine_now());
 }
 
 bool input_policy_has_room()
@@ -137,10 +180,12 @@ bool input_policy_has_room()
 
 void input_policy_pump()
 {
+    check_long_press();
     deliver();
     if (policy.pause_owed && (!machine_stage_active() || policy.focused))
         policy.pause_owed = false;
-    if (policy.pause_owed && !console_has_byte()) {
+    // (Not behind a held-back release: the P typed already waits there.)
+    if (policy.pause_owed && !console_has_byte() && policy.queued == 0) {
         type_p();
         deliver();
     }
@@ -183,12 +228,56 @@ void input_policy_mouse_button(int button, bool down)
     input_policy_push({HostInputKind::mouse_button, 0, 0, 0, button, down ? 1 : 0});
 }
 
+void input_policy_pointer_at(int x_pixel, int y_pixel)
+{
+    input_policy_mouse_position(x_pixel, y_pixel);
+}
+
+// ---- touch -------------------------------------------------------------------
+
+void input_policy_touch_down(uint64_t finger, int x_pixel, int y_pixel)
+{
+    Touch& touch = policy.touch;
+    if (touch.down)
+        return;
+    touch = Touch{true, finger, machine_now(), x_pixel, y_pixel, false, false};
+    input_policy_pointer_at(x_pixel, y_pixel);
+}
+
+void input_policy_touch_move(uint64_t finger, int x_pixel, int y_pixel)
+{
+    Touch& touch = policy.touch;
+    if (!touch.down || touch.finger != finger)
+        return;
+    const int distance = std::max(std::abs(x_pixel - touch.start_x), std::abs(y_pixel - touch.start_y));
+    if (distance > INPUT_POLICY_TAP_SLOP_PIXELS)
+        touch.dragging = true;
+    input_policy_pointer_at(x_pixel, y_pixel);
+}
+
+void input_policy_touch_up(uint64_t finger, int x_pixel, int y_pixel)
+{
+    Touch& touch = policy.touch;
+    if (!touch.down || touch.finger != finger)
+        return;
+    input_policy_touch_move(finger, x_pixel, y_pixel);
+    check_long_press();
+    if (touch.long_press) {
+        input_policy_mouse_button(1, false);
+    } else if (!touch.dragging) {
+        input_policy_mouse_button(0, true);
+        input_policy_mouse_button(0, false);
+    }
+    touch = Touch{};
+}
+
 // ---- the focus ---------------------------------------------------------------
 
 // Keys and buttons held when the focus goes would otherwise stay down (and
 // repeat) in the machine.
 void input_policy_release_everything()
 {
+    policy.touch = Touch{};
     while (policy.held_count > 0)
         release_key(&policy.held[policy.held_count - 1]);
     for (int button = 0; button < MOUSE_BUTTONS; ++button)

@@ -13,6 +13,15 @@
 //     machine repeats held keys at the BIOS typematic rate itself.
 //   - Mouse buttons are paired the same way: a press of a held button, or a
 //     release of one that is up, changes nothing.
+//   - Every click is seen: the game looks at a button while it is held, so
+//     a button's release (and all queued behind it) is held back until its
+//     press has been through the door for INPUT_POLICY_CLICK_HOLD_US of
+//     virtual time. A touchpad's tap, a press and release in one batch of
+//     events, thus still clicks; a recording writes down what went through.
+//   - A touch screen: a tap is a left click where it touched (the pointer
+//     moved there first), a finger held still for INPUT_POLICY_LONG_PRESS_US
+//     is the right button (the joker) until it is lifted, and a finger that
+//     moves drags the pointer along without a click.
 //   - When the focus goes, everything held is let go; a stage is paused as
 //     the player would pause it, with P, typed again at each pump while the
 //     stage goes on without the focus and the console is empty.
@@ -32,6 +41,12 @@ constexpr size_t INPUT_POLICY_QUEUE_CAPACITY = 256;
 constexpr size_t INPUT_POLICY_HELD_KEYS = 32;
 // The stick's range per axis, as host_joystick_stick takes it.
 constexpr int INPUT_POLICY_STICK_LIMIT = 1000;
+// A release waits this long after its press: two retraces (70.086 Hz).
+constexpr uint64_t INPUT_POLICY_CLICK_HOLD_US = 2 * 14269;
+// A finger held this long is the right button.
+constexpr uint64_t INPUT_POLICY_LONG_PRESS_US = 500000;
+// A finger that moves further than this (screen pixels, either way) drags.
+constexpr int INPUT_POLICY_TAP_SLOP_PIXELS = 4;
 
 // Forgets everything (a new window or page). wake, when given, is called
 // whenever input is queued (the page ends its sleep with it).
@@ -40,12 +55,14 @@ void input_policy_reset(void (*wake)() = nullptr);
 // ---- the queue ---------------------------------------------------------------
 // Queues one input as it is (a close, say); false when the queue is full.
 bool input_policy_push(const HostInput& input);
+// Input that may go through the door now (not a release held back).
 bool input_policy_pending();
 // Room for what one library event may add at most (letting go of everything
 // held, and a P).
 bool input_policy_has_room();
-// Hands the queue through the input door, then types the owed P when one is
-// owed and the console is empty.
+// Hands the queue through the input door (up to a release held back), then
+// types the owed P when one is owed and the console is empty. A finger held
+// long enough becomes the right button here.
 void input_policy_pump();
 
 // ---- keys ------------------------------------------------------------------
@@ -61,6 +78,17 @@ void input_policy_key_up(uint32_t host_key);
 void input_policy_mouse_motion(int dx_pixels, int dy_pixels);
 void input_policy_mouse_position(int x_pixel, int y_pixel);
 void input_policy_mouse_button(int button, bool down);
+// An absolute pointing device (a pen, a remote desktop, a touch screen)
+// points at this pixel of the 320 x 200 screen: the pointer goes there, in
+// a stage as elsewhere.
+void input_policy_pointer_at(int x_pixel, int y_pixel);
+
+// ---- touch -------------------------------------------------------------------
+// A finger (the host's number for it) went down, moved, was lifted, at a
+// pixel of the 320 x 200 screen.
+void input_policy_touch_down(uint64_t finger, int x_pixel, int y_pixel);
+void input_policy_touch_move(uint64_t finger, int x_pixel, int y_pixel);
+void input_policy_touch_up(uint64_t finger, int x_pixel, int y_pixel);
 
 // ---- the focus ---------------------------------------------------------------
 // Everything held is let go (the keyboard's focus left, the stage going on).

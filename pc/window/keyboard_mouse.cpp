@@ -4,6 +4,8 @@
 // handed to the core's input door only in pump(). The mouse is captured
 // (relative mode) only while a stage is played, the window has the focus and
 // the pointer is over it.
+#include <algorithm>
+
 #include "pc/input_policy.h"
 #include "pc/keymap.h"
 #include "pc/machine.h"
@@ -82,8 +84,40 @@ void window_mouse_motion(int xrel, int yrel)
     input_policy_mouse_motion(dx, dy);
 }
 
+// A touch screen's finger, at x, y of the window (0 to 1 each), becomes a
+// pixel of the frame where it is shown (the nearest one on the letterbox).
+bool finger_pixel(float x, float y, int& x_pixel, int& y_pixel)
+{
+    int window_w = 0, window_h = 0, out_w = 0, out_h = 0;
+    SDL_Rect frame_rect{};
+    if (!window_video_scale(window_w, window_h, out_w, out_h, frame_rect) || frame_rect.w <= 0 || frame_rect.h <= 0)
+        return false;
+    const double drawable_x = static_cast<double>(x) * out_w - frame_rect.x;
+    const double drawable_y = static_cast<double>(y) * out_h - frame_rect.y;
+    x_pixel = std::clamp(static_cast<int>(drawable_x * FRAME_W / frame_rect.w), 0, FRAME_W - 1);
+    y_pixel = std::clamp(static_cast<int>(drawable_y * FRAME_H / frame_rect.h), 0, FRAME_H - 1);
+    return true;
+}
+
+void window_touch_event(const SDL_TouchFingerEvent& finger)
+{
+    int x = 0, y = 0;
+    if (!finger_pixel(finger.x, finger.y, x, y))
+        return;
+    const auto id = static_cast<uint64_t>(finger.fingerId);
+    if (finger.type == SDL_FINGERDOWN)
+        input_policy_touch_down(id, x, y);
+    else if (finger.type == SDL_FINGERMOTION)
+        input_policy_touch_move(id, x, y);
+    else if (finger.type == SDL_FINGERUP)
+        input_policy_touch_up(id, x, y);
+}
+
 void window_mouse_button(const SDL_MouseButtonEvent& button)
 {
+    // The mouse SDL makes of a touch: the finger itself is taken instead.
+    if (button.which == SDL_TOUCH_MOUSEID)
+        return;
     const int index = mouse_button_index(button.button);
     const bool down = button.type == SDL_MOUSEBUTTONDOWN;
     input_policy_mouse_button(index, down);

@@ -95,7 +95,13 @@ void translate(const SDL_Event& event)
         window_key_event(event.key);
         break;
     case SDL_MOUSEMOTION:
-        window_mouse_motion(event.motion.xrel, event.motion.yrel);
+        if (event.motion.which != SDL_TOUCH_MOUSEID)  // a touch: its finger is taken
+            window_mouse_motion(event.motion.xrel, event.motion.yrel);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        window_touch_event(event.tfinger);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

@@ -70,6 +70,8 @@ void window_input_reset();
 void window_key_event(const SDL_KeyboardEvent& key);
 void window_mouse_motion(int xrel, int yrel);
 void window_mouse_button(const SDL_MouseButtonEvent& button);
+// A touch screen's finger (tap, long press, drag: the input policy's rules).
+void window_touch_event(const SDL_TouchFingerEvent& finger);
 // Focus, pointer over the window, its size: what the input needs to know.
 void window_input_window_event(const SDL_WindowEvent& event);
 // Captures the mouse, or lets it go, as the stage and the focus say.

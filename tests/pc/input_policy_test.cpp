@@ -126,6 +126,8 @@ TEST_F(InputPolicyTest, MotionsMergeButNeverAcrossAButton)
     EXPECT_TRUE(input_policy_has_room());
     input_policy_pump();
     run_for_us(100000);
+    input_policy_pump();  // the release, held back until the press was seen
+    run_for_us(100000);
     // Centred at 320; 512 pixels left is the edge; the press is there, the
     // release 100 pixels (200 units) to the right.
     ASSERT_EQ(seen.size(), 4u);
@@ -167,10 +169,127 @@ TEST_F(InputPolicyTest, AButtonIsPressedAndReleasedOnceEach)
     input_policy_mouse_button(1, true);
     input_policy_pump();
     EXPECT_EQ(mouse_status().bx, 2);
+    run_for_us(INPUT_POLICY_CLICK_HOLD_US);
     input_policy_mouse_button(1, false);
     input_policy_pump();
     EXPECT_EQ(mouse_status().bx, 0);
 }
+
+// ---- every click is seen ---------------------------------------------------------------
+
+// A press and its release in one batch (a touchpad's tap): the press goes
+// through at once, the release (and what follows it) only when the press
+// has been there for two retraces; nothing waits that need not.
+TEST_F(InputPolicyTest, AQuickClicksReleaseWaitsUntilThePressWasSeen)
+{
+    input_policy_mouse_button(0, true);
+    input_policy_mouse_button(0, false);
+    press(3, 'c');
+    input_policy_pump();
+    EXPECT_EQ(mouse_status().bx, 1);
+    EXPECT_EQ(take_console(), "");
+    EXPECT_FALSE(input_policy_pending()) << "a held-back release does not end a wait";
+    run_for_us(INPUT_POLICY_CLICK_HOLD_US - 1);
+    input_policy_pump();
+    EXPECT_EQ(mouse_status().bx, 1);
+    run_for_us(1);
+    EXPECT_TRUE(input_policy_pending());
+    input_policy_pump();
+    EXPECT_EQ(mouse_status().bx, 0);
+    EXPECT_EQ(take_console(), "c");
+    // A release long after its press goes at once.
+    input_policy_mouse_button(1, true);
+    input_policy_pump();
+    run_for_us(US_PER_SECOND);
+    input_policy_mouse_button(1, false);
+    input_policy_pump();
+    EXPECT_EQ(mouse_status().bx, 0);
+}
+
+TEST_F(InputPolicyTest, AnAbsolutePointerPlacesThePointerWhereItPoints)
+{
+    pc_set_stage_active(true);
+    input_policy_pointer_at(200, 120);
+    input_policy_pump();
+    const MouseRegs pos = mouse_status();
+    EXPECT_EQ(pos.cx, 400);
+    EXPECT_EQ(pos.dx, 120);
+}
+
+// ---- touch --------------------------------------------------------------------------
+
+struct TouchStep {
+    enum Kind { down, move, up, wait_ms } kind;
+    int x = 0, y = 0;
+    uint64_t finger = 1;
+};
+struct TouchCase {
+    const char* name;
+    std::vector<TouchStep> steps;
+    // What the mouse driver reported: press and release conditions, and
+    // where the pointer ended.
+    uint16_t conditions;
+    int end_x, end_y;
+};
+
+class TouchPolicyTest : public InputPolicyTest, public ::testing::WithParamInterface<TouchCase> {};
+
+TEST_P(TouchPolicyTest, ATouchIsAClickARightButtonOrADrag)
+{
+    seen.clear();
+    MouseRegs handler{0x0C, 0, 0x1E, 0};
+    pc_int33(handler, record);
+    pc_sti();
+    for (const TouchStep& step : GetParam().steps) {
+        switch (step.kind) {
+        case TouchStep::down: input_policy_touch_down(step.finger, step.x, step.y); break;
+        case TouchStep::move: input_policy_touch_move(step.finger, step.x, step.y); break;
+        case TouchStep::up: input_policy_touch_up(step.finger, step.x, step.y); break;
+        case TouchStep::wait_ms: break;
+        }
+        input_policy_pump();
+        run_for_us(step.kind == TouchStep::wait_ms ? step.x * 1000ull : 1000);
+        input_policy_pump();
+    }
+    for (int i = 0; i < 4; ++i) {
+        run_for_us(INPUT_POLICY_CLICK_HOLD_US);
+        input_policy_pump();
+    }
+    run_for_us(1000);
+    uint16_t conditions = 0;
+    for (const Seen& s : seen)
+        conditions |= s.conditions;
+    EXPECT_EQ(conditions, GetParam().conditions);
+    const MouseRegs pos = mouse_status();
+    EXPECT_EQ(pos.cx, 2 * GetParam().end_x);
+    EXPECT_EQ(pos.dx, GetParam().end_y);
+    EXPECT_EQ(pos.bx, 0) << "nothing stays held";
+    // The press came where the finger was (the pointer moved there first).
+    if (!seen.empty()) {
+        EXPECT_EQ(seen.front().x, 2 * GetParam().end_x);
+    }
+}
+
+using T = TouchStep;
+constexpr uint16_t LEFT_CLICK = 0x02 | 0x04, RIGHT_CLICK = 0x08 | 0x10;
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, TouchPolicyTest,
+    ::testing::Values(
+        TouchCase{"a tap is a left click where it touched", {{T::down, 100, 80}, {T::up, 100, 80}}, LEFT_CLICK, 100, 80},
+        TouchCase{"a tap that trembles a little still clicks",
+                  {{T::down, 100, 80}, {T::move, 102, 79}, {T::up, 103, 81}}, LEFT_CLICK, 103, 81},
+        TouchCase{"a long press is the right button",
+                  {{T::down, 60, 90}, {T::wait_ms, 600}, {T::up, 60, 90}}, RIGHT_CLICK, 60, 90},
+        TouchCase{"a press just short of long is a tap",
+                  {{T::down, 60, 90}, {T::wait_ms, 450}, {T::up, 60, 90}}, LEFT_CLICK, 60, 90},
+        TouchCase{"a drag moves the pointer and clicks nothing",
+                  {{T::down, 50, 50}, {T::move, 90, 60}, {T::wait_ms, 700}, {T::move, 120, 70}, {T::up, 120, 70}},
+                  0, 120, 70},
+        TouchCase{"a second finger does nothing",
+                  {{T::down, 50, 50}, {T::down, 200, 150, 2}, {T::move, 210, 150, 2}, {T::up, 210, 150, 2},
+                   {T::up, 50, 50}},
+                  LEFT_CLICK, 50, 50}),
+    NamedCaseName{});
 
 // ---- the focus -------------------------------------------------------------------------
 
@@ -180,6 +299,7 @@ TEST_F(InputPolicyTest, LosingTheFocusLetsGoOfKeysAndButtons)
     input_policy_mouse_button(0, true);
     input_policy_pump();
     take_console();
+    run_for_us(INPUT_POLICY_CLICK_HOLD_US);
     input_policy_focus_lost();  // not in a stage: nothing is typed
     input_policy_pump();
     run_for_us(2 * US_PER_SECOND);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "pc/input_policy.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/window/sdl_backend.h"
@@ -209,6 +210,8 @@ TEST_F(SdlBackendTest, MouseButtonsReachTheDriver)
     button.type = SDL_MOUSEBUTTONUP;
     button.button.state = SDL_RELEASED;
     ASSERT_EQ(SDL_PushEvent(&button), 1);
+    // The release waits until the press has been seen for two retraces.
+    pc_wait_until_us(pc_now_us() + INPUT_POLICY_CLICK_HOLD_US);
     settle();
     pc_int33(where);
     EXPECT_EQ(where.bx, 0u);
