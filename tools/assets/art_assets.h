@@ -27,10 +27,27 @@ constexpr int OVERLAY_H = 65;
 // `art_dir` holds the sources of data/art (fonts, stones.txt).
 bool build_stone_set(const std::string& art_dir, std::vector<uint8_t>& set, std::string& error);
 
+// Where a picture says "Press any key": the picture as it was before the
+// hint was drawn, and 1 for every pixel of the hint's fill (64000 each).
+struct PictureHint {
+    std::vector<uint8_t> ground, fill;
+};
+
 // The names of the full-screen pictures: title, menu, scroll, highscore,
-// pause, game-over, instructions. Gives 64000 pixels.
+// pause, game-over, instructions. Gives 64000 pixels; `hint`, when given,
+// receives the hint of a picture that has one (else stays empty).
 bool build_picture(const std::string& name, const std::string& art_dir, std::vector<uint8_t>& pixels,
-                   std::string& error);
+                   std::string& error, PictureHint* hint = nullptr);
+
+// A line of the menu lettered as the menu picture letters it, on colour 0,
+// one letter at a time: letters[k] holds the k-th letter's fill and shadow
+// (0 elsewhere) at its place in the line, w × h pixels.
+struct Lettering {
+    std::string text;
+    int w = 0, h = 0;
+    std::vector<std::vector<uint8_t>> letters;
+};
+bool menu_lettering(const std::string& art_dir, const std::string& text, Lettering& out, std::string& error);
 
 // 64000 raw pixels of the play screen without stones.
 bool build_board_background(const std::string& art_dir, std::vector<uint8_t>& pixels, std::string& error);

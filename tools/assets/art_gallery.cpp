@@ -76,6 +76,51 @@ std::vector<uint8_t> stone_sheet(const std::vector<uint8_t>& set, int& w, int& h
     return sheet;
 }
 
+// The play cues up close: a row of faces in each tint marked (the 7 × 7
+// outline in colour 72), the same faces in the bonus stone's flash look
+// (colour 72 in the corner triangles), and the pointer on the felt, on a
+// light stone and on a dark one.
+std::vector<uint8_t> cue_sheet(const ArtSources& src, int& w, int& h)
+{
+    constexpr int faces = 12, pad = 4, floor_colour = 5, mark = 72;
+    w = pad + faces * (STONE_W + pad) + 3 * (STONE_W + 2 * pad);
+    h = pad + 3 * 2 * (STONE_H + pad);
+    std::vector<uint8_t> sheet(static_cast<size_t>(w) * h, floor_colour);
+    auto blit = [&](const std::vector<uint8_t>& img, int x0, int y0) {
+        for (int y = 0; y < STONE_H; ++y)
+            for (int x = 0; x < STONE_W; ++x)
+                sheet[static_cast<size_t>(y0 + y) * w + x0 + x] = img[y * STONE_W + x];
+    };
+    for (int layer = 2; layer >= 0; --layer)
+        for (int k = 0; k < faces; ++k)
+            for (int flash = 0; flash < 2; ++flash) {
+                std::vector<uint8_t> img = tinted_stone(src.stones, FIRST_BOARD_CODE + k * 5 % BOARD_KINDS, layer);
+                for (int y = 0; y < STONE_H; ++y)
+                    for (int x = 0; x < STONE_W; ++x) {
+                        const bool outline = x >= 4 && x <= 10 && y >= 6 && y <= 12 &&
+                                             (x == 4 || x == 10 || y == 6 || y == 12);
+                        const int cx = std::min(x, STONE_W - 1 - x), cy = std::min(y, STONE_H - 1 - y);
+                        if (flash ? cx + cy <= 2 : outline)
+                            img[y * STONE_W + x] = mark;
+                    }
+                blit(img, pad + k * (STONE_W + pad), pad + ((2 - layer) * 2 + flash) * (STONE_H + pad));
+            }
+    // The pointer, its hot spot a few pixels into each ground.
+    const int px = pad + faces * (STONE_W + pad) + pad;
+    const int grounds[] = {-1, 2, 0};  // the felt, a top-layer stone, a bottom-layer stone
+    for (int g = 0; g < 3; ++g) {
+        const int x0 = px + g * (STONE_W + 2 * pad), y0 = pad + 2 * (STONE_H + pad);
+        if (grounds[g] >= 0)
+            blit(tinted_stone(src.stones, FIRST_BOARD_CODE + 16, grounds[g]), x0, y0);
+        for (int y = 0; y < src.pointer_h; ++y)
+            for (int x = 0; x < src.pointer_w; ++x)
+                if (src.pointer[y * src.pointer_w + x] >= 0)
+                    sheet[static_cast<size_t>(y0 + 3 + y) * w + x0 + 3 + x] =
+                        static_cast<uint8_t>(src.pointer[y * src.pointer_w + x]);
+    }
+    return sheet;
+}
+
 // Both fonts and the initials on the grounds they are written on: the
 // status field, the navy, the slate, the parchment and the marble.
 std::vector<uint8_t> font_sheet(const ArtSources& src, const std::vector<ScreenPreview>& screens)
@@ -171,6 +216,9 @@ int run_gallery(int argc, char** argv)
                       (k % per_row) * (STONE_W + pad) + x] =
                     src.stones[(FIRST_BOARD_CODE + k - 1) * STONE_BYTES + y * STONE_W + x];
     ok = ok && g.save("stone_faces_x5.png", fw, fh, faces, 5);
+    int cw = 0, ch = 0;
+    const std::vector<uint8_t> cues = cue_sheet(src, cw, ch);
+    ok = ok && g.save("cues_x4.png", cw, ch, cues, 4);
     for (const char* name : {"title", "menu", "scroll", "highscore", "pause", "game-over", "instructions"}) {
         if (!ok)
             break;

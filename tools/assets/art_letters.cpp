@@ -89,24 +89,47 @@ Mask text_mask(const BitmapFont& font, const std::string& text)
     return mask;
 }
 
-void draw_text_mask(Canvas& canvas, const Mask& mask, int x, int y, const TextStyle& style)
+namespace {
+// Ink within three pixels on both sides of (x, y) in its row (a counter or
+// the gap between two letters), or ink right beside it on its right (the
+// next letter, which a shadow there would touch).
+bool enclosed(const Mask& ink, int x, int y)
 {
-    Mask ink = mask;
-    if (style.bold) {
-        ink = Mask(mask.width + 1, mask.height);
-        for (int j = 0; j < mask.height; ++j)
-            for (int i = 0; i < mask.width; ++i)
-                if (mask.get(i, j)) {
-                    ink.set(i, j);
-                    ink.set(i + 1, j);
-                }
+    bool left = false, right = false;
+    for (int d = 1; d <= 3; ++d) {
+        left |= ink.get(x - d, y);
+        right |= ink.get(x + d, y);
     }
+    return (left && right) || ink.get(x + 1, y - 1) || ink.get(x + 1, y) || ink.get(x + 1, y + 1);
+}
+}  // namespace
+
+namespace {
+Mask emboldened(const Mask& mask, bool bold)
+{
+    if (!bold)
+        return mask;
+    Mask ink(mask.width + 1, mask.height);
+    for (int j = 0; j < mask.height; ++j)
+        for (int i = 0; i < mask.width; ++i)
+            if (mask.get(i, j)) {
+                ink.set(i, j);
+                ink.set(i + 1, j);
+            }
+    return ink;
+}
+}  // namespace
+
+void draw_text_mask(Canvas& canvas, const Mask& mask, int x, int y, const TextStyle& style, const Mask* line)
+{
+    const Mask ink = emboldened(mask, style.bold);
+    const Mask all = line ? emboldened(*line, style.bold) : ink;
     if (style.shadow >= 0)
         for (int j = 0; j < ink.height; ++j)
             for (int i = 0; i < ink.width; ++i)
                 if (ink.get(i, j))
                     for (auto [dx, dy] : {std::pair{1, 1}, std::pair{1, 0}, std::pair{0, 1}})
-                        if (!ink.get(i + dx, j + dy))
+                        if (!all.get(i + dx, j + dy) && !(style.shadow_open && enclosed(all, i + dx, j + dy)))
                             canvas.set(x + i + dx, y + j + dy, static_cast<uint8_t>(style.shadow));
     const int rows = std::max(1, ink.height - 1);
     for (int j = 0; j < ink.height; ++j) {
@@ -120,7 +143,13 @@ void draw_text_mask(Canvas& canvas, const Mask& mask, int x, int y, const TextSt
 void draw_small_text(Canvas& canvas, const BitmapFont& font, int x, int y, const std::string& text,
                      const TextStyle& style)
 {
-    draw_text_mask(canvas, text_mask(font, text), x, y, style);
+    if (!style.bold) {
+        draw_text_mask(canvas, text_mask(font, text), x, y, style);
+        return;
+    }
+    BitmapFont spaced = font;
+    spaced.gap += 1;
+    draw_text_mask(canvas, text_mask(spaced, text), x, y, style);
 }
 
 void draw_bevel_mask(Canvas& canvas, const Mask& mask, int x, int y, const BevelStyle& style)

@@ -34,9 +34,17 @@ struct TextStyle {
     double top = 1.0;     // ramp position of the top row
     double bottom = 0.55; // ramp position of the bottom row
     int shadow = -1;      // colour of the drop shadow, -1 none
+    // The shadow keeps out of the letters' counters and of the gaps between
+    // letters: no shadow pixel with ink close on both its sides.
+    bool shadow_open = false;
+    // Every stroke doubled to the right, and one more pixel between letters
+    // so that the doubled letters never touch.
     bool bold = false;
 };
-void draw_text_mask(Canvas& canvas, const Mask& mask, int x, int y, const TextStyle& style);
+// `line`, when given, is the ink of the whole line that `mask` is a part of
+// (same size and place): the part's shadow then keeps off the rest of it.
+void draw_text_mask(Canvas& canvas, const Mask& mask, int x, int y, const TextStyle& style,
+                    const Mask* line = nullptr);
 void draw_small_text(Canvas& canvas, const BitmapFont& font, int x, int y, const std::string& text,
                      const TextStyle& style);
 

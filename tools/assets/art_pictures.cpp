@@ -21,6 +21,7 @@ struct Fonts {
     BitmapFont display;
     BitmapFont small;
     std::vector<uint8_t> stones;
+    PictureHint* hint = nullptr;  // where draw_hint records the hint, if anywhere
 };
 
 bool load_fonts(const std::string& art_dir, Fonts& fonts, std::string& error)
@@ -74,11 +75,30 @@ Mask big_text(const BitmapFont& font, const std::string& text, int doublings)
 
 int centred(int width) { return (SCREEN_W - width) / 2; }
 
+// "Press any key" centred at row y; the picture beneath and the hint's
+// fill are recorded for the gallery, which measures one against the other.
+void draw_hint(Canvas& c, const Fonts& f, int y, const TextStyle& style)
+{
+    const std::string press = "Press any key";
+    const Mask m = text_mask(f.small, press);
+    const int x = centred(m.width);
+    if (f.hint) {
+        f.hint->ground = c.pixels;
+        f.hint->fill.assign(c.pixels.size(), 0);
+        for (int j = 0; j < m.height; ++j)
+            for (int i = 0; i < m.width; ++i)
+                if (m.get(i, j) && c.inside(x + i, y + j))
+                    f.hint->fill[static_cast<size_t>(y + j) * SCREEN_W + x + i] = 1;
+    }
+    draw_text_mask(c, m, x, y, style);
+}
+
 // Colours that show dark beneath lettering on each ground.
 constexpr uint8_t NIGHT_DEEP = 168;
 constexpr uint8_t WOOD_BLACK = 96;
 constexpr uint8_t BACKGROUND_COLOUR = 0;
 constexpr uint8_t MARBLE_SHADOW = 136;
+constexpr uint8_t MENU_SHADOW = 104;  // wood, dark but not black
 
 BevelStyle gold_letters(int bevel_px)
 {
@@ -98,6 +118,18 @@ TextStyle cream_text()
     s.top = 1.0;
     s.bottom = 0.75;
     s.shadow = WOOD_BLACK;
+    return s;
+}
+
+// The menu's lines on the black panel: bold cream letters with a shadow in
+// a brown that stays visible on black, kept out of the counters of m, n, a
+// and e and out of the gaps between the letters.
+TextStyle menu_line_style()
+{
+    TextStyle s = cream_text();
+    s.bold = true;
+    s.shadow = MENU_SHADOW;
+    s.shadow_open = true;
     return s;
 }
 
@@ -155,8 +187,7 @@ void paint_title(Canvas& c, const Fonts& f)
     hint.top = 0.95;
     hint.bottom = 0.6;
     hint.shadow = NIGHT_DEEP;
-    const std::string press = "Press any key";
-    draw_small_text(c, f.small, centred(text_width(f.small, press)), 178, press, hint);
+    draw_hint(c, f, 178, hint);
 }
 
 // ---- menu -----------------------------------------------------------------
@@ -208,8 +239,7 @@ void paint_menu(Canvas& c, const Fonts& f)
     key_style.bottom = 0.6;
     key_style.shadow = WOOD_BLACK;
     key_style.bold = true;
-    TextStyle text_style = cream_text();
-    text_style.bold = true;
+    const TextStyle text_style = menu_line_style();
     int y = 68;
     for (const Line& line : lines) {
         // A small brass plate behind the key name.
@@ -392,11 +422,10 @@ void paint_pause_ground(Canvas& c, const Fonts& f)
     // The screen waits for any key or click; say so under the plaque.
     TextStyle hint;
     hint.ramp = MARBLE;
-    hint.top = 0.25;
-    hint.bottom = 0.05;
+    hint.top = 0.08;
+    hint.bottom = 0.0;
     hint.shadow = MARBLE.at(17);
-    const std::string press = "Press any key";
-    draw_small_text(c, f.small, centred(text_width(f.small, press)), 164, press, hint);
+    draw_hint(c, f, 164, hint);
     const Mask game = scale3x(text_mask(f.display, "GAME"));
     BevelStyle s = gold_letters(3);
     s.outline = GREEN_MARBLE.at(0);
@@ -495,12 +524,42 @@ void paint_instructions(Canvas& c, const Fonts& f)
 
 }  // namespace
 
+bool menu_lettering(const std::string& art_dir, const std::string& text, Lettering& out, std::string& error)
+{
+    Fonts f;
+    if (!load_bitmap_font(art_dir + "/small_font.txt", f.small, error))
+        return false;
+    const TextStyle style = menu_line_style();
+    BitmapFont spaced = f.small;
+    spaced.gap += 1;
+    out.text = text;
+    out.w = text_width(spaced, text) + 4;
+    out.h = spaced.height + 2;
+    out.letters.clear();
+    const Mask line = text_mask(spaced, text);
+    for (size_t k = 0; k < text.size(); ++k) {
+        // The line's ink with only the k-th letter kept, drawn in the
+        // context of the whole line as the menu draws it.
+        const int pen = k ? text_width(spaced, text.substr(0, k)) + spaced.gap : 0;
+        const int width = text_width(spaced, text.substr(k, 1));
+        Mask letter(line.width, line.height);
+        for (int j = 0; j < line.height; ++j)
+            for (int i = pen; i < pen + width; ++i)
+                letter.set(i, j, line.get(i, j));
+        Canvas c(out.w, out.h, 0);
+        draw_text_mask(c, letter, 0, 0, style, &line);
+        out.letters.push_back(c.pixels);
+    }
+    return true;
+}
+
 bool build_picture(const std::string& name, const std::string& art_dir, std::vector<uint8_t>& pixels,
-                   std::string& error)
+                   std::string& error, PictureHint* hint)
 {
     Fonts fonts;
     if (!load_fonts(art_dir, fonts, error))
         return false;
+    fonts.hint = hint;
     Canvas c;
     if (name == "title")
         paint_title(c, fonts);

@@ -11,6 +11,7 @@
 #include "font_block.h"
 #include "gfx/font_block.h"
 #include "scores/highscore_screens.h"
+#include "sprite_text.h"
 
 namespace {
 
@@ -112,9 +113,10 @@ std::vector<uint8_t> board_with_stones(const ArtSources& s, bool face_down)
     return screen;
 }
 
-bool picture(const std::string& art, const char* name, std::vector<uint8_t>& pixels, std::string& error)
+bool picture(const std::string& art, const char* name, std::vector<uint8_t>& pixels, std::string& error,
+             PictureHint* hint = nullptr)
 {
-    return build_picture(name, art, pixels, error);
+    return build_picture(name, art, pixels, error, hint);
 }
 
 }  // namespace
@@ -180,6 +182,21 @@ bool load_art_sources(const std::string& data_dir, ArtSources& s, std::string& e
         error = "the fonts do not compile";
         return false;
     }
+    std::vector<TextSprite> sprites;
+    if (!load_text_sprites(data_dir + "/sprites/pointer_and_dots.txt", sprites, error))
+        return false;
+    for (const TextSprite& t : sprites)
+        if (t.name == "pointer") {
+            s.pointer_w = t.width;
+            s.pointer_h = t.height;
+            s.pointer = t.pixels;
+        }
+    s.menu_words.clear();
+    for (const char* word : {"Game", "beginners", "Training", "m", "n", "a", "e"}) {
+        s.menu_words.emplace_back();
+        if (!menu_lettering(art, word, s.menu_words.back(), error))
+            return false;
+    }
     return build_stone_set(art, s.stones, error) && build_board_background(art, s.board, error);
 }
 
@@ -190,16 +207,22 @@ bool build_screen_previews(const std::string& data_dir, const ArtSources& s, std
     const std::vector<uint8_t>& f = s.fonts;
     screens.clear();
     auto add = [&](const char* name, const std::vector<uint8_t>& ground) -> std::vector<uint8_t>& {
-        screens.push_back({name, ground, ground});
+        screens.push_back({name, ground, ground, {}, {}});
         return screens.back().shown;
     };
     std::vector<uint8_t> title, menu, instructions, highscore, pause, game_over, scroll;
-    if (!picture(art, "title", title, error) || !picture(art, "menu", menu, error) ||
+    PictureHint title_hint, pause_hint, game_over_hint;
+    if (!picture(art, "title", title, error, &title_hint) || !picture(art, "menu", menu, error) ||
         !picture(art, "instructions", instructions, error) || !picture(art, "highscore", highscore, error) ||
-        !picture(art, "pause", pause, error) || !picture(art, "game-over", game_over, error) ||
-        !picture(art, "scroll", scroll, error))
+        !picture(art, "pause", pause, error, &pause_hint) ||
+        !picture(art, "game-over", game_over, error, &game_over_hint) || !picture(art, "scroll", scroll, error))
         return false;
-    add("title", title);
+    auto add_hinted = [&](const char* name, const std::vector<uint8_t>& ground, const PictureHint& hint) {
+        add(name, ground);
+        screens.back().hint_ground = hint.ground;
+        screens.back().hint_fill = hint.fill;
+    };
+    add_hinted("title", title, title_hint);
     add("menu", menu);
     for (int page = 0; page < 2; ++page) {
         std::vector<uint8_t>& shown = add(page == 0 ? "instructions" : "instructions_page2", instructions);
@@ -235,7 +258,7 @@ bool build_screen_previews(const std::string& data_dir, const ArtSources& s, std
         draw_font_text(shown, f, PLAY_FONT_OFFSET, face_down ? MESSAGE_X : POINTS_MESSAGE_X, MESSAGE_Y,
                        face_down ? NO_WAY_TEXT : FAST_PAIR_TEXT);
     }
-    add("pause", pause);
+    add_hinted("pause", pause, pause_hint);
     {
         std::vector<uint8_t>& shown = add("out_of_time", scroll);
         const int x = 70 + OUT_OF_TIME_INITIAL_DX;
@@ -269,6 +292,6 @@ bool build_screen_previews(const std::string& data_dir, const ArtSources& s, std
         for (int line = 0; line < PASSWORD_LINES; ++line)
             draw_headline(shown, f, PASSWORD_X, PASSWORD_Y + RESULT_LINE_STEP * line, lines[line]);
     }
-    add("game_over", game_over);
+    add_hinted("game_over", game_over, game_over_hint);
     return true;
 }

@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "art_assets.h"
 #include "art_palette.h"
 
 struct ScreenPreview {
     std::string name;            // file stem: "menu", "out_of_time", ...
     std::vector<uint8_t> ground;  // the picture without any text or stone
     std::vector<uint8_t> shown;   // what the screen shows
+    // A picture that says "Press any key": the picture as it was before the
+    // hint was drawn and, per pixel, 1 where the hint's fill lies (else empty).
+    std::vector<uint8_t> hint_ground, hint_fill;
 };
 
 struct ArtSources {
@@ -21,6 +25,11 @@ struct ArtSources {
     std::vector<uint8_t> fonts;   // FONT_BLOCK
     std::vector<uint8_t> stones;  // STONE_SET
     std::vector<uint8_t> board;   // the board background
+    int pointer_w = 0, pointer_h = 0;
+    std::vector<int16_t> pointer;  // the pointer sprite, row by row; -1 transparent
+    // Words of the menu's lines and the letters whose counters matter, as the
+    // menu picture letters them.
+    std::vector<Lettering> menu_words;
 };
 
 // Loads the palette, compiles the fonts and builds the stones and the board

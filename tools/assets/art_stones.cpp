@@ -316,6 +316,46 @@ Image back_image()
     return img;
 }
 
+// The mark (a 7 × 7 outline at x 4..10, y 6..12 of the face) must stand out
+// on every face: on the outline's path and one pixel on either side of it
+// the symbol's dark inks give way to a lighter ink of the same hue, so the
+// band stays a light ground under the mark's violet black while the symbol
+// keeps its shape and colours. The same holds around the flash look's
+// corner triangles, drawn in the mark's colour.
+bool in_mark_band(int x, int y)
+{
+    const bool outer = x >= 3 && x <= 11 && y >= 5 && y <= 13;
+    const bool hole = x >= 6 && x <= 8 && y >= 8 && y <= 10;
+    return outer && !hole;
+}
+
+// The flash look's corner triangles (3 + 2 + 1 pixels in each corner) and
+// the pixels around them, which must read against them as well.
+bool near_corner_triangle(int x, int y)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int cx = std::min(x + dx, STONE_W - 1 - (x + dx)), cy = std::min(y + dy, STONE_H - 1 - (y + dy));
+            if (cx >= 0 && cy >= 0 && cx + cy <= 2)
+                return true;
+        }
+    return false;
+}
+
+void calm_mark_band(Image& img)
+{
+    static const std::map<uint8_t, uint8_t> lighter = {
+        {INK_BLACK, 77},           {INK_DARK_GREY, 77}, {INK_DARK_RED, INK_RED}, {INK_DARK_GREEN, INK_GREEN},
+        {INK_DARK_BLUE, INK_BLUE}, {INK_DARK_BROWN, INK_BROWN}, {INK_DARK_PURPLE, INK_PURPLE}};
+    for (int y = 0; y < STONE_H; ++y)
+        for (int x = 0; x < STONE_W; ++x)
+            if (in_mark_band(x, y) || near_corner_triangle(x, y)) {
+                uint8_t& c = img[y * STONE_W + x];
+                if (const auto it = lighter.find(c); it != lighter.end())
+                    c = it->second;
+            }
+}
+
 struct StoneSource {
     std::map<std::string, std::vector<std::string>> pictures;
     std::vector<std::string> order;
@@ -373,8 +413,8 @@ bool load_stone_source(const std::string& path, StoneSource& src, std::string& e
     return true;
 }
 
-bool draw_face(const StoneSource& src, const BitmapFont& display, const std::string& name, Image& img,
-               std::string& error)
+bool draw_symbol(const StoneSource& src, const BitmapFont& display, const std::string& name, Image& img,
+                 std::string& error)
 {
     img = blank_tile();
     for (const char* suit : {"pips", "bars", "digits"}) {
@@ -405,6 +445,15 @@ bool draw_face(const StoneSource& src, const BitmapFont& display, const std::str
         for (int x = 0; x < static_cast<int>(rows[y].size()); ++x)
             if (rows[y][x] != '.')
                 ink(img, left + x, top + y, ink_letters.at(rows[y][x]));
+    return true;
+}
+
+bool draw_face(const StoneSource& src, const BitmapFont& display, const std::string& name, Image& img,
+               std::string& error)
+{
+    if (!draw_symbol(src, display, name, img, error))
+        return false;
+    calm_mark_band(img);
     return true;
 }
 

@@ -78,7 +78,11 @@ void paint_parchment(Canvas& c, Rect r, Rect calm, uint32_t seed)
             const int edge = std::min({x - r.x0, r.x1 - x, y - r.y0, r.y1 - y});
             const double burn = edge < 12 ? (12 - edge) / 12.0 : 0.0;
             const double lit = 0.5 - 0.5 * (double(x - r.x0) / (r.x1 - r.x0 + 1) + double(y - r.y0) / (r.y1 - r.y0 + 1));
-            double t = 0.5 + 0.1 * lit + (quiet ? 0.08 : 0.2) * (cloud - 0.5) + (quiet ? 0.03 : 0.08) * (fibre - 0.5);
+            // Where the texts stand the paper keeps to a narrow band of tones,
+            // so that every letter reads on it pixel by pixel: the light fill
+            // and the dark initials alike stand 3 : 1 from each tone.
+            double t = quiet ? 0.48 + 0.04 * lit + 0.04 * (cloud - 0.5) + 0.02 * (fibre - 0.5)
+                             : 0.5 + 0.1 * lit + 0.2 * (cloud - 0.5) + 0.08 * (fibre - 0.5);
             t -= 0.45 * burn * burn * (0.6 + 0.4 * cloud);
             c.set(x, y, PARCHMENT.grain(t, x, y));
         }
