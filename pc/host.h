@@ -14,6 +14,14 @@
 // today, and a bigger factor would only be cut down by the window system.
 constexpr int WINDOW_SCALE_MAX = 8;
 constexpr int WINDOW_SCALE_DEFAULT = 3;  // 960 x 720
+// --scaler: how the 320 x 200 frame reaches the 4:3 picture in the window.
+// sharp: each pixel a whole number of times in both directions (the largest
+// that fits), then a linear filter to the exact size, so that every row and
+// column comes out the same height and width, with soft seams only where a
+// device pixel falls between two; nearest: every device pixel takes the
+// frame pixel under it (rows and columns a pixel taller or wider here and
+// there).
+enum class Scaler : uint8_t { sharp, nearest };
 
 // The host's options (pc/host_options.cpp has their table). Options begin
 // with "--" and are taken out; what remains is handed to the game's own
@@ -34,6 +42,7 @@ struct HostOptions {
     bool fullscreen = false;  // the window starts in desktop fullscreen
     int window_scale = WINDOW_SCALE_DEFAULT;  // the window is this many times 320 x 240
     bool window_scale_given = false;          // --scale was given: it wins over the remembered one
+    Scaler scaler = Scaler::sharp;
     // The file the window remembers its scale and fullscreen in between runs
     // (pc/window/window_settings.h); none: nothing remembered. The program's
     // start names it for a window a player uses, never for tests or scripts.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 HostOptions host_options;
 
@@ -74,6 +75,20 @@ const OptionEntry HOST_OPTIONS[] = {
      },
      "The picture keeps its 4:3 shape at any window size, with black bars where the window is "
      "wider or taller."},
+    {"--scaler", "S", "the window's scaling: sharp (the default) or nearest",
+     [](void* o, const char* text) {
+         if (std::strcmp(text, "sharp") == 0)
+             host(o).scaler = Scaler::sharp;
+         else if (std::strcmp(text, "nearest") == 0)
+             host(o).scaler = Scaler::nearest;
+         else
+             return "--scaler takes sharp or nearest, not";
+         return TAKEN;
+     },
+     "sharp repeats each pixel the largest whole number of times that fits, then filters linearly "
+     "to the exact 4:3 size, so that every row and column is equally tall and wide; nearest gives "
+     "each screen pixel the picture's pixel under it (some rows and columns a pixel taller or wider "
+     "than others)."},
     {"--record", "FILE", "write the game's input with its timing to FILE",
      [](void* o, const char* path) { host(o).record_path = path; return TAKEN; },
      "With it goes what else decides the game: the seed, the arguments, the highscore file found."},

@@ -1,15 +1,18 @@
 // The window's video: the window itself (4:3, letterboxed, --scale,
 // --fullscreen, Alt-Enter), the frame converted through the DAC and scaled
-// nearest-neighbour into it, only the rows that changed drawn again.
+// into it (--scaler: sharp or nearest), only the rows that changed drawn
+// again.
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "pc/dac_colour.h"
 #include "pc/machine.h"
 #include "pc/window/display_wait.h"
+#include "pc/window/scale_map.h"
 #include "pc/window/sdl_backend.h"
 #include "pc/window/window.h"
 #include "pc/window/window_settings.h"
@@ -34,13 +37,16 @@ constexpr std::array<std::string_view, 4> EVENT_WAIT_DRIVERS{"x11", "wayland", "
 constexpr std::array<std::string_view, 2> INVISIBLE_DRIVERS{"offscreen", "dummy"};
 
 
-// The frame is scaled here, nearest-neighbour, into a texture of the shown
-// rectangle's own size, which the renderer then copies unscaled; only the
-// rows that changed since the last present are scaled and copied again.
+// The frame is scaled here (pc/window/scale_map.h) into a texture of the
+// shown rectangle's own size, which the renderer then copies unscaled; only
+// the rows that changed since the last present are scaled and copied again.
 // SDL's own stretch of the whole frame cost about 2 ms of a core at each
-// change (some 20 a second in play, 70 in a fade). The software renderer
-// keeps its picture between presents; another gets the whole texture each time.
+// change (some 20 a second in play, 70 in a fade), and its linear filter
+// differs from one renderer to the next; this picture is the same under all
+// of them. The software renderer keeps its picture between presents; another
+// gets the whole texture each time.
 constexpr int MAX_SHOWN_W = 8192;
+constexpr int MAX_SHOWN_H = 8192;
 
 struct Video {
     SDL_Window* window = nullptr;
@@ -61,7 +67,12 @@ struct Video {
     std::array<uint8_t, DAC_BYTES> latest_dac{};
     bool redraw_needed = true;
     SDL_Rect frame_rect{0, 0, WINDOW_W, WINDOW_H};  // in drawable pixels
-    std::array<uint16_t, MAX_SHOWN_W> column_source{};  // the frame column of each shown column
+    Scaler scaler = Scaler::sharp;
+    std::array<ScaleTap, MAX_SHOWN_W> column_taps{};  // the frame columns of each shown column
+    std::array<ScaleTap, MAX_SHOWN_H> row_taps{};     // the frame rows of each shown row
+    // Two frame rows scaled across, for the shown rows that blend them.
+    std::array<std::array<uint32_t, MAX_SHOWN_W>, 2> across{};
+    std::array<int, 2> across_row{-1, -1};
     int scaled_w = 0;  // the texture's size
     int scaled_h = 0;
     bool renderer_keeps_picture = false;
@@ -87,7 +98,7 @@ void update_frame_rect()
 bool fit_texture()
 {
     const int w = std::min(video.frame_rect.w, MAX_SHOWN_W);
-    const int h = video.frame_rect.h;
+    const int h = std::min(video.frame_rect.h, MAX_SHOWN_H);
     if (video.texture && w == video.scaled_w && h == video.scaled_h)
         return true;
     if (video.texture)
@@ -100,9 +111,39 @@ bool fit_texture()
     SDL_SetTextureBlendMode(video.texture, SDL_BLENDMODE_NONE);
     video.scaled_w = w;
     video.scaled_h = h;
-    for (int x = 0; x < w; ++x)
-        video.column_source[static_cast<size_t>(x)] = static_cast<uint16_t>(x * FRAME_W / w);
+    scale_axis(video.scaler, FRAME_W, w, video.column_taps.data());
+    scale_axis(video.scaler, FRAME_H, h, video.row_taps.data());
     return true;
+}
+
+// Each of a pair's 8-bit channels weighted, the pair's blue and red at once
+// (bits 0-7 and 16-23), then green.
+uint32_t blend(uint32_t first, uint32_t second, uint32_t weight)
+{
+    const uint32_t keep = SCALE_WEIGHT_ONE - weight;
+    const uint32_t red_blue = ((first & 0xFF00FFu) * keep + (second & 0xFF00FFu) * weight + 0x800080u) >> 8;
+    const uint32_t green = ((first & 0xFF00u) * keep + (second & 0xFF00u) * weight + 0x8000u) >> 8;
+    return 0xFF000000u | (red_blue & 0xFF00FFu) | (green & 0xFF00u);
+}
+
+// Frame row `row` scaled across the texture's width (kept for the next
+// shown row, which mostly needs the same frame rows).
+const uint32_t* scaled_across(int row, const std::array<uint32_t, 256>& colours)
+{
+    for (size_t slot = 0; slot < 2; ++slot)
+        if (video.across_row[slot] == row)
+            return video.across[slot].data();
+    // The slot whose row lies further from this one (rows come in order).
+    const size_t slot = std::abs(video.across_row[0] - row) > std::abs(video.across_row[1] - row) ? 0 : 1;
+    uint32_t* out = video.across[slot].data();
+    const uint8_t* source = video.shown_frame.data() + row * FRAME_W;
+    for (int x = 0; x < video.scaled_w; ++x) {
+        const ScaleTap& tap = video.column_taps[static_cast<size_t>(x)];
+        const uint32_t first = colours[source[tap.first]];
+        out[x] = tap.weight == 0 ? first : blend(first, colours[source[tap.second]], tap.weight);
+    }
+    video.across_row[slot] = row;
+    return out;
 }
 
 // Shows frame rows first_row..last_row anew (all of them after a change of
@@ -113,7 +154,7 @@ void draw(int first_row = 0, int last_row = FRAME_H - 1)
     const SDL_Rect& rect = video.frame_rect;
     bool whole = video.redraw_needed || !video.renderer_keeps_picture || video.scaled_w != rect.w ||
                  video.scaled_h != rect.h;
-    if (video.scaled_w != std::min(rect.w, MAX_SHOWN_W) || video.scaled_h != rect.h) {
+    if (video.scaled_w != std::min(rect.w, MAX_SHOWN_W) || video.scaled_h != std::min(rect.h, MAX_SHOWN_H)) {
         if (!fit_texture())
             return;
         first_row = 0;
@@ -127,28 +168,38 @@ void draw(int first_row = 0, int last_row = FRAME_H - 1)
         const uint32_t b = dac_widen_6_to_8(video.shown_dac[i * 3 + 2]);
         colours[i] = 0xFF000000u | r << 16 | g << 8 | b;  // ARGB8888
     }
-    // Shown row j shows frame row j * FRAME_H / scaled_h: the rows [j0, j1)
-    // are exactly those showing frame rows first_row..last_row.
+    // The shown rows [j0, j1) are exactly those made of frame rows among
+    // first_row..last_row (the taps run in order).
     const int scaled_w = video.scaled_w, scaled_h = video.scaled_h;
-    const int j0 = (first_row * scaled_h + FRAME_H - 1) / FRAME_H;
-    const int j1 = ((last_row + 1) * scaled_h + FRAME_H - 1) / FRAME_H;
+    const ScaleTap* taps = video.row_taps.data();
+    int j0 = 0;
+    while (j0 < scaled_h && taps[j0].second < first_row)
+        ++j0;
+    int j1 = j0;
+    while (j1 < scaled_h && taps[j1].first <= last_row)
+        ++j1;
     const SDL_Rect band{0, j0, scaled_w, j1 - j0};
     void* pixels = nullptr;
     int pitch = 0;
+    video.across_row = {-1, -1};  // the frame or the palette may have changed
     if (band.h > 0 && SDL_LockTexture(video.texture, &band, &pixels, &pitch) == 0) {
-        int previous_source_row = -1;
         for (int j = j0; j < j1; ++j) {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (j - j0) * pitch);
-            const int source_row = j * FRAME_H / scaled_h;
-            if (source_row == previous_source_row) {
+            const ScaleTap& tap = taps[j];
+            if (j > j0 && tap.first == taps[j - 1].first && tap.second == taps[j - 1].second &&
+                tap.weight == taps[j - 1].weight) {
                 std::memcpy(row, static_cast<uint8_t*>(pixels) + (j - j0 - 1) * pitch,
                             static_cast<size_t>(scaled_w) * sizeof(uint32_t));
                 continue;
             }
-            const uint8_t* source = video.shown_frame.data() + source_row * FRAME_W;
+            const uint32_t* first = scaled_across(tap.first, colours);
+            if (tap.weight == 0) {
+                std::memcpy(row, first, static_cast<size_t>(scaled_w) * sizeof(uint32_t));
+                continue;
+            }
+            const uint32_t* second = scaled_across(tap.second, colours);
             for (int x = 0; x < scaled_w; ++x)
-                row[x] = colours[source[video.column_source[static_cast<size_t>(x)]]];
-            previous_source_row = source_row;
+                row[x] = blend(first[x], second[x], tap.weight);
         }
         SDL_UnlockTexture(video.texture);
     }
@@ -315,8 +366,10 @@ void window_video_close()
 bool window_video_open(const HostOptions& options)
 {
     video = Video{};
+    video.scaler = options.scaler;
     // The core owns SIGINT and SIGTERM; presentation follows the machine's
-    // own retrace, not the monitor's; scaling keeps the pixels square-edged.
+    // own retrace, not the monitor's; SDL copies the picture scaled here
+    // unscaled, and would scale anything else nearest-neighbour.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");

@@ -2,6 +2,7 @@
 // one struct of its own file, reset by one assignment when the window opens:
 //   sdl_backend.cpp     the Backend's table: waiting, pump, the wall clock, events
 //   video.cpp           the window, the picture and its presentation
+//   scale_map.cpp       the scaling of the picture's rows and columns
 //   frame_queue.cpp     frames that changed, kept until their wall moment
 //   screenshot_key.cpp  F12: the screen saved as the first free dorvane-NNNN.png
 //   keyboard_mouse.cpp  keys, the mouse and the focus, into the host input policy

@@ -33,6 +33,7 @@ const std::map<std::string, std::string>& sample_values()
         {"--script", "input.script"},
         {"--audio-out", "out.wav"},
         {"--scale", "2"},
+        {"--scaler", "nearest"},
         {"--record", "game.replay"},
         {"--replay", std::string("'") + DORVANE_SOURCE_DIR + "/tests/replays/game_a_mouse.replay'"},
         {"--far-heap", "0"},

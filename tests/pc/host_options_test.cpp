@@ -37,6 +37,7 @@ TEST(WindowOptions, WithoutWindowOptionsTheWindowIsThreeTimesAndNotFullscreen)
     ASSERT_TRUE(parsed.ok);
     EXPECT_FALSE(parsed.options.fullscreen);
     EXPECT_EQ(parsed.options.window_scale, 3);
+    EXPECT_EQ(parsed.options.scaler, Scaler::sharp);
 }
 
 TEST(WindowOptions, GoodWindowOptionsAreTakenAndLeaveTheGameItsArguments)
@@ -45,6 +46,7 @@ TEST(WindowOptions, GoodWindowOptionsAreTakenAndLeaveTheGameItsArguments)
         std::vector<std::string> args;
         bool fullscreen;
         int scale;
+        Scaler scaler = Scaler::sharp;
     } cases[] = {
         {{"--fullscreen"}, true, 3},
         {{"--scale", "1"}, false, 1},
@@ -52,6 +54,8 @@ TEST(WindowOptions, GoodWindowOptionsAreTakenAndLeaveTheGameItsArguments)
         {{"--scale", "04"}, false, 4},
         {{"--scale", "2", "--fullscreen", "ADLIB"}, true, 2},
         {{"--scale", "5", "--scale", "6"}, false, 6},  // the last one counts
+        {{"--scaler", "nearest", "ADLIB"}, false, 3, Scaler::nearest},
+        {{"--scaler", "nearest", "--scaler", "sharp"}, false, 3, Scaler::sharp},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -60,6 +64,7 @@ TEST(WindowOptions, GoodWindowOptionsAreTakenAndLeaveTheGameItsArguments)
         EXPECT_EQ(parsed.error, "");
         EXPECT_EQ(parsed.options.fullscreen, c.fullscreen);
         EXPECT_EQ(parsed.options.window_scale, c.scale);
+        EXPECT_EQ(parsed.options.scaler, c.scaler);
         const bool adlib = std::find(c.args.begin(), c.args.end(), "ADLIB") != c.args.end();
         EXPECT_EQ(parsed.options.game_argc, adlib ? 2 : 1) << "the window's options are taken out";
     }
@@ -81,6 +86,9 @@ TEST(WindowOptions, ABadScaleIsRefusedWithOneLine)
         {{"--scale", "99999999999999999999"},
          "dorvane: --scale takes a number from 1 to 8, not: 99999999999999999999\n"},
         {{"--scale"}, "dorvane: option needs a value: --scale\n"},
+        {{"--scaler", "linear"}, "dorvane: --scaler takes sharp or nearest, not: linear\n"},
+        {{"--scaler", "Sharp"}, "dorvane: --scaler takes sharp or nearest, not: Sharp\n"},
+        {{"--scaler"}, "dorvane: option needs a value: --scaler\n"},
         {{"--fullscreen=yes"}, "dorvane: unknown option: --fullscreen=yes\n"},
     };
     for (const auto& c : cases) {

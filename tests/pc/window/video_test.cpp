@@ -1,10 +1,16 @@
 // The window shows each retrace's frame exactly, whether all of it was drawn
 // anew or only the rows that changed since the last present: read back from
-// SDL's software renderer (offscreen video driver), every shown pixel is the
-// frame's pixel under it, nearest-neighbour.
+// SDL's software renderer (offscreen video driver), every shown pixel is what
+// the scaler makes of the frame (nearest: the frame's pixel under it; sharp:
+// the whole-multiple picture filtered linearly, worked out here in doubles).
+// And the sharp scaler gives every row and column of the frame the same share
+// of the picture, where nearest gives some a pixel more than others.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "pc/machine.h"
@@ -24,7 +30,33 @@ uint32_t rgb_of(const std::vector<uint8_t>& dac, uint8_t index)
     return widen(dac[index * 3]) << 16 | widen(dac[index * 3 + 1]) << 8 | widen(dac[index * 3 + 2]);
 }
 
-// Counts the shown pixels that differ from the frame pixel they stand for.
+Scaler shown_scaler = Scaler::sharp;
+
+// The frame pixels that shown pixel j (of `shown` along an axis of `size`
+// frame pixels) is made of, and the second's weight: from the definition of
+// each scaler, in doubles.
+struct Share {
+    int first, second;
+    double weight;
+};
+Share share_of(int j, int size, int shown)
+{
+    if (shown_scaler == Scaler::nearest) {
+        const int pixel = j * size / shown;
+        return {pixel, pixel, 0.0};
+    }
+    const int repeat = std::max(1, shown / size);
+    const int whole = repeat * size;
+    const double at = (j + 0.5) * whole / shown - 0.5;
+    if (at <= 0.0)
+        return {0, 0, 0.0};
+    const int below = static_cast<int>(std::floor(at));
+    const int above = std::min(below + 1, whole - 1);
+    return {below / repeat, above / repeat, at - below};
+}
+
+// Counts the shown pixels that differ from what the scaler makes of the
+// frame (by more than the rounding of two 8-bit blends, sharp).
 int wrong_pixels_now(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& dac)
 {
     SDL_Renderer* renderer = SDL_GetRenderer(the_window());
@@ -40,13 +72,29 @@ int wrong_pixels_now(const std::vector<uint8_t>& frame, const std::vector<uint8_
         fw = h * 4 / 3;
     }
     const int fx = (w - fw) / 2, fy = (h - fh) / 2;
+    const int slack = shown_scaler == Scaler::nearest ? 0 : 2;
     int wrong = 0;
-    for (int y = 0; y < fh; ++y)
+    for (int y = 0; y < fh; ++y) {
+        const Share row = share_of(y, FRAME_H, fh);
         for (int x = 0; x < fw; ++x) {
-            const uint8_t index = frame[static_cast<size_t>(y * FRAME_H / fh) * FRAME_W + x * FRAME_W / fw];
-            if ((shown[static_cast<size_t>(fy + y) * w + fx + x] & 0xFFFFFFu) != rgb_of(dac, index))
-                ++wrong;
+            const Share column = share_of(x, FRAME_W, fw);
+            const uint32_t got = shown[static_cast<size_t>(fy + y) * w + fx + x];
+            for (int shift : {0, 8, 16}) {
+                const auto channel = [&](int frame_y, int frame_x) {
+                    return static_cast<double>(rgb_of(dac, frame[frame_y * FRAME_W + frame_x]) >> shift & 0xFF);
+                };
+                const auto across = [&](int frame_y) {
+                    return channel(frame_y, column.first) * (1 - column.weight) +
+                           channel(frame_y, column.second) * column.weight;
+                };
+                const double expected = across(row.first) * (1 - row.weight) + across(row.second) * row.weight;
+                if (std::fabs(static_cast<double>(got >> shift & 0xFF) - expected) > slack + 0.5) {
+                    ++wrong;
+                    break;
+                }
+            }
         }
+    }
     return wrong;
 }
 
@@ -57,17 +105,25 @@ int wrong_pixels(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& 
     return wrong_pixels_now(frame, dac);
 }
 
-class WindowPartialRedrawTest : public ::testing::Test {
+class WindowPartialRedrawTest : public ::testing::TestWithParam<Scaler> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(start_offscreen_window());
+        shown_scaler = GetParam();
+        HostOptions options;
+        options.scaler = GetParam();
+        ASSERT_TRUE(start_offscreen_window(options));
         pc_set_close_handler([] {});
     }
     void TearDown() override { machine_shutdown_for_test(); }
 };
 
-TEST_F(WindowPartialRedrawTest, AFrameWhoseFewRowsChangedIsShownAsExactlyAsAWholeOne)
+std::string scaler_name(const ::testing::TestParamInfo<Scaler>& info)
+{
+    return info.param == Scaler::sharp ? "sharp" : "nearest";
+}
+
+TEST_P(WindowPartialRedrawTest, AFrameWhoseFewRowsChangedIsShownAsExactlyAsAWholeOne)
 {
     const Backend* backend = machine_backend();
     std::vector<uint8_t> dac(768);
@@ -103,7 +159,7 @@ TEST_F(WindowPartialRedrawTest, AFrameWhoseFewRowsChangedIsShownAsExactlyAsAWhol
 // after the game fetched the frame buffer; drawing through a fresh pointer
 // after any stretch of quiet retraces is still shown at the next one, and
 // so is a mode change.
-TEST_F(WindowPartialRedrawTest, DrawingAfterQuietRetracesIsShownAtTheNextRetrace)
+TEST_P(WindowPartialRedrawTest, DrawingAfterQuietRetracesIsShownAtTheNextRetrace)
 {
     constexpr uint64_t RETRACE_US = 14300;
     pc_set_video_mode(0x13);
@@ -143,7 +199,7 @@ TEST_F(WindowPartialRedrawTest, DrawingAfterQuietRetracesIsShownAtTheNextRetrace
 // The machine runs ahead of the wall clock; a frame it drew ahead of its
 // retrace's wall moment waits for it: not shown before, shown then. When all
 // four places are taken, the next frame first waits for the oldest's moment.
-TEST_F(WindowPartialRedrawTest, AFrameDrawnAheadIsShownAtItsWallMomentAndNotBefore)
+TEST_P(WindowPartialRedrawTest, AFrameDrawnAheadIsShownAtItsWallMomentAndNotBefore)
 {
     std::vector<uint8_t> dac(768);
     for (int i = 0; i < 256; ++i)
@@ -171,5 +227,56 @@ TEST_F(WindowPartialRedrawTest, AFrameDrawnAheadIsShownAtItsWallMomentAndNotBefo
     EXPECT_EQ(window_frame_queue_show_due(later_us + 5 * 14300u), 0u);
     EXPECT_EQ(wrong_pixels_now(fifth, dac), 0);
 }
+
+// Each frame row's share of the shown rows at 3 x (960 x 720), and each
+// frame column's at 2.5 x (a 1000 x 600 window shows 800 x 600): a frame
+// black but for its diagonal, read down (across) the middle of a column
+// (row) of the axis that is scaled a whole number of times.
+TEST_P(WindowPartialRedrawTest, EveryFrameRowAndColumnGetsItsShareOfThePicture)
+{
+    std::vector<uint8_t> dac(768, 0);
+    dac[3] = dac[4] = dac[5] = 63;  // colour 1 white
+    std::vector<uint8_t> frame(FRAME_W * FRAME_H, 0);
+    for (int i = 0; i < FRAME_H; ++i)
+        frame[i * FRAME_W + i] = 1;
+    const struct {
+        int window_w, window_h;
+        bool rows;  // measure the rows' shares (else the columns')
+        int repeat;  // the other axis: this many shown pixels a frame pixel
+    } cases[] = {{960, 720, true, 3}, {1000, 600, false, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window_w) + " x " + std::to_string(c.window_h));
+        SDL_SetWindowSize(the_window(), c.window_w, c.window_h);
+        pc_wait_until_us(pc_now_us() + 30000);
+        machine_backend()->present(frame.data(), dac.data());
+        ASSERT_EQ(wrong_pixels(frame, dac), 0);
+        const Shown shown = read_window();
+        const int fw = std::min(shown.w, shown.h * 4 / 3), fh = fw * 3 / 4;
+        const int fx = (shown.w - fw) / 2, fy = (shown.h - fh) / 2;
+        const int along = c.rows ? fh : fw;
+        std::vector<double> shares(FRAME_H);
+        for (int i = 0; i < FRAME_H; ++i) {
+            const int middle = i * c.repeat + c.repeat / 2;
+            double sum = 0.0;
+            for (int k = 0; k < along; ++k)
+                sum += (c.rows ? shown.at(fx + middle, fy + k) : shown.at(fx + k, fy + middle)) & 0xFF;
+            shares[i] = sum / 255.0;
+        }
+        const double mean = static_cast<double>(along) / (c.rows ? FRAME_H : FRAME_W);
+        const auto [least, most] = std::minmax_element(shares.begin(), shares.end());
+        if (GetParam() == Scaler::sharp) {
+            // Within 0.15 shown pixels of the mean (at 3 x: 3.5 to 3.67 rows).
+            EXPECT_NEAR(*least, mean, 0.15);
+            EXPECT_NEAR(*most, mean, 0.15);
+        } else {
+            // Whole pixels: 3 or 4 rows, 2 or 3 columns.
+            EXPECT_EQ(*least, std::floor(mean));
+            EXPECT_EQ(*most, std::ceil(mean));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scalers, WindowPartialRedrawTest, ::testing::Values(Scaler::sharp, Scaler::nearest),
+                         scaler_name);
 
 }  // namespace

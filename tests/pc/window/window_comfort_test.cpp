@@ -437,6 +437,14 @@ protected:
         WindowComfortTest::TearDown();
         unsetenv("SDL_RENDER_DRIVER");
     }
+    // Whole frame pixels to count (the sharp scaler's picture, blends at its
+    // seams, is checked pixel by pixel in video_test.cpp).
+    HostOptions window_options() override
+    {
+        HostOptions options;
+        options.scaler = Scaler::nearest;
+        return options;
+    }
 };
 
 // The colours met along a line of window pixels, each run of equal ones once.
@@ -452,10 +460,10 @@ std::vector<uint32_t> runs(const Shown& shown, int x0, int y0, int dx, int dy, i
 }
 
 // Each size gives the largest 4:3 rectangle, centred, black bars around it.
-// Inside, every frame pixel shows (in order, across and down) and every
-// window pixel is a frame pixel's colour, never a blend of two: sharp
-// nearest-neighbour pixels at any scale.
-TEST_F(WindowPictureTest, AtOddSizesThePictureIsTheLargestCentredFourByThreeWithSharpPixels)
+// Inside, with --scaler nearest, every frame pixel shows (in order, across
+// and down) and every window pixel is a frame pixel's colour, never a blend
+// of two: whole nearest-neighbour pixels at any scale.
+TEST_F(WindowPictureTest, AtOddSizesThePictureIsTheLargestCentredFourByThreeWithWholePixels)
 {
     const struct {
         int window_w, window_h;
