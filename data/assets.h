@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "data/screens.h"
+
 struct AssetBlob {
     const uint8_t* bytes;
     uint32_t size;
@@ -18,8 +20,8 @@ inline std::span<const uint8_t> asset_span(const AssetBlob& blob)
 
 // Declarations are added next to the generator that produces each blob:
 //   PALETTE_BLOCK      game_palette (768 bytes) followed by shade_table (256)
-//   TITLE_PICTURE, MENU_PICTURE, SCROLL_PICTURE, HIGHSCORE_PICTURE,
-//   PAUSE_PICTURE (with GAME_OVER_OVERLAY behind it), INSTRUCTIONS_PICTURE
+//   STEM_PICTURE       each picture of data/screens.h (PAUSE_PICTURE with
+//                      the game-over overlay behind it)
 //   STONE_SET          46416 bytes
 //   BOARD_BACKGROUND   64000 bytes
 //   SPRITE_BLOCK       POINTER_SPRITE and the four dot sprites
@@ -29,15 +31,13 @@ inline std::span<const uint8_t> asset_span(const AssetBlob& blob)
 // game_palette (768 bytes of 6-bit r, g, b) followed by shade_table (256).
 extern const AssetBlob PALETTE_BLOCK;
 
-// The full-screen pictures as picture streams padded to 16 bytes; the pause
-// picture's blob holds the game-over overlay after its stream (at the next
-// multiple of 16: y 62, x 102, then a PixelBlock of 65 rows of 123 pixels).
-extern const AssetBlob TITLE_PICTURE;
-extern const AssetBlob MENU_PICTURE;
-extern const AssetBlob SCROLL_PICTURE;
-extern const AssetBlob HIGHSCORE_PICTURE;
-extern const AssetBlob PAUSE_PICTURE;
-extern const AssetBlob INSTRUCTIONS_PICTURE;
+// The full-screen pictures of data/screens.h (TITLE_PICTURE, MENU_PICTURE,
+// ...) as picture streams padded to 16 bytes; the pause picture's blob holds
+// the game-over overlay after its stream (at the next multiple of 16: y 62,
+// x 102, then a PixelBlock of 65 rows of 123 pixels).
+#define DORVANE_PICTURE_BLOB(STEM, name) extern const AssetBlob STEM##_PICTURE;
+DORVANE_PICTURES(DORVANE_PICTURE_BLOB)
+#undef DORVANE_PICTURE_BLOB
 
 // 144 stone images of 16 × 20 (code k at (k - 1) × 320), the back image as a
 // PixelBlock of 20 rows of 16, then 12 zero bytes: 46416 bytes.

@@ -5,18 +5,10 @@ GameState game;
 const char* screen_name(Screen screen)
 {
     switch (screen) {
-    case Screen::title: return "title";
-    case Screen::menu: return "menu";
-    case Screen::instructions: return "instructions";
-    case Screen::highscores: return "highscores";
-    case Screen::name_entry: return "name_entry";
-    case Screen::play: return "play";
-    case Screen::memory: return "memory";
-    case Screen::pause: return "pause";
-    case Screen::out_of_time: return "out_of_time";
-    case Screen::stage_completed: return "stage_completed";
-    case Screen::password: return "password";
-    case Screen::game_over: return "game_over";
+#define DORVANE_SCREEN_CASE(name) \
+    case Screen::name: return #name;
+        DORVANE_SCREENS(DORVANE_SCREEN_CASE)
+#undef DORVANE_SCREEN_CASE
     }
     return "unknown";
 }

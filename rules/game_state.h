@@ -7,13 +7,14 @@
 #include <array>
 #include <cstdint>
 
+#include "data/screens.h"
 #include "rules/board.h"
 
-// Which screen is showing; reported by the harness's `state` dump.
-enum class Screen : uint8_t {
-    title, menu, instructions, highscores, name_entry, play, memory, pause,
-    out_of_time, stage_completed, password, game_over,
-};
+// Which screen is showing (the list is data/screens.h); reported by the
+// harness's `state` dump.
+#define DORVANE_SCREEN_ENUMERATOR(name) name,
+enum class Screen : uint8_t { DORVANE_SCREENS(DORVANE_SCREEN_ENUMERATOR) };
+#undef DORVANE_SCREEN_ENUMERATOR
 const char* screen_name(Screen screen);
 
 using DigitCache = std::array<char, 6>;  // five characters and a NUL; '?' = nothing drawn

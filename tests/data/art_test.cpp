@@ -55,13 +55,13 @@ TEST_P(Pictures, DecodeToExactlyOneScreenAndArePaddedToSixteen)
     EXPECT_GT(std::set<uint8_t>(pixels.begin(), pixels.end()).size(), 16u);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllPictures, Pictures,
-                         testing::Values(NamedPicture{"title", &TITLE_PICTURE}, NamedPicture{"menu", &MENU_PICTURE},
-                                         NamedPicture{"scroll", &SCROLL_PICTURE},
-                                         NamedPicture{"highscore", &HIGHSCORE_PICTURE},
-                                         NamedPicture{"pause", &PAUSE_PICTURE},
-                                         NamedPicture{"instructions", &INSTRUCTIONS_PICTURE}),
-                         NamedCaseName{});
+// Every picture of the game's list (data/screens.h), so a new one is held
+// to the same as the others.
+#define LISTED_PICTURE(STEM, name) NamedPicture{#name, &STEM##_PICTURE},
+const NamedPicture LISTED_PICTURES[] = {DORVANE_PICTURES(LISTED_PICTURE)};
+#undef LISTED_PICTURE
+
+INSTANTIATE_TEST_SUITE_P(AllPictures, Pictures, testing::ValuesIn(LISTED_PICTURES), NamedCaseName{});
 
 TEST(GameOverOverlay, FollowsThePauseStreamAndChangesOnlyThePlaqueRectangle)
 {

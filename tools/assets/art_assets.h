@@ -33,9 +33,14 @@ struct PictureHint {
     std::vector<uint8_t> ground, fill;
 };
 
-// The names of the full-screen pictures: title, menu, scroll, highscore,
-// pause, game-over, instructions. Gives 64000 pixels; `hint`, when given,
-// receives the hint of a picture that has one (else stays empty).
+// The pause picture with its second word replaced: painted like a picture,
+// stored as the pause picture's overlay.
+constexpr const char* GAME_OVER_PICTURE_NAME = "game-over";
+// The names build_picture knows: each picture of data/screens.h ("title",
+// "menu", ...), then GAME_OVER_PICTURE_NAME.
+std::vector<std::string> painted_picture_names();
+// One of those by name. Gives 64000 pixels; `hint`, when given, receives
+// the hint of a picture that has one (else stays empty).
 bool build_picture(const std::string& name, const std::string& art_dir, std::vector<uint8_t>& pixels,
                    std::string& error, PictureHint* hint = nullptr);
 

@@ -219,7 +219,7 @@ int run_gallery(int argc, char** argv)
     int cw = 0, ch = 0;
     const std::vector<uint8_t> cues = cue_sheet(src, cw, ch);
     ok = ok && g.save("cues_x4.png", cw, ch, cues, 4);
-    for (const char* name : {"title", "menu", "scroll", "highscore", "pause", "game-over", "instructions"}) {
+    for (const std::string& name : painted_picture_names()) {
         if (!ok)
             break;
         std::vector<uint8_t> pixels;

@@ -10,6 +10,7 @@
 #include "art_letters.h"
 #include "art_surfaces.h"
 #include "asset_tool.h"
+#include "data/screens.h"
 #include "picture_codec.h"
 
 namespace {
@@ -522,6 +523,29 @@ void paint_instructions(Canvas& c, const Fonts& f)
     paint_bouquet(c);
 }
 
+void paint_pause(Canvas& c, const Fonts& f)
+{
+    paint_pause_ground(c, f);
+    paint_second_word(c, f, false);
+}
+
+void paint_game_over(Canvas& c, const Fonts& f)
+{
+    paint_pause_ground(c, f);
+    paint_second_word(c, f, true);
+}
+
+struct Painter {
+    const char* name;
+    void (*paint)(Canvas&, const Fonts&);
+};
+
+// Each picture of data/screens.h by its painter paint_NAME, then the
+// game-over word that the pause picture's blob carries as its overlay.
+#define PICTURE_PAINTER(STEM, name) Painter{#name, paint_##name},
+constexpr Painter PAINTERS[] = {DORVANE_PICTURES(PICTURE_PAINTER) Painter{GAME_OVER_PICTURE_NAME, paint_game_over}};
+#undef PICTURE_PAINTER
+
 }  // namespace
 
 bool menu_lettering(const std::string& art_dir, const std::string& text, Lettering& out, std::string& error)
@@ -553,6 +577,14 @@ bool menu_lettering(const std::string& art_dir, const std::string& text, Letteri
     return true;
 }
 
+std::vector<std::string> painted_picture_names()
+{
+    std::vector<std::string> names;
+    for (const Painter& p : PAINTERS)
+        names.push_back(p.name);
+    return names;
+}
+
 bool build_picture(const std::string& name, const std::string& art_dir, std::vector<uint8_t>& pixels,
                    std::string& error, PictureHint* hint)
 {
@@ -560,26 +592,15 @@ bool build_picture(const std::string& name, const std::string& art_dir, std::vec
     if (!load_fonts(art_dir, fonts, error))
         return false;
     fonts.hint = hint;
-    Canvas c;
-    if (name == "title")
-        paint_title(c, fonts);
-    else if (name == "menu")
-        paint_menu(c, fonts);
-    else if (name == "scroll")
-        paint_scroll(c, fonts);
-    else if (name == "highscore")
-        paint_highscore(c, fonts);
-    else if (name == "pause" || name == "game-over") {
-        paint_pause_ground(c, fonts);
-        paint_second_word(c, fonts, name == "game-over");
-    } else if (name == "instructions")
-        paint_instructions(c, fonts);
-    else {
-        error = "no picture called '" + name + "'";
-        return false;
-    }
-    pixels = c.pixels;
-    return true;
+    for (const Painter& p : PAINTERS)
+        if (name == p.name) {
+            Canvas c;
+            p.paint(c, fonts);
+            pixels = c.pixels;
+            return true;
+        }
+    error = "no picture called '" + name + "'";
+    return false;
 }
 
 namespace {
@@ -602,7 +623,7 @@ void put_word(std::vector<uint8_t>& out, uint16_t v)
 bool build_pause_blob(const std::string& art_dir, std::vector<uint8_t>& blob, std::string& error)
 {
     std::vector<uint8_t> pause, over;
-    if (!build_picture("pause", art_dir, pause, error) || !build_picture("game-over", art_dir, over, error))
+    if (!build_picture("pause", art_dir, pause, error) || !build_picture(GAME_OVER_PICTURE_NAME, art_dir, over, error))
         return false;
     for (int y = 0; y < SCREEN_H; ++y)
         for (int x = 0; x < SCREEN_W; ++x) {
@@ -641,7 +662,7 @@ int run_picture(int argc, char** argv)
     bool ok = false;
     if (name == "pause") {
         ok = build_pause_blob(argv[2], blob, error);
-    } else if (name == "game-over") {
+    } else if (name == GAME_OVER_PICTURE_NAME) {
         error = "the game-over overlay is stored with the pause picture";
     } else {
         std::vector<uint8_t> pixels;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <map>
 
 #include "art_assets.h"
 #include "art_canvas.h"
@@ -113,10 +114,19 @@ std::vector<uint8_t> board_with_stones(const ArtSources& s, bool face_down)
     return screen;
 }
 
-bool picture(const std::string& art, const char* name, std::vector<uint8_t>& pixels, std::string& error,
-             PictureHint* hint = nullptr)
+// A picture as build_picture paints it, with its hint.
+struct PaintedPicture {
+    std::vector<uint8_t> pixels;
+    PictureHint hint;
+};
+
+// Every picture build_picture paints, by name.
+bool paint_pictures(const std::string& art, std::map<std::string, PaintedPicture>& pictures, std::string& error)
 {
-    return build_picture(name, art, pixels, error, hint);
+    for (const std::string& name : painted_picture_names())
+        if (!build_picture(name, art, pictures[name].pixels, error, &pictures[name].hint))
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -210,13 +220,19 @@ bool build_screen_previews(const std::string& data_dir, const ArtSources& s, std
         screens.push_back({name, ground, ground, {}, {}});
         return screens.back().shown;
     };
-    std::vector<uint8_t> title, menu, instructions, highscore, pause, game_over, scroll;
-    PictureHint title_hint, pause_hint, game_over_hint;
-    if (!picture(art, "title", title, error, &title_hint) || !picture(art, "menu", menu, error) ||
-        !picture(art, "instructions", instructions, error) || !picture(art, "highscore", highscore, error) ||
-        !picture(art, "pause", pause, error, &pause_hint) ||
-        !picture(art, "game-over", game_over, error, &game_over_hint) || !picture(art, "scroll", scroll, error))
+    std::map<std::string, PaintedPicture> pictures;
+    if (!paint_pictures(art, pictures, error))
         return false;
+    const std::vector<uint8_t>& title = pictures.at("title").pixels;
+    const std::vector<uint8_t>& menu = pictures.at("menu").pixels;
+    const std::vector<uint8_t>& instructions = pictures.at("instructions").pixels;
+    const std::vector<uint8_t>& highscore = pictures.at("highscore").pixels;
+    const std::vector<uint8_t>& pause = pictures.at("pause").pixels;
+    const std::vector<uint8_t>& game_over = pictures.at(GAME_OVER_PICTURE_NAME).pixels;
+    const std::vector<uint8_t>& scroll = pictures.at("scroll").pixels;
+    const PictureHint& title_hint = pictures.at("title").hint;
+    const PictureHint& pause_hint = pictures.at("pause").hint;
+    const PictureHint& game_over_hint = pictures.at(GAME_OVER_PICTURE_NAME).hint;
     auto add_hinted = [&](const char* name, const std::vector<uint8_t>& ground, const PictureHint& hint) {
         add(name, ground);
         screens.back().hint_ground = hint.ground;
