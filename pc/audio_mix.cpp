@@ -30,8 +30,7 @@ constexpr size_t PATH_CHARS = 512;
 constexpr size_t PROBLEM_CHARS = 160;
 
 // The sources, given at start-up (pc/host_start.cpp).
-AudioRender render_chip = nullptr;
-AudioAdd add_speaker = nullptr;
+AudioSources sources{};
 
 struct Mix {
     bool backend_plays = false;
@@ -46,6 +45,7 @@ struct Mix {
     size_t pending_count = 0;
 };
 Mix mix;
+SoundLog sound_log;
 
 uint64_t samples_at(uint64_t t_us)
 {
@@ -69,13 +69,45 @@ void render_chunk(size_t count)
     if (mix.pending_count + count > mix.pending.size())
         flush_pending();
     int16_t* out = mix.pending.data() + mix.pending_count;
-    render_chip(out, count);
+    sources.chip_render(out, count);
     mix.card_output.run(out, count);
     for (size_t i = 0; i < count; ++i)
         out[i] = audio_chip_gain(out[i]);
-    add_speaker(out, mix.rendered_samples, count);
+    sources.speaker_add(out, mix.rendered_samples, count);
     mix.pending_count += count;
     mix.rendered_samples += count;
+}
+
+bool listened_to()
+{
+    return mix.backend_plays || mix.capturing;
+}
+
+void render_samples_to(uint64_t target)
+{
+    while (mix.rendered_samples < target)
+        render_chunk(static_cast<size_t>(std::min<uint64_t>(target - mix.rendered_samples, CHUNK_SAMPLES)));
+}
+
+void hear(const SoundEvent& event)
+{
+    if (event.change == SoundChange::chip_write)
+        sources.chip_hear(event);
+    else
+        sources.speaker_hear(event);
+}
+
+// Renders up to each logged change at or before t_us, lets its source hear
+// it, and renders on to t_us.
+void render_log_to(uint64_t t_us)
+{
+    for (const SoundEvent* event = sound_log_peek(sound_log); event && event->at_us <= t_us;
+         event = sound_log_peek(sound_log)) {
+        render_samples_to(samples_at(event->at_us));
+        hear(*event);
+        sound_log_pop(sound_log);
+    }
+    render_samples_to(samples_at(t_us));
 }
 
 void report_capture_failure(const char* path, const FileProblem& problem)
@@ -87,14 +119,17 @@ void report_capture_failure(const char* path, const FileProblem& problem)
 
 }  // namespace
 
-void audio_set_sources(AudioRender chip, AudioAdd speaker)
+void audio_set_sources(const AudioSources& given)
 {
-    render_chip = chip;
-    add_speaker = speaker;
+    sources = given;
 }
 
 bool audio_reset(bool plays, const char* wav_path)
 {
+    for (const SoundEvent* event = sound_log_peek(sound_log); event; event = sound_log_peek(sound_log)) {
+        hear(*event);
+        sound_log_pop(sound_log);
+    }
     mix = Mix{};
     mix.backend_plays = plays;
     mix.rendered_samples = samples_at(machine_now());
@@ -112,16 +147,27 @@ bool audio_reset(bool plays, const char* wav_path)
 
 bool audio_has_sink()
 {
-    return mix.backend_plays || mix.capturing;
+    return listened_to();
+}
+
+void audio_log(const SoundEvent& event)
+{
+    if (!listened_to()) {
+        hear(event);
+        return;
+    }
+    // A full log is rendered up to this change's moment, where a piece of
+    // the render ends anyway: the pieces stay those of any other run.
+    if (!sound_log_push(sound_log, event)) {
+        render_log_to(event.at_us);
+        sound_log_push(sound_log, event);
+    }
 }
 
 void audio_render_to(uint64_t t_us)
 {
-    if (!mix.backend_plays && !mix.capturing)
-        return;
-    const uint64_t target = samples_at(t_us);
-    while (mix.rendered_samples < target)
-        render_chunk(static_cast<size_t>(std::min<uint64_t>(target - mix.rendered_samples, CHUNK_SAMPLES)));
+    if (listened_to())
+        render_log_to(t_us);
 }
 
 void audio_flush()

@@ -1,10 +1,12 @@
 // The machine's audio (pc/audio_mix.cpp): its sources mixed into mono at
-// AUDIO_RATE_HZ, rendered up to a moment when something audible changes and
-// at each retrace, handed to the backend and to the WAV capture.
+// AUDIO_RATE_HZ from the log of what changes them, rendered at each
+// retrace, handed to the backend and to the WAV capture.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "pc/sound_log.h"
 
 // The chip's samples (after the card's output capacitor) are taken down to
 // three quarters (-2.5 dB) before the speaker is added: the loudest chords of
@@ -22,10 +24,18 @@ constexpr int16_t audio_chip_gain(int16_t sample)
 }
 
 // The sources, given once at start-up: the chip renders samples, the speaker
-// adds itself to them (samples counted from power-on).
-using AudioRender = void (*)(int16_t* samples, size_t count);
-using AudioAdd = void (*)(int16_t* samples, uint64_t first_sample, size_t count);
-void audio_set_sources(AudioRender chip, AudioAdd speaker);
+// adds itself to them (samples counted from power-on), and each hears its
+// logged changes (pc/sound_log.h) when the render reaches their moment.
+struct AudioSources {
+    void (*chip_render)(int16_t* samples, size_t count);
+    void (*speaker_add)(int16_t* samples, uint64_t first_sample, size_t count);
+    void (*chip_hear)(const SoundEvent& event);
+    void (*speaker_hear)(const SoundEvent& event);
+};
+void audio_set_sources(const AudioSources& sources);
+// A change that is heard, at its moment (machine_now()). With nobody
+// listening it reaches its source at once (there is nothing to render).
+void audio_log(const SoundEvent& event);
 bool audio_reset(bool backend_plays, const char* wav_path);  // false: WAV could not be opened
 bool audio_has_sink();
 void audio_render_to(uint64_t t_us);

@@ -18,7 +18,7 @@ bool host_start(const HostOptions& options)
     // A replay connects the joystick its recording started with, in a window too.
     game_port_reset(options.joystick && (options.headless || options.replay_path));
     speaker_reset();
-    audio_set_sources(opl2_render, speaker_mix);
+    audio_set_sources({opl2_render, speaker_mix, opl2_hear, speaker_hear});
     if (!opl2_reset()) {
         std::fprintf(stderr, "dorvane: the OPL2 emulation could not be started\n");
         return false;

@@ -1,9 +1,10 @@
 // The OPL2 (YM3812) at 0x388/0x389: its address latch, register file,
 // status register and two timers are ours, in virtual time; the sound is a
 // synthesiser's (pc/opl2_synth.h), which hears every data write but those
-// of the timer registers 2, 3 and 4. Every data write reaches it at its
-// virtual moment: the audio is rendered up to that moment first, so the
-// output is exact to the sample.
+// of the timer registers 2, 3 and 4. Every data write goes into the mix's
+// log with its virtual moment (pc/sound_log.h) and reaches the synthesiser
+// when the render has come to that moment, so the output is exact to the
+// sample wherever it is rendered.
 //
 // The chip is rendered at its own sample rate (its clock / 72, the mix's
 // rate), one synthesiser sample per output sample, with nothing in between.
@@ -70,16 +71,23 @@ constexpr std::array<TimerKind, 2> TIMERS{{
 }};
 
 struct Opl2 {
-    const Opl2Synth* synth = nullptr;
+    bool present = false;
     uint8_t address = 0;
     std::array<uint8_t, 256> registers{};
     uint8_t flags = 0;                             // the timers' expiries, masked or not
     uint8_t shown = CONTROL_MASKS | SHOWN_ALWAYS;  // the flags a read shows
     std::array<bool, 2> running{};
     std::array<uint64_t, 2> timer_due_us{NEVER_US, NEVER_US};
-    bool chip_written = false;
 };
 Opl2 opl;
+
+// The sound's side, which hears the data writes from the mix's log at
+// their moment (pc/sound_log.h).
+struct Opl2Sound {
+    const Opl2Synth* synth = nullptr;
+    bool written = false;
+};
+Opl2Sound sound;
 
 // Rounded to the nearest µs; the clock is odd, so there are no ties.
 uint64_t interval_us(size_t timer)
@@ -123,40 +131,33 @@ void write_timer_control(uint8_t value)
 bool opl2_reset(const Opl2Synth& synth)
 {
     opl = Opl2{};
+    sound = Opl2Sound{};
     machine_events_changed();
     if (!synth.reset(OPL_CLOCK_HZ, AUDIO_RATE_HZ))
         return false;
-    opl.synth = &synth;
+    opl.present = true;
+    sound.synth = &synth;
     return true;
 }
 
 void opl2_write(uint16_t port, uint8_t value)
 {
-    if (!opl.synth)
+    if (!opl.present)
         return;
     if (port == PORT_OPL_ADDRESS) {
         opl.address = value;
         return;
     }
-    audio_render_to(machine_now());
-    opl.chip_written = true;
-    switch (opl.address) {
-    case REG_TIMER1_PRESET: case REG_TIMER2_PRESET:
-        opl.registers[opl.address] = value;
-        break;
-    case REG_TIMER_CONTROL:
+    audio_log({machine_now(), value, opl.address, SoundChange::chip_write});
+    if (opl.address == REG_TIMER_CONTROL)
         write_timer_control(value);
-        break;
-    default:
+    else
         opl.registers[opl.address] = value;
-        opl.synth->write(opl.address, value);
-        break;
-    }
 }
 
 uint8_t opl2_read(uint16_t port)
 {
-    if (!opl.synth || port != PORT_OPL_ADDRESS)
+    if (!opl.present || port != PORT_OPL_ADDRESS)
         return OPEN_BUS;
     const uint8_t shown = opl.flags & opl.shown;
     return shown ? static_cast<uint8_t>(shown | STATUS_IRQ) : uint8_t{0};
@@ -179,11 +180,23 @@ void opl2_run_due(uint64_t now_us)
     machine_events_changed();
 }
 
+void opl2_hear(const SoundEvent& event)
+{
+    sound.written = true;
+    switch (event.reg) {
+    case REG_TIMER1_PRESET: case REG_TIMER2_PRESET: case REG_TIMER_CONTROL:
+        break;
+    default:
+        sound.synth->write(event.reg, static_cast<uint8_t>(event.value));
+        break;
+    }
+}
+
 void opl2_render(int16_t* samples, size_t count)
 {
-    if (!opl.synth || !opl.chip_written) {
+    if (!sound.synth || !sound.written) {
         std::fill(samples, samples + count, int16_t{0});
         return;
     }
-    opl.synth->render(samples, count);
+    sound.synth->render(samples, count);
 }

@@ -35,8 +35,16 @@ constexpr float SETTLED_LEVEL = 0.01f;
 // The low-pass filter's step, the same for every run.
 const float FILTER_COEFFICIENT = static_cast<float>(1.0 - std::exp(-2.0 * PI * LOW_PASS_CUTOFF_HZ / AUDIO_RATE_HZ));
 
+// Port 61h as the machine reads it back.
+struct Port61 {
+    uint8_t value = 0;
+};
+Port61 port61;
+
+// The sound's side, which hears the logged changes at their moment
+// (pc/sound_log.h).
 struct Speaker {
-    uint8_t port61 = 0;
+    uint8_t gate = 0;  // port 61h's two bits
     uint32_t divisor = 65536;
     uint64_t wave_origin_clock = 0;
     float filter_state = 0.0f;
@@ -57,33 +65,42 @@ uint64_t high_clocks(uint64_t clocks)
 
 bool sounding()
 {
-    return (speaker.port61 & PORT61_SPEAKER_ON) == PORT61_SPEAKER_ON;
+    return speaker.gate == PORT61_SPEAKER_ON;
 }
 
 }  // namespace
 
 void speaker_reset()
 {
+    port61 = Port61{};
     speaker = Speaker{};
 }
 
 void speaker_set_divisor(uint32_t new_divisor)
 {
-    audio_render_to(machine_now());
-    speaker.divisor = new_divisor == 0 ? 65536 : new_divisor;
-    speaker.wave_origin_clock = machine_now() * PIT_INPUT_HZ / US_PER_SECOND;
+    audio_log({machine_now(), new_divisor, 0, SoundChange::speaker_divisor});
 }
 
 void speaker_write_port61(uint8_t value)
 {
-    if ((value & PORT61_SPEAKER_ON) != (speaker.port61 & PORT61_SPEAKER_ON))
-        audio_render_to(machine_now());
-    speaker.port61 = value;
+    if ((value & PORT61_SPEAKER_ON) != (port61.value & PORT61_SPEAKER_ON))
+        audio_log({machine_now(), static_cast<uint32_t>(value & PORT61_SPEAKER_ON), 0, SoundChange::speaker_gate});
+    port61.value = value;
 }
 
 uint8_t speaker_read_port61()
 {
-    return speaker.port61;
+    return port61.value;
+}
+
+void speaker_hear(const SoundEvent& event)
+{
+    if (event.change == SoundChange::speaker_gate) {
+        speaker.gate = static_cast<uint8_t>(event.value);
+        return;
+    }
+    speaker.divisor = event.value == 0 ? 65536 : event.value;
+    speaker.wave_origin_clock = event.at_us * PIT_INPUT_HZ / US_PER_SECOND;
 }
 
 void speaker_mix(int16_t* out, uint64_t first_sample, size_t count)
