@@ -46,7 +46,7 @@ constexpr int SYMBOL_X = 2;
 constexpr int SYMBOL_Y = 2;
 
 // The inks of the symbols (all 56 and up, untouched by the layer tint).
-constexpr uint8_t INK_BLACK = 56, INK_PINK = 71, INK_DARK_BROWN = 75, INK_DARK_GREY = 79;
+constexpr uint8_t INK_BLACK = 56, INK_PINK = 71, INK_DARK_BROWN = 75, INK_MID_GREY = 77, INK_DARK_GREY = 79;
 constexpr uint8_t INK_DARK_RED = 57, INK_RED = 58, INK_ORANGE = 59, INK_DARK_GREEN = 60, INK_GREEN = 61,
                   INK_LIGHT_GREEN = 62, INK_DARK_BLUE = 63, INK_BLUE = 64, INK_SKY = 65, INK_BROWN = 66, INK_PURPLE = 69, INK_WHITE = 70,
                   INK_TEAL = 74, INK_DARK_PURPLE = 76;
@@ -246,7 +246,7 @@ void digits(Image& img, int n, const BitmapFont& display)
     constexpr Pair digit_inks[10] = {
         {INK_BLUE, INK_DARK_BLUE},     {INK_BLUE, INK_DARK_BLUE},     {INK_GREEN, INK_DARK_GREEN},
         {INK_RED, INK_DARK_RED},       {INK_PURPLE, INK_DARK_PURPLE}, {INK_ORANGE, INK_BROWN},
-        {INK_SKY, INK_TEAL},           {INK_DARK_GREY, INK_BLACK},         {INK_BROWN, INK_DARK_BROWN},
+        {INK_SKY, INK_TEAL},           {INK_MID_GREY, INK_BLACK},         {INK_BROWN, INK_DARK_BROWN},
         {INK_PINK, INK_DARK_PURPLE}};
     // 'X' in the digit's ink, 'x' in its dark ink.
     static const char* const emblems[10][3] = {
@@ -345,7 +345,7 @@ bool near_corner_triangle(int x, int y)
 void calm_mark_band(Image& img)
 {
     static const std::map<uint8_t, uint8_t> lighter = {
-        {INK_BLACK, 77},           {INK_DARK_GREY, 77}, {INK_DARK_RED, INK_RED}, {INK_DARK_GREEN, INK_GREEN},
+        {INK_BLACK, INK_MID_GREY},  {INK_DARK_GREY, INK_MID_GREY}, {INK_DARK_RED, INK_RED}, {INK_DARK_GREEN, INK_GREEN},
         {INK_DARK_BLUE, INK_BLUE}, {INK_DARK_BROWN, INK_BROWN}, {INK_DARK_PURPLE, INK_PURPLE}};
     for (int y = 0; y < STONE_H; ++y)
         for (int x = 0; x < STONE_W; ++x)
