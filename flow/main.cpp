@@ -1,9 +1,11 @@
-// The executable: the harness's command line, the machine, then the game.
+// The executable: the harness's command line, the backend (the window, or
+// headless the core's own), the machine, then the game.
 #include <cstdio>
 
 #include "flow/game_options.h"
 #include "flow/startup.h"
 #include "pc/host.h"
+#include "pc/window/sdl_backend.h"
 #include "pc/window/window_settings.h"
 
 int main(int argc, char** argv)
@@ -14,5 +16,7 @@ int main(int argc, char** argv)
     // replayed run opens the same way on every machine.
     if (!host_options.headless && !host_options.script_path && !host_options.replay_path)
         host_options.window_settings_path = window_settings_file();
+    if (!host_options.headless)
+        host_options.open_backend = sdl_backend_open;
     return dorvane_main(host_options);
 }

@@ -148,6 +148,7 @@ int dorvane_main(const HostOptions& given)
             // count, read from a headless machine with no script.
             HostOptions machine = options;
             machine.headless = true;
+            machine.open_backend = nullptr;
             machine.script_path = nullptr;
             machine.audio_out_path = nullptr;
             if (!host_start(machine))

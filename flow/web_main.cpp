@@ -1,13 +1,16 @@
 // The web build's executable (pc/browser/): the harness's command line (the
-// page's arguments), the machine, then the game. The page has no window to
+// page's arguments), the browser backend (the page, headless too), the
+// machine, then the game. The page has no window to
 // remember the size of.
 #include "flow/game_options.h"
 #include "flow/startup.h"
+#include "pc/browser/browser_backend.h"
 #include "pc/host.h"
 
 int main(int argc, char** argv)
 {
     if (!host_parse_options(argc, argv, host_options, game_option_table()))
         return 2;
+    host_options.open_backend = browser_backend_open;
     return dorvane_main(host_options);
 }

@@ -1,5 +1,5 @@
-// How the virtual PC meets the host: the window backend (SDL2) and the
-// headless one both fill in a Backend. The machine's core (virtual clock,
+// How the virtual PC meets the host: the window backend, the browser's and
+// the headless one all fill in a Backend. The machine's core (virtual clock,
 // interrupt delivery, device models, script runner, captures) calls it; the
 // backend never touches game state.
 //
@@ -32,12 +32,10 @@ struct Backend {
     void (*close)();
 };
 
-// The backends.
+// The core's own backend; the window's (pc/window/sdl_backend.h) and the
+// page's (pc/browser/browser_backend.h) are libraries of their own, which
+// the program's main hands to the core (HostOptions::open_backend).
 const Backend* headless_backend_open(const HostOptions& options);
-const Backend* sdl_backend_open(const HostOptions& options);  // nullptr (after one line on stderr) on failure
-// The web build's only backend (pc/browser/): the page, or with --headless the
-// headless timing that yields to the browser.
-const Backend* browser_backend_open(const HostOptions& options);
 
 // ---- what the core holds for the host (pc/backend.cpp) --------------------------------
 // Asked at every poll and wait: the state lives here, inline.

@@ -23,6 +23,8 @@ constexpr int WINDOW_SCALE_DEFAULT = 3;  // 960 x 720
 // there).
 enum class Scaler : uint8_t { sharp, nearest };
 
+struct Backend;
+
 // The host's options (pc/host_options.cpp has their table). Options begin
 // with "--" and are taken out; what remains is handed to the game's own
 // start-up (where exactly one "ADLIB" enables FM).
@@ -50,6 +52,9 @@ struct HostOptions {
     uint32_t far_heap_bytes = 0x60000;  // test hook: 0 makes the start-up reservation fail
     const char* record_path = nullptr;  // --record: write the game's input (docs/replay.md)
     const char* replay_path = nullptr;  // --replay: play a recording back
+    // The backend the program's main chose (the window's, the page's), which
+    // host_start opens; none: the core's headless backend.
+    const Backend* (*open_backend)(const HostOptions& options) = nullptr;
     // The BIOS tick count at power-on; the time of day unless a replay gives it.
     bool bios_ticks_given = false;
     uint32_t bios_ticks = 0;
@@ -66,7 +71,7 @@ OptionTable host_option_table(HostOptions& options = host_options);
 // stderr and returns false (the caller exits with code 2).
 bool host_parse_options(int argc, char** argv, HostOptions& options, const OptionTable& game = {});
 
-// Opens the machine with the chosen backend (window or headless), loads the
+// Opens the machine with the backend main chose (open_backend), loads the
 // script if one is given (a bad script: one line on stderr naming the line,
 // returns false; exit code 2). Nothing of the game has run yet.
 bool host_start(const HostOptions& options);

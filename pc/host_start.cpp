@@ -30,11 +30,7 @@ bool host_start(const HostOptions& options)
     // moment either way.
     if (options.script_path && !script_load(options.script_path))
         return false;
-#ifdef __EMSCRIPTEN__
-    const Backend* backend = browser_backend_open(options);
-#else
-    const Backend* backend = options.headless ? headless_backend_open(options) : sdl_backend_open(options);
-#endif
+    const Backend* backend = options.open_backend ? options.open_backend(options) : headless_backend_open(options);
     if (!backend)
         return false;
     machine_attach_backend(backend);
@@ -55,6 +51,7 @@ bool host_start(const HostOptions& options)
 bool machine_start_for_test(HostOptions options)
 {
     options.headless = true;
+    options.open_backend = nullptr;
     if (!host_start(options))
         return false;
     machine_set_test_mode();

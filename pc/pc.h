@@ -1,7 +1,7 @@
 // The virtual PC: the one narrow interface between the game and the machine
 // it believes it runs on. Game code (rules/, flow/, scores/, gfx/, sound/ and
 // the device modules of devices/) reaches the hardware only through this
-// header; nothing here mentions SDL or libadplug.
+// header; nothing here names a host library.
 //
 // The model is cooperative: one thread runs the game and every "interrupt
 // handler". Interrupts are delivered only inside the calls of this header

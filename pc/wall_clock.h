@@ -1,8 +1,8 @@
 // Virtual time against a real-time host's wall clock: one anchor pairs a
 // virtual moment with its wall moment, and virtual time runs from it at the
 // wall's speed. The window and the page each keep one (their wall clocks are
-// SDL's performance counter and the page's performance.now(); the moments
-// are handed in), and share these rules:
+// the window library's performance counter and the page's performance.now();
+// the moments are handed in), and share these rules:
 //   - the anchor is taken at the first wait, and again when virtual time is
 //     before it (a new machine);
 //   - a machine that fell behind the wall by more than a limit (a stall: the

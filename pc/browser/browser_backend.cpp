@@ -26,6 +26,7 @@
 #include "pc/machine.h"
 #include "pc/wall_clock.h"
 #include "pc/browser/browser.h"
+#include "pc/browser/browser_backend.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "pc/wall_clock.h"
 #include "pc/machine.h"
 #include "pc/window/audio_pace.h"
+#include "pc/window/sdl_backend.h"
 #include "pc/window/display_wait.h"
 #include "pc/window/window.h"
 #include "pc/window/window_trace.h"

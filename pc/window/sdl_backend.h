@@ -1,8 +1,14 @@
-// The window backend's own door for tests; the game and the core meet the
-// backend only through pc/backend.h.
+// The window backend's doors: its opening, which the program's main hands
+// to the core (HostOptions::open_backend), and its own door for tests; the
+// game and the core meet the backend only through pc/backend.h.
 #pragma once
 
 #include <cstdint>
+
+#include "pc/backend.h"
+
+// The window, its audio and its input; nullptr (after one line on stderr) on failure.
+const Backend* sdl_backend_open(const HostOptions& options);
 
 struct SDL_Window;
 

@@ -10,6 +10,7 @@
 
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/window/sdl_backend.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void BM_WindowIdleMenu(benchmark::State& state)
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     HostOptions options;
     options.headless = false;
+    options.open_backend = sdl_backend_open;
     if (!host_start(options)) {
         state.SkipWithError("the window backend did not open");
         return;

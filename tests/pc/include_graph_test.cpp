@@ -3,14 +3,18 @@
 // other without circles beyond a device and its own header. A header and the
 // file of the same name that implements it count as joined, so a module that
 // includes one whose implementation includes it back shows up as a circle.
-// The game: its folders include one another in one direction only, and the
-// rules and the stored data need nothing of the machine.
+// Its core names no window library and includes neither backend; the
+// backends include nothing of each other, and of the game only the mains
+// include a backend. The game: its folders include one another in one
+// direction only, and the rules and the stored data need nothing of the
+// machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -144,6 +148,69 @@ TEST(PcIncludeGraph, NoCircleBeyondAModuleAndItsOwnHeader)
 {
     for (const std::vector<std::string>& circle : circles_of(graph_of(files_under("pc"))))
         EXPECT_TRUE(is_a_module_and_its_header(circle)) << "a circle of includes: " << joined(circle);
+}
+
+// The core library is pc/ without its folders; the backends beside it
+// (pc/window/, pc/browser/) are libraries of their own that the program's
+// main hands to the core.
+bool in_the_core(const std::string& file)
+{
+    return file.rfind("pc/", 0) == 0 && file.find('/', 3) == std::string::npos;
+}
+
+const std::vector<std::string> BACKEND_FOLDERS = {"pc/window/", "pc/browser/"};
+
+std::string text_of(const fs::path& file)
+{
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(PcIncludeGraph, TheCoreNamesNoWindowLibraryAndIncludesNoBackend)
+{
+    for (const std::string& file : files_under("pc")) {
+        if (!in_the_core(file))
+            continue;
+        const std::string text = text_of(SOURCE_DIR / file);
+        for (const char* library : {"SDL", "<X11/", "<emscripten"})
+            EXPECT_EQ(text.find(library), std::string::npos) << file << " names " << library;
+        for (const std::string& target : includes_of(SOURCE_DIR / file))
+            for (const std::string& folder : BACKEND_FOLDERS)
+                EXPECT_NE(target.rfind(folder, 0), 0u) << file << " includes " << target;
+    }
+}
+
+TEST(PcIncludeGraph, EachBackendIncludesNothingOfTheOther)
+{
+    for (const std::string& from : BACKEND_FOLDERS) {
+        for (const std::string& file : files_under(from.substr(0, from.size() - 1))) {
+            for (const std::string& target : includes_of(SOURCE_DIR / file)) {
+                for (const std::string& other : BACKEND_FOLDERS) {
+                    if (other != from) {
+                        EXPECT_NE(target.rfind(other, 0), 0u) << file << " includes " << target;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Only the programs' mains choose a backend: the game's library links the
+// core alone.
+TEST(GameIncludeGraph, OnlyTheMainsIncludeABackend)
+{
+    const std::set<std::string> mains = {"flow/main.cpp", "flow/web_main.cpp"};
+    for (const char* folder : {"data", "rules", "devices", "sound", "gfx", "scores", "flow"}) {
+        for (const std::string& file : files_under(folder)) {
+            for (const std::string& target : includes_of(SOURCE_DIR / file)) {
+                for (const std::string& backend : BACKEND_FOLDERS) {
+                    if (target.rfind(backend, 0) == 0) {
+                        EXPECT_TRUE(mains.count(file)) << file << " includes " << target;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // The game's folders, lowest first: a file may include files of its own

@@ -18,6 +18,7 @@ inline bool start_offscreen_window(HostOptions options = HostOptions{})
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     options.headless = false;
+    options.open_backend = sdl_backend_open;
     return host_start(options);
 }
 

@@ -85,6 +85,7 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         HostOptions options;
         options.headless = false;
+        options.open_backend = sdl_backend_open;
         ASSERT_TRUE(host_start(options));
         started = true;
         close_requests = 0;

@@ -24,6 +24,7 @@
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/window/window.h"
+#include "pc/window/sdl_backend.h"
 #include "rules/game_state.h"
 #include "scores/highscore_table.h"
 #include "tests/support/case_name.h"
@@ -170,6 +171,8 @@ protected:
         highscore_set_file(hsc_path.c_str());
         HostOptions options = host_options;
         options.headless = the_case.host == Host::headless;
+        if (!options.headless)
+            options.open_backend = sdl_backend_open;
         options.script_path = script_path.c_str();
         ASSERT_TRUE(host_start(options));
         if (options.headless) {

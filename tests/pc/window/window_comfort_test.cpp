@@ -74,6 +74,7 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         HostOptions options = window_options();
         options.headless = false;
+        options.open_backend = sdl_backend_open;
         ASSERT_TRUE(host_start(options));
         machine_set_test_mode();
         ASSERT_NE(the_window(), nullptr);

@@ -107,6 +107,7 @@ protected:
         highscore_set_file(hsc_path_.c_str());
         HostOptions options = host_options;
         options.headless = false;
+        options.open_backend = sdl_backend_open;
         options.script_path = script_path.c_str();
         ASSERT_TRUE(host_start(options));
         machine_set_test_mode();

@@ -15,6 +15,7 @@
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/window/window_settings.h"
+#include "pc/window/sdl_backend.h"
 #include "tests/support/exe_runner.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/window_keys.h"
@@ -152,6 +153,7 @@ void open_window(HostOptions options)
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     options.headless = false;
+    options.open_backend = sdl_backend_open;
     ASSERT_TRUE(host_start(options));
     machine_set_test_mode();
     ASSERT_NE(the_window(), nullptr);

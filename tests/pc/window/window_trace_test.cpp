@@ -10,6 +10,7 @@
 
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/window/sdl_backend.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -42,6 +43,7 @@ protected:
         testing::internal::CaptureStderr();
         HostOptions options;
         options.headless = false;
+        options.open_backend = sdl_backend_open;
         EXPECT_TRUE(host_start(options));
         pc_set_close_handler([] {});
         pc_set_video_mode(0x13);
@@ -79,6 +81,7 @@ TEST_F(WindowTraceTest, TheWindowDrawsWithSdlsSoftwareRendererByDefault)
 {
     HostOptions options;
     options.headless = false;
+    options.open_backend = sdl_backend_open;
     ASSERT_TRUE(host_start(options));
     SDL_Window* window = SDL_GetWindowFromID(1);
     for (Uint32 id = 1; !window && id < 16; ++id)
