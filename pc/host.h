@@ -33,6 +33,7 @@ struct HostOptions {
     bool version = false;
     bool seed_given = false;
     uint16_t seed = 0;
+    bool daily = false;  // the seed is the deal of the day's (pc/daily_seed.h)
     bool headless = false;
     const char* script_path = nullptr;
     const char* audio_out_path = nullptr;

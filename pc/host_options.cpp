@@ -7,8 +7,12 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+#include "pc/daily_seed.h"
 
 HostOptions host_options;
 
@@ -49,6 +53,11 @@ const OptionEntry HOST_OPTIONS[] = {
          return TAKEN;
      },
      "Without it the seed is the clock's tick count."},
+    {"--daily", nullptr, "play the deal of the day: the seed of today's UTC date",
+     [](void* o, const char*) { host(o).daily = true; return TAKEN; },
+     "Everyone gets the same first board that day; the seed is the days since 1970-01-01 times 40503, "
+     "modulo 65536. Only the first board is the same for all: later boards depend on when bonus "
+     "stones came."},
     {"--headless", nullptr, "no window and no audio; virtual time runs at full speed",
      [](void* o, const char*) { host(o).headless = true; return TAKEN; }},
     {"--script", "FILE", "read input from FILE (keys, mouse, joystick, waits, shots)",
@@ -118,6 +127,14 @@ bool host_parse_options(int argc, char** argv, HostOptions& options, const Optio
     const OptionTable tables[] = {host_option_table(options), game};
     if (!options_parse(argc, argv, tables, game.count ? 2 : 1, options.game_argc, options.game_argv))
         return false;
+    if (options.daily) {
+        if (options.seed_given) {
+            std::fprintf(stderr, "dorvane: --daily and --seed both choose the seed; give one\n");
+            return false;
+        }
+        options.seed_given = true;
+        options.seed = daily_seed_at(std::time(nullptr));
+    }
     // The recording's own options and arguments replace those of the command line.
     if (options.replay_path && !replay_load(options.replay_path, options))
         return false;
