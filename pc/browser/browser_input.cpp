@@ -1,4 +1,4 @@
-// The page's keyboard, mouse, gamepad and visibility, through emscripten's
+// The page's keyboard, mouse, touch, gamepad and visibility, through emscripten's
 // html5.h, turned into the virtual PC's input. Events go into the host's
 // input policy (pc/input_policy.h) as they come (the game is asleep in
 // page_sleep then), which hands them through the one input door in pump(),
@@ -168,6 +168,39 @@ EM_BOOL on_mouse_button(int type, const EmscriptenMouseEvent* event, void*)
     return EM_TRUE;
 }
 
+// ---- touch ------------------------------------------------------------------
+
+// Fingers on the canvas, in screen pixels; what a tap, a long press and a
+// drag mean is the input policy's. Taking the event (EM_TRUE) keeps the
+// browser from making mouse events of it as well.
+EM_BOOL on_touch(int type, const EmscriptenTouchEvent* event, void*)
+{
+    double css_w = 0, css_h = 0;
+    if (emscripten_get_element_css_size(CANVAS, &css_w, &css_h) != EMSCRIPTEN_RESULT_SUCCESS || css_w <= 0 ||
+        css_h <= 0)
+        return EM_FALSE;
+    for (int i = 0; i < event->numTouches; ++i) {
+        const EmscriptenTouchPoint& touch = event->touches[i];
+        if (!touch.isChanged)
+            continue;
+        const int x = std::clamp(static_cast<int>(std::floor(touch.targetX * FRAME_W / css_w)), 0, FRAME_W - 1);
+        const int y = std::clamp(static_cast<int>(std::floor(touch.targetY * FRAME_H / css_h)), 0, FRAME_H - 1);
+        const auto finger = static_cast<uint64_t>(static_cast<uint32_t>(touch.identifier));
+        switch (type) {
+        case EMSCRIPTEN_EVENT_TOUCHSTART:
+            input_policy_touch_down(finger, x, y);
+            break;
+        case EMSCRIPTEN_EVENT_TOUCHMOVE:
+            input_policy_touch_move(finger, x, y);
+            break;
+        default:
+            input_policy_touch_up(finger, x, y);
+            break;
+        }
+    }
+    return EM_TRUE;
+}
+
 // ---- focus ------------------------------------------------------------------
 
 // Keys and buttons held when the canvas loses the keyboard are let go; a
@@ -253,6 +286,10 @@ void browser_input_open()
     emscripten_set_mousedown_callback(CANVAS, nullptr, EM_TRUE, on_mouse_button);
     // A button let go outside the canvas is still let go.
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, on_mouse_button);
+    emscripten_set_touchstart_callback(CANVAS, nullptr, EM_TRUE, on_touch);
+    emscripten_set_touchmove_callback(CANVAS, nullptr, EM_TRUE, on_touch);
+    emscripten_set_touchend_callback(CANVAS, nullptr, EM_TRUE, on_touch);
+    emscripten_set_touchcancel_callback(CANVAS, nullptr, EM_TRUE, on_touch);
     emscripten_set_blur_callback(CANVAS, nullptr, EM_TRUE, on_blur);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, on_visibility);
     emscripten_set_gamepadconnected_callback(nullptr, EM_TRUE, on_gamepad);
