@@ -145,11 +145,6 @@ bool audio_reset(bool plays, const char* wav_path)
     return true;
 }
 
-bool audio_has_sink()
-{
-    return listened_to();
-}
-
 void audio_log(const SoundEvent& event)
 {
     if (!listened_to()) {

@@ -37,7 +37,6 @@ void audio_set_sources(const AudioSources& sources);
 // listening it reaches its source at once (there is nothing to render).
 void audio_log(const SoundEvent& event);
 bool audio_reset(bool backend_plays, const char* wav_path);  // false: WAV could not be opened
-bool audio_has_sink();
 void audio_render_to(uint64_t t_us);
 void audio_flush();  // hands what was rendered to the sinks (at each retrace)
 // Samples rendered since power-on (handed to the sinks or waiting for the next flush).

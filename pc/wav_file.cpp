@@ -87,11 +87,6 @@ bool wav_open(const char* path, FileProblem& problem)
     return true;
 }
 
-bool wav_is_open()
-{
-    return wav.file != nullptr;
-}
-
 void wav_append(const int16_t* samples, size_t count)
 {
     if (!wav.file || wav.write_failed)

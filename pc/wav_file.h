@@ -9,4 +9,3 @@ struct FileProblem;
 bool wav_open(const char* path, FileProblem& problem);
 void wav_append(const int16_t* samples, size_t count);
 bool wav_finish(FileProblem& problem);
-bool wav_is_open();
