@@ -5,7 +5,8 @@
 // backend's wait watches beside the display connection: the backend then
 // fills the ring again and sleeps until the next pull.
 //
-// The ring never holds more than its fill: a device buffer and 2.7 ms. A chunk that finds no room waits for
+// The ring never holds more than its fill (audio_pace_fill_samples: a device
+// buffer and AUDIO_FILL_MARGIN_SAMPLES). A chunk that finds no room waits for
 // the next pull (code that polls ports in a loop runs the machine ahead
 // without waiting: the device's pace holds it back); what still does not fit
 // after a long wait (a device that stopped) is dropped. A pull that finds

@@ -341,7 +341,7 @@ info "  the emulator alone (rhythm mode; 0 / 5 voices)" "$(awk -v a="$chip_idle_
 row "retraces shown within 16.7 ms" "$on_time / $retraces ($pacing_pct %)" "all" "$([ "$on_time" = "$retraces" ] && echo 1 || echo 0)"
 row "  latest retrace's frame" "$latest_ms ms" "(<= 16.7 ms)" "$(le "$latest_ms" 16.7)"
 row "audio ring, least a pull left" "$queue_min ms (short ${empties}x)" "> 0, never empty" "$([ "$empties" = 0 ] && echo 1 || echo 0)"
-row "audio ring, most (the next pull's 41.2 ms + 2.7)" "$queue_max ms" "<= 40 ms" "$(le "$queue_max" 40)"
+row "audio ring, most (the next pull's buffer + the fill margin)" "$queue_max ms" "<= 40 ms" "$(le "$queue_max" 40)"
 info "  sound on its way at most (ring + device buffer)" "$queue_max ms" "(before: 40 + 15.4 ms)"
 row "find_joinable_pair, full board, no pair (A/B)" "$pair_a_us / $pair_b_us us" "< 500 us (a tick)" "$(le "$(printf '%s\n%s\n' "$pair_a_us" "$pair_b_us" | sort -g | tail -n 1)" 500)"
 row "generate_board, stage 1 (A/B)" "$board_a_us / $board_b_us us" "< 55 ms (a tick)" "$(le "$(printf '%s\n%s\n' "$board_a_us" "$board_b_us" | sort -g | tail -n 1)" 55000)"

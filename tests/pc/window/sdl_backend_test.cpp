@@ -335,7 +335,7 @@ TEST_F(SdlBackendTest, AGameControllerIsTheJoystickOnTheGamePort)
 
 // A burst of audio (code that polls ports in a loop runs the machine ahead
 // without waiting) waits for the device's pulls: the ring never holds more
-// than its fill (a buffer and 2.7 ms, 43.9 ms), and nothing is dropped, so
+// than its fill (audio_pace_fill_samples), and nothing is dropped, so
 // the device has taken all of it but that fill by the end.
 TEST_F(SdlBackendTest, ABurstOfAudioWaitsForTheDeviceAndTheRingStaysShallow)
 {
