@@ -79,19 +79,21 @@ constexpr uint8_t PLAYING = 0x00;
 constexpr int MAX_CONTINUING_CODES_PER_STEP = 64;
 
 // ---- player state (one player per program) ----------------------------------------
-
-uint16_t address_delay = DEFAULT_ADDRESS_DELAY;
-uint16_t data_delay = DEFAULT_DATA_DELAY;
-InterruptHandler previous_timer_handler = nullptr;
-uint8_t chain_count = CHAIN_PERIOD_TICKS;
-uint8_t tempo_count = START_SPEED_TICKS;
-Song song_base{};
-// Offsets into song_base; reading is checked against its size.
-size_t read_pos = 0;
-size_t loop_pos = 0;  // set by code 0x03; not reset when a song starts
-uint16_t pattern_slot = 0;
-uint8_t speed = START_SPEED_TICKS;
-uint8_t stopped = STOPPED;
+struct Player {
+    uint16_t address_delay = DEFAULT_ADDRESS_DELAY;
+    uint16_t data_delay = DEFAULT_DATA_DELAY;
+    InterruptHandler previous_timer_handler = nullptr;
+    uint8_t chain_count = CHAIN_PERIOD_TICKS;
+    uint8_t tempo_count = START_SPEED_TICKS;
+    Song song_base{};
+    // Offsets into song_base; reading is checked against its size.
+    size_t read_pos = 0;
+    size_t loop_pos = 0;  // set by code 0x03; not reset when a song starts
+    uint16_t pattern_slot = 0;
+    uint8_t speed = START_SPEED_TICKS;
+    uint8_t stopped = STOPPED;
+};
+Player player;
 
 void status_reads(uint16_t count)
 {
@@ -109,11 +111,11 @@ void program_timer(uint16_t divisor)
 // The byte at read_pos, advancing; false (the song stopped) past the end.
 bool next_byte(uint8_t& value)
 {
-    if (read_pos >= song_base.size()) {
-        stopped = STOPPED;
+    if (player.read_pos >= player.song_base.size()) {
+        player.stopped = STOPPED;
         return false;
     }
-    value = song_base[read_pos++];
+    value = player.song_base[player.read_pos++];
     return true;
 }
 
@@ -121,17 +123,17 @@ bool next_byte(uint8_t& value)
 // stopped) when the entry or the pattern it names lies outside the song.
 bool go_to_table_entry()
 {
-    const size_t slot = pattern_slot;
-    if (slot + 1 >= song_base.size()) {
-        stopped = STOPPED;
+    const size_t slot = player.pattern_slot;
+    if (slot + 1 >= player.song_base.size()) {
+        player.stopped = STOPPED;
         return false;
     }
-    const size_t offset = song_base[slot] | (size_t{song_base[slot + 1]} << 8);
-    if (offset >= song_base.size()) {
-        stopped = STOPPED;
+    const size_t offset = player.song_base[slot] | (size_t{player.song_base[slot + 1]} << 8);
+    if (offset >= player.song_base.size()) {
+        player.stopped = STOPPED;
         return false;
     }
-    read_pos = offset;
+    player.read_pos = offset;
     return true;
 }
 
@@ -147,7 +149,7 @@ void play_register_list()
             if (!next_byte(mark))
                 return;
             if (mark == MARK_END_OF_PATTERN) {
-                pattern_slot = static_cast<uint16_t>(pattern_slot + 2);
+                player.pattern_slot = static_cast<uint16_t>(player.pattern_slot + 2);
                 go_to_table_entry();
             }
             return;
@@ -173,31 +175,31 @@ void play_step()
             play_register_list();
             return;
         case Code::set_loop:
-            loop_pos = read_pos;
+            player.loop_pos = player.read_pos;
             return;
         case Code::loop:
-            read_pos = loop_pos;
+            player.read_pos = player.loop_pos;
             break;
         case Code::set_speed:
-            if (!next_byte(speed))
+            if (!next_byte(player.speed))
                 return;
             break;
         case Code::jump: {
             uint8_t pattern = 0;
             if (!next_byte(pattern))
                 return;
-            pattern_slot = static_cast<uint16_t>(2 * pattern);
+            player.pattern_slot = static_cast<uint16_t>(2 * pattern);
             if (!go_to_table_entry())
                 return;
             break;
         }
         case Code::stop:
         default:  // 0x07 to 0xFF end the song like 0x02
-            stopped = STOPPED;
+            player.stopped = STOPPED;
             return;
         }
     }
-    stopped = STOPPED;
+    player.stopped = STOPPED;
 }
 
 }  // namespace
@@ -210,9 +212,9 @@ void opl_write(uint8_t reg, uint8_t value)
 {
     const bool enabled = pc_irq_save();
     pc_outb(OPL_ADDRESS_PORT, reg);
-    status_reads(address_delay);
+    status_reads(player.address_delay);
     pc_outb(OPL_DATA_PORT, value);
-    status_reads(data_delay);
+    status_reads(player.data_delay);
     pc_irq_restore(enabled);
 }
 
@@ -247,7 +249,7 @@ void opl_calibrate()
     // count below covers the whole of its 10.24 ms.
     const bool enabled = pc_irq_save();
     pc_outb(OPL_ADDRESS_PORT, REG_TIMER_CONTROL);
-    status_reads(address_delay);
+    status_reads(player.address_delay);
     pc_outb(OPL_DATA_PORT, TIMER1_START);
 
     uint32_t count = 0;
@@ -257,23 +259,23 @@ void opl_calibrate()
     if (count == CALIBRATION_MAX_READS)
         count = CALIBRATION_FALLBACK_COUNT;
 
-    address_delay = static_cast<uint16_t>(count / ADDRESS_DELAY_DIVISOR + 1);
-    data_delay = static_cast<uint16_t>(count / DATA_DELAY_DIVISOR + 1);
+    player.address_delay = static_cast<uint16_t>(count / ADDRESS_DELAY_DIVISOR + 1);
+    player.data_delay = static_cast<uint16_t>(count / DATA_DELAY_DIVISOR + 1);
     opl_write(REG_TIMER_CONTROL, TIMER_FLAGS_RESET);
 }
 
 void music_init()
 {
-    address_delay = DEFAULT_ADDRESS_DELAY;
-    data_delay = DEFAULT_DATA_DELAY;
-    stopped = STOPPED;
+    player.address_delay = DEFAULT_ADDRESS_DELAY;
+    player.data_delay = DEFAULT_DATA_DELAY;
+    player.stopped = STOPPED;
     opl_reset();
     opl_calibrate();
-    chain_count = CHAIN_PERIOD_TICKS;
-    tempo_count = START_SPEED_TICKS;
+    player.chain_count = CHAIN_PERIOD_TICKS;
+    player.tempo_count = START_SPEED_TICKS;
 
     const bool enabled = pc_irq_save();
-    previous_timer_handler = pc_get_vector(INT_TIMER);
+    player.previous_timer_handler = pc_get_vector(INT_TIMER);
     pc_set_vector(INT_TIMER, music_interrupt);
     program_timer(MUSIC_TIMER_DIVISOR);
     pc_irq_restore(enabled);
@@ -281,15 +283,15 @@ void music_init()
 
 void music_shutdown()
 {
-    stopped = STOPPED;
+    player.stopped = STOPPED;
     opl_reset();
 
     const bool enabled = pc_irq_save();
     program_timer(STANDARD_TIMER_DIVISOR);
     // Without an earlier music_init there is no handler to give back.
-    if (previous_timer_handler) {
-        pc_set_vector(INT_TIMER, previous_timer_handler);
-        previous_timer_handler = nullptr;
+    if (player.previous_timer_handler) {
+        pc_set_vector(INT_TIMER, player.previous_timer_handler);
+        player.previous_timer_handler = nullptr;
     }
     pc_irq_restore(enabled);
 }
@@ -298,18 +300,18 @@ void music_shutdown()
 // half-set song.
 void music_play(Song song)
 {
-    stopped = STOPPED;
-    speed = START_SPEED_TICKS;
-    song_base = song;
-    pattern_slot = 0;
+    player.stopped = STOPPED;
+    player.speed = START_SPEED_TICKS;
+    player.song_base = song;
+    player.pattern_slot = 0;
     if (!go_to_table_entry())
         return;
-    stopped = PLAYING;
+    player.stopped = PLAYING;
 }
 
 void music_stop()
 {
-    stopped = STOPPED;
+    player.stopped = STOPPED;
 }
 
 // Every fourth music tick goes on to the handler that was there before (the
@@ -317,40 +319,40 @@ void music_stop()
 // 18.2 Hz tick and the tick scheduler keep their rate and run before the step.
 void music_interrupt()
 {
-    if (--chain_count == 0 && previous_timer_handler) {
-        chain_count = CHAIN_PERIOD_TICKS;
-        previous_timer_handler();
+    if (--player.chain_count == 0 && player.previous_timer_handler) {
+        player.chain_count = CHAIN_PERIOD_TICKS;
+        player.previous_timer_handler();
     } else {
-        if (chain_count == 0)
-            chain_count = CHAIN_PERIOD_TICKS;
+        if (player.chain_count == 0)
+            player.chain_count = CHAIN_PERIOD_TICKS;
         pc_outb(PIC_COMMAND_PORT, PIC_END_OF_INTERRUPT);
     }
-    if (--tempo_count != 0)
+    if (--player.tempo_count != 0)
         return;
-    tempo_count = speed;
-    if (stopped == STOPPED)
+    player.tempo_count = player.speed;
+    if (player.stopped == STOPPED)
         return;
     play_step();
 }
 
 uint16_t music_address_delay()
 {
-    return address_delay;
+    return player.address_delay;
 }
 
 uint16_t music_data_delay()
 {
-    return data_delay;
+    return player.data_delay;
 }
 
 bool music_playing()
 {
-    return stopped != STOPPED;
+    return player.stopped != STOPPED;
 }
 
 uint8_t music_speed()
 {
-    return speed;
+    return player.speed;
 }
 
 // Starting always begins the chosen song at its first pattern; stopping only
