@@ -540,6 +540,20 @@ std::vector<ArtFigure> review_art(const ArtSources& s, const std::vector<ScreenP
         review_stones(s, f);
     review_menu_lettering(s, f);
     review_pointer(s, f);
+    if (const ScreenPreview* play = find_screen(screens, "play")) {
+        // The score field's digits (x 1..40 from y 193): blank rows between
+        // their lowest pixel and the screen's last row.
+        int lowest = -1;
+        for (int y = 190; y < SCREEN_H; ++y)
+            for (int x = 0; x < 41; ++x) {
+                const size_t i = static_cast<size_t>(y) * SCREEN_W + x;
+                if (play->shown[i] != play->ground[i])
+                    lowest = y;
+            }
+        f.push_back({"hud.blank_rows", "play screen: blank rows under the score's digits (the fields at y 193 and the "
+                                       "seven-row digits fill the last row)",
+                     lowest < 0 ? 0 : double(SCREEN_H - 1 - lowest), 0});
+    }
     if (s.fonts.size() >= FONT_BLOCK_BYTES)
         for (auto [font, name] : {std::pair{PLAY_FONT_OFFSET, "play"}, {MENU_FONT_OFFSET, "menu"}})
             f.push_back({std::string("font.") + name + ".I_l",
