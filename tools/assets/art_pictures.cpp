@@ -244,11 +244,12 @@ void paint_menu(Canvas& c, const Fonts& f)
     int y = 68;
     for (const Line& line : lines) {
         // A small brass plate behind the key name.
-        const int kw = text_width(f.small, line.key) + 1;
+        // Bold: one more pixel between letters and one at the end.
+        const int kw = text_width(f.small, line.key) + static_cast<int>(std::strlen(line.key)) - 1 + 1;
         c.fill_rect(66, y - 3, 66 + 31, y + 9, WOOD.at(5));
         c.bevel_rect(66, y - 3, 66 + 31, y + 9, 1, WOOD.at(2), WOOD.at(14), true);
         draw_small_text(c, f.small, 66 + (32 - kw) / 2, y, line.key, key_style);
-        draw_small_text(c, f.small, 108, y, line.text, text_style);
+        draw_small_text(c, f.small, 105, y, line.text, text_style);
         y += 20;
     }
 }
