@@ -20,6 +20,7 @@
 namespace {
 
 SafeWriteHook step_hook = nullptr;
+SafeWriteHeldHooks held_hooks;
 
 void step(SafeWriteStep at)
 {
@@ -442,7 +443,15 @@ void safe_write_set_hook(SafeWriteHook hook)
     step_hook = hook;
 }
 
-std::FILE* safe_write_begin(SafeWrite& write, const char* path, SafeWriteOptions options)
+// False when the host's storage did not keep a saved file.
+static bool tell_host_the_end(SafeWrite& write, bool saved = false)
+{
+    const bool kept = !write.host_told || !held_hooks.ends || held_hooks.ends(saved);
+    write.host_told = false;
+    return kept;
+}
+
+static std::FILE* begin_write(SafeWrite& write, const char* path, SafeWriteOptions options)
 {
     write.file = nullptr;
     write.in_place = false;
@@ -453,6 +462,7 @@ std::FILE* safe_write_begin(SafeWrite& write, const char* path, SafeWriteOptions
     write.temp[0] = '\0';
     write.locked_fd = -1;
     write.exclusive_create = false;
+    write.host_told = false;
     if (!path)
         return nullptr;
     for (int round = 0; round < REOPEN_TRIES; ++round) {
@@ -564,6 +574,23 @@ std::FILE* safe_write_begin(SafeWrite& write, const char* path, SafeWriteOptions
     return nullptr;
 }
 
+std::FILE* safe_write_begin(SafeWrite& write, const char* path, SafeWriteOptions options)
+{
+    const bool tell = options.hold_lock && path && held_hooks.begins;
+    if (tell)
+        held_hooks.begins();
+    std::FILE* file = begin_write(write, path, options);
+    write.host_told = tell;
+    if (!file)
+        tell_host_the_end(write);
+    return file;
+}
+
+void safe_write_set_held_hooks(SafeWriteHeldHooks hooks)
+{
+    held_hooks = hooks;
+}
+
 bool safe_write_read_current(const SafeWrite& write, uint8_t* bytes, size_t max_bytes, size_t& got)
 {
     got = 0;
@@ -629,6 +656,7 @@ bool safe_write_commit(SafeWrite& write)
     if (failed) {
         drop_temp(write);
         refuse(write.problem, failed, write.made_meanwhile ? 0 : error, true);
+        tell_host_the_end(write);
         return false;
     }
     write.temp[0] = '\0';
@@ -636,6 +664,10 @@ bool safe_write_commit(SafeWrite& write)
     if (!write.in_place) {
         sync_directory_of(write.target);
         remove_own_leftovers(write.target);
+    }
+    if (!tell_host_the_end(write, true)) {
+        refuse(write.problem, "the storage behind the folder did not keep the file", 0, true);
+        return false;
     }
     step(SafeWriteStep::done);
     return true;
@@ -650,4 +682,5 @@ void safe_write_cancel(SafeWrite& write)
         write.locked_fd = -1;  // closed with the file
     release_lock(write);
     drop_temp(write);
+    tell_host_the_end(write);
 }

@@ -84,6 +84,7 @@ struct SafeWrite {
     char temp[SAFE_FILE_PATH_BYTES] = {};    // the new file beside it ("" in place)
     int locked_fd = -1;         // the target, held locked (hold_lock, in place)
     bool exclusive_create = false;
+    bool host_told = false;     // the held hooks' begins ran
 };
 
 // Opens the file to write the new content to; nullptr (and the problem) when
@@ -100,3 +101,16 @@ bool safe_write_read_current(const SafeWrite& write, uint8_t* bytes, size_t max_
 bool safe_write_commit(SafeWrite& write);
 // Drops the new content: the target stays as it was, the temporary file goes.
 void safe_write_cancel(SafeWrite& write);
+
+// ---- a host that keeps the files elsewhere too --------------------------------
+// The page keeps its folder in the browser's storage, which the origin's
+// other tabs share: a save that holds the lock tells the host when it
+// begins, before it looks at the file (the host takes a lock of its own and
+// brings the file up to date), and when it ends, saved or not. For a saved
+// file the host says whether its storage kept it; if not, the host has put
+// the file back as it was and the commit fails.
+struct SafeWriteHeldHooks {
+    void (*begins)() = nullptr;
+    bool (*ends)(bool saved) = nullptr;
+};
+void safe_write_set_held_hooks(SafeWriteHeldHooks hooks);

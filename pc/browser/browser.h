@@ -20,6 +20,12 @@ void page_wake();
 uint64_t page_now_us();
 // The machine has closed (the game ended): the page says so.
 void page_closed();
+// A save of the highscore table begins (the page waits for any other tab's
+// save and brings the file up to date with what the storage holds) and ends;
+// false when the storage did not keep the saved table (the page has put the
+// file back as it was and says why).
+void page_table_save_begins();
+bool page_table_save_ends(bool saved);
 
 // ---- the frame (browser_backend.cpp) -------------------------------------------
 constexpr size_t FRAME_PIXELS = 320 * 200;

@@ -24,6 +24,7 @@
 #include "pc/dac_colour.h"
 #include "pc/input_policy.h"
 #include "pc/machine.h"
+#include "pc/safe_file.h"
 #include "pc/wall_clock.h"
 #include "pc/browser/browser.h"
 #include "pc/browser/browser_backend.h"
@@ -171,6 +172,7 @@ const Backend* browser_backend_open(const HostOptions& options)
     // every file the game writes (the table, a state dump, a WAV) no
     // permissions at all; a page's files get the usual 0644.
     ::umask(022);
+    safe_write_set_held_hooks({page_table_save_begins, page_table_save_ends});
     page = Page{};
     page.last_yield_page_us = page_now_us();
     if (options.headless) {

@@ -25,6 +25,14 @@ EM_JS(void, page_closed_js, (), {
     dorvanePage.closed();
 });
 
+EM_ASYNC_JS(void, page_table_save_begins_js, (), {
+    await dorvaneTableStore.saveBegins();
+});
+
+EM_JS(int, page_table_save_ends_js, (int saved), {
+    return dorvaneTableStore.saveEnds(saved !== 0) ? 1 : 0;
+});
+
 EM_JS(double, page_now_ms_js, (), {
     return performance.now();
 });
@@ -58,4 +66,14 @@ uint64_t page_now_us()
 void page_closed()
 {
     page_closed_js();
+}
+
+void page_table_save_begins()
+{
+    page_table_save_begins_js();
+}
+
+bool page_table_save_ends(bool saved)
+{
+    return page_table_save_ends_js(saved ? 1 : 0) != 0;
 }

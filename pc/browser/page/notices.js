@@ -13,7 +13,8 @@ const dorvaneNotices = (() => {
     const notices = { shown: [] };  // the texts shown, for tests
 
     // kind: a word that names the notice (a second one of a kind replaces
-    // the first); action: { label, run } for a button in the notice.
+    // the first); action: { label, run } for a button in the notice, or a
+    // list of them.
     notices.show = (kind, text, action = null) => {
         let item = shown.get(kind);
         if (!item) {
@@ -24,10 +25,10 @@ const dorvaneNotices = (() => {
             shown.set(kind, item);
         }
         item.textContent = text;
-        if (action) {
+        for (const each of Array.isArray(action) ? action : action ? [action] : []) {
             const button = document.createElement('button');
-            button.textContent = action.label;
-            button.addEventListener('click', action.run);
+            button.textContent = each.label;
+            button.addEventListener('click', each.run);
             item.appendChild(button);
         }
         bar.hidden = false;

@@ -9,7 +9,6 @@
 'use strict';
 
 const DORVANE_RATE_HZ = 49716;  // the mix's rate (the YM3812's own)
-const DORVANE_SAVE_DIR = '/save';  // kept in IndexedDB; the game's current directory
 
 const dorvanePage = (() => {
     const canvas = document.getElementById('screen');
@@ -130,26 +129,15 @@ const dorvanePage = (() => {
         canvas.focus();
     });
 
-    // ---- the highscore folder: IndexedDB behind /save ----------------------
-    // The game saves its table by the safe file rules: the new file and the
-    // folder are synced (fsync), and emscripten's fsync on an IDBFS folder
-    // writes the folder to IndexedDB before the game goes on.
+    // ---- the highscore folder: /save, kept in IndexedDB (table_store.js) ----
+    // The game starts once the table is read (or the player has said what
+    // to do with one that cannot be read).
     let folderRead = null;  // resolves once /save holds what IndexedDB kept
     function mountSaveFolder() {
-        const FS = Module.FS;
-        FS.mkdir(DORVANE_SAVE_DIR);
-        FS.mount(Module.IDBFS, {}, DORVANE_SAVE_DIR);
-        FS.chdir(DORVANE_SAVE_DIR);
         Module.addRunDependency('save-folder');
-        folderRead = new Promise((done) => FS.syncfs(true, (error) => {
-            if (error) {
-                page.log.push('dorvane: the saved highscores could not be read: ' + error);
-                dorvaneNotices.show('storage', 'This browser\'s storage could not be read (' + error +
-                                    '): the highscores last only while this tab is open.');
-            }
-            Module.removeRunDependency('save-folder');
-            done();
-        }));
+        folderRead = dorvaneTableStore.mount(Module).catch((error) => {
+            page.log.push('dorvane: the saved highscores could not be read: ' + error);
+        }).then(() => Module.removeRunDependency('save-folder'));
     }
 
     // Files a test hands in (window.DORVANE_FILES: path -> URL), fetched
