@@ -43,6 +43,7 @@ struct HostEdges {
     const Backend* backend = nullptr;
     bool stage_active = false;
     bool close_requested = false;
+    bool closing = false;  // the game's close handler runs: its way out is unseen
 };
 inline HostEdges machine_host_edges;
 
@@ -72,6 +73,16 @@ inline bool machine_close_requested()
 inline void machine_forget_close_request()
 {
     machine_host_edges.close_requested = false;
+}
+// The game is on its way out after a close (its close handler runs): a
+// real-time backend no longer shows, plays or waits for the wall clock.
+inline void machine_note_closing()
+{
+    machine_host_edges.closing = true;
+}
+inline bool machine_closing()
+{
+    return machine_host_edges.closing;
 }
 // The game's state writer (host_set_state_writer), for a script's `state FILE`.
 StateWriter machine_state_writer_get();

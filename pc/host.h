@@ -155,6 +155,9 @@ bool host_save_screenshot(const char* path, FileProblem* problem = nullptr);
 // The same PNG into a file the caller has opened (the window's F12 opens
 // its own, so that it never replaces an existing file).
 bool host_write_screenshot(std::FILE* out);
+// The same screen at the monitor's 4:3, 1600 x 1200: each pixel 5 wide and
+// 6 high (the window's F12 saves it beside the 320 x 200 one).
+bool host_write_screenshot_4x3(std::FILE* out);
 // The game registers its state writer; a script's `state FILE` calls it.
 using StateWriter = void (*)(std::FILE* out);
 void host_set_state_writer(StateWriter writer);

@@ -161,6 +161,7 @@ void offer_close()
             core.close_handler();
         return;
     }
+    machine_note_closing();
     if (core.close_handler)
         core.close_handler();
     else

@@ -11,6 +11,7 @@
 // without waiting: the device's pace holds it back); what still does not fit
 // after a long wait (a device that stopped) is dropped. A pull that finds
 // less than a buffer plays what there is and then silence, and is counted.
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 #include "pc/audio_mix.h"
 #include "pc/machine.h"
@@ -158,6 +160,37 @@ void put(const int16_t* samples, size_t count)
 
 }  // namespace
 
+namespace {
+
+// stderr goes to /dev/null until restore_stderr; the descriptor to restore
+// (-1: nothing was changed).
+int quiet_stderr()
+{
+    std::fflush(stderr);
+    const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved < 0 || null_fd < 0 || ::dup2(null_fd, STDERR_FILENO) < 0) {
+        if (saved >= 0)
+            ::close(saved);
+        if (null_fd >= 0)
+            ::close(null_fd);
+        return -1;
+    }
+    ::close(null_fd);
+    return saved;
+}
+
+void restore_stderr(int saved)
+{
+    if (saved < 0)
+        return;
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+}
+
+}  // namespace
+
 void window_audio_open()
 {
     audio = Audio{};
@@ -169,19 +202,27 @@ void window_audio_open()
     shared.last_pull_wall_us.store(0);
     // No changes allowed below: the device pulls buffers of the size asked for.
     audio_pace_reset(AUDIO_DEVICE_SAMPLES);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    // The sound libraries behind SDL tell every device they cannot find on
+    // stderr, a screen of lines on a machine without a sound card: they are
+    // kept from it while the device is sought, and one line says the result.
+    const int saved_stderr = quiet_stderr();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{};
+        want.freq = static_cast<int>(AUDIO_RATE_HZ);
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = AUDIO_DEVICE_SAMPLES;
+        want.callback = pull;
+        // No changes allowed: SDL converts our rate and format to the device's.
+        audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    }
+    restore_stderr(saved_stderr);
+    if (!audio.device) {
+        std::fprintf(stderr, "dorvane: no sound device: playing silent\n");
         return;
+    }
     shared.wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    SDL_AudioSpec want{};
-    want.freq = static_cast<int>(AUDIO_RATE_HZ);
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = AUDIO_DEVICE_SAMPLES;
-    want.callback = pull;
-    // No changes allowed: SDL converts our rate and format to the device's.
-    audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (audio.device)
-        SDL_PauseAudioDevice(audio.device, 0);
+    SDL_PauseAudioDevice(audio.device, 0);
 }
 
 void window_audio_close()
@@ -201,7 +242,7 @@ bool window_audio_playing()
 
 void window_audio(const int16_t* samples, size_t count)
 {
-    if (!audio.device || count == 0)
+    if (window_closing() || !audio.device || count == 0)
         return;
     const size_t resampled = audio_pace_resample(samples, count, audio.resampled.data(), audio.resampled.size());
     put(audio.resampled.data(), resampled);

@@ -59,8 +59,23 @@ struct Waiting {
     uint64_t display_checked_us = 0;  // wall clock of the last look at the display's events
     uint64_t sdl_pumped_us = 0;       // wall clock of the last SDL_PumpEvents
     bool pulled_since_fill = false;   // the audio device pulled a buffer since the ring was last filled
+    bool closing = false;             // the window was closed (see begin_closing)
 };
 Waiting waiting;
+
+// The player closed the window (or asked the program to end): the game's
+// own way out (music off, the mouse reset, text mode) still runs, but
+// unseen, unheard and at the machine's own speed: the window goes at once
+// and the waits no longer follow the wall clock. (The highscore table is on
+// disk already: the game saves it when a name is entered.)
+void begin_closing()
+{
+    if (waiting.closing)
+        return;
+    waiting.closing = true;
+    window_audio_close();
+    window_video_hide();
+}
 
 void window_event(const SDL_WindowEvent& event)
 {
@@ -73,6 +88,7 @@ void window_event(const SDL_WindowEvent& event)
         break;
     case SDL_WINDOWEVENT_CLOSE:
         input_policy_push({HostInputKind::close});
+        begin_closing();
         break;
     default:
         break;
@@ -87,6 +103,7 @@ void translate(const SDL_Event& event)
     switch (event.type) {
     case SDL_QUIT:
         input_policy_push({HostInputKind::close});
+        begin_closing();
         break;
     case SDL_WINDOWEVENT:
         window_event(event.window);
@@ -283,6 +300,8 @@ int whole_ms(uint64_t duration_us)
 
 uint64_t wait(uint64_t now_us, uint64_t deadline_us)
 {
+    if (window_closing())
+        return deadline_us;
     window_update_capture();  // a stage may have begun or ended since the last pump
     wall_clock_anchor_if_needed(waiting.clock, now_us, window_wall_us());
     const WaitPlan plan{now_us, deadline_us, std::max(deadline_us, vga_next_retrace_start_us()),
@@ -308,6 +327,7 @@ uint64_t wait(uint64_t now_us, uint64_t deadline_us)
 void pump()
 {
     const uint64_t wall = window_wall_us();
+    window_video_title_due(wall);
     const bool look_due = wall - waiting.display_checked_us >= DISPLAY_CHECK_PERIOD_US;
     if (window_controller_open() || (look_due && !display_wait_active()))
         pump_sdl(wall);
@@ -332,6 +352,13 @@ const Backend SDL_BACKEND_WITH_AUDIO{wait, pump, window_present, window_audio, c
 const Backend SDL_BACKEND_SILENT{wait, pump, window_present, nullptr, close};
 
 }  // namespace
+
+bool window_closing()
+{
+    if (!waiting.closing && machine_closing())
+        begin_closing();
+    return waiting.closing;
+}
 
 uint64_t window_wall_us()
 {

@@ -33,6 +33,9 @@ constexpr int ASPECT_W = 4;
 constexpr int ASPECT_H = 3;
 // SDL's event wait sleeps on the display connection only with these drivers.
 constexpr std::array<std::string_view, 4> EVENT_WAIT_DRIVERS{"x11", "wayland", "windows", "cocoa"};
+// Room left above a window opened at a remembered scale for the title bar
+// the window manager puts on it.
+constexpr int TITLE_BAR_ROOM_H = 48;
 // Video drivers that show nothing on any screen.
 constexpr std::array<std::string_view, 2> INVISIBLE_DRIVERS{"offscreen", "dummy"};
 
@@ -77,6 +80,7 @@ struct Video {
     int scaled_h = 0;
     bool renderer_keeps_picture = false;
     bool native_event_wait = false;  // the video driver is one of EVENT_WAIT_DRIVERS
+    uint64_t title_back_wall_us = 0;  // the title says something until then (0: its name)
 };
 Video video;
 
@@ -238,6 +242,18 @@ void trace_lateness(uint64_t due_wall_us)
         window_trace_retrace(static_cast<int64_t>(window_wall_us()) - static_cast<int64_t>(due_wall_us));
 }
 
+// The largest scale whose window (with its title bar) fits the desktop's
+// usable area: a scale remembered from a bigger monitor opens no window
+// larger than this screen.
+int largest_fitting_scale()
+{
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        return WINDOW_SCALE_MAX;
+    const int fit = std::min(usable.w / SCALE_UNIT_W, (usable.h - TITLE_BAR_ROOM_H) / SCALE_UNIT_H);
+    return std::clamp(fit, 1, WINDOW_SCALE_MAX);
+}
+
 bool fail(const char* what)
 {
     std::fprintf(stderr, "dorvane: %s: %s\n", what, SDL_GetError());
@@ -248,6 +264,8 @@ bool fail(const char* what)
 
 void window_present(const uint8_t* frame, const uint8_t* dac_rgb6)
 {
+    if (window_closing())
+        return;
     // An unchanged picture is not sent again: a waiting menu then costs a
     // comparison of the palette per retrace instead of an upload and a
     // present. The frame itself is compared only when the game may have
@@ -343,6 +361,30 @@ bool window_native_event_wait()
     return video.native_event_wait;
 }
 
+void window_video_say(const char* text, uint64_t until_wall_us)
+{
+    if (!video.window)
+        return;
+    std::array<char, 4200> title{};
+    std::snprintf(title.data(), title.size(), "%s - %s", WINDOW_TITLE, text);
+    SDL_SetWindowTitle(video.window, title.data());
+    video.title_back_wall_us = std::max<uint64_t>(until_wall_us, 1);
+}
+
+void window_video_title_due(uint64_t wall_us)
+{
+    if (video.title_back_wall_us == 0 || wall_us < video.title_back_wall_us || !video.window)
+        return;
+    video.title_back_wall_us = 0;
+    SDL_SetWindowTitle(video.window, WINDOW_TITLE);
+}
+
+void window_video_hide()
+{
+    if (video.window)
+        SDL_HideWindow(video.window);
+}
+
 void window_video_close()
 {
     if (video.window && video.settings_path) {
@@ -396,11 +438,13 @@ bool window_video_open(const HostOptions& options)
     }
     // The size is in the desktop's points; on a HiDPI screen the drawable
     // has more pixels, and the frame is scaled to those (update_frame_rect).
-    // The command line wins over what the last run remembered.
+    // The command line wins over what the last run remembered; what was
+    // remembered (or the default) is fitted to this display.
     WindowSettings remembered{options.window_scale, options.fullscreen};
     const bool remember = options.window_settings_path && window_settings_load(options.window_settings_path, remembered);
-    const int scale = std::clamp(options.window_scale_given ? options.window_scale : remembered.scale, 1,
-                                 WINDOW_SCALE_MAX);
+    const int scale = options.window_scale_given
+                          ? std::clamp(options.window_scale, 1, WINDOW_SCALE_MAX)
+                          : std::clamp(remembered.scale, 1, largest_fitting_scale());
     video.windowed_scale = scale;
     uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     video.windowed_size_given = !(options.fullscreen || remembered.fullscreen);

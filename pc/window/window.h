@@ -22,6 +22,8 @@ constexpr int FRAME_H = 200;
 constexpr uint64_t US_PER_MS = 1000;
 
 // ---- the wall clock (sdl_backend.cpp) --------------------------------------------
+// The window was closed: nothing more is shown or waited for.
+bool window_closing();
 uint64_t window_wall_us();
 // Holds a retrace's frame back to its wall moment (see sdl_backend.cpp).
 void window_hold_back();
@@ -34,6 +36,12 @@ uint64_t window_wall_moment_now_us();
 // when it cannot (the caller closes what was opened).
 bool window_video_open(const HostOptions& options);
 void window_video_close();
+// The window goes from the screen at once (it was closed).
+void window_video_hide();
+// The window's title says text (after the game's name) until the wall
+// clock reaches until_wall_us; window_video_title_due puts the name back then.
+void window_video_say(const char* text, uint64_t until_wall_us);
+void window_video_title_due(uint64_t wall_us);
 // The first picture, once the rest of the backend is open.
 void window_video_first_draw();
 void window_present(const uint8_t* frame, const uint8_t* dac_rgb6);
@@ -45,7 +53,8 @@ void window_redraw_later();
 // Draws now what is owed (after window events).
 void window_redraw_if_owed();
 void window_toggle_fullscreen();
-// F12 (screenshot_key.cpp): the first free dorvane-NNNN.png in the current directory.
+// F12 (screenshot_key.cpp): the first free dorvane-NNNN.png in the current
+// directory, and dorvane-NNNN-4x3.png beside it.
 void window_save_numbered_screenshot();
 // The sizes the mouse's motion is scaled by: the window in points, its
 // drawable in pixels, and the rectangle the frame is shown in (pixels).

@@ -132,4 +132,29 @@ TEST_F(ScreenshotTest, AnUnwritablePathFailsAndLeavesNoFile)
     EXPECT_FALSE(host_save_screenshot(directory.c_str())) << "a directory is no file";
 }
 
+// The 4:3 picture is the same screen with every pixel 5 wide and 6 high.
+TEST_F(ScreenshotTest, TheFourByThreePictureIsEachPixelFiveBySix)
+{
+    pc_set_video_mode(0x13);
+    for (int i = 0; i < 256; ++i)
+        set_dac(static_cast<uint8_t>(i), static_cast<uint8_t>(i % 64), static_cast<uint8_t>(i / 4),
+                static_cast<uint8_t>((i * 7) % 64));
+    for (int i = 0; i < 64000; ++i)
+        pc_frame_buffer()[i] = static_cast<uint8_t>((i * 13) ^ (i / 320));
+    ASSERT_TRUE(host_save_screenshot(path_.c_str()));
+    const std::string wide_path = path_ + ".2.png";
+    std::FILE* out = std::fopen(wide_path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(host_write_screenshot_4x3(out));
+    ASSERT_EQ(std::fclose(out), 0);
+    const Image shot = read_png(path_);
+    const Image wide = read_png(wide_path);
+    ASSERT_TRUE(shot.ok && wide.ok);
+    ASSERT_EQ(wide.width, 1600u);
+    ASSERT_EQ(wide.height, 1200u);
+    for (uint32_t y = 0; y < 1200; ++y)
+        for (uint32_t x = 0; x < 1600; ++x)
+            ASSERT_EQ(wide.at(x, y), shot.at(x / 5, y / 6)) << x << ", " << y;
+}
+
 }  // namespace

@@ -226,6 +226,25 @@ TEST_F(SdlBackendTest, ClosingTheWindowRequestsTheOrderlyShutdown)
     EXPECT_EQ(close_requests, 1);
 }
 
+// The close button: the window goes at once, and the game's way out (in
+// virtual time as ever) no longer waits for the wall clock or the sound device.
+TEST_F(SdlBackendTest, AClosedWindowGoesAtOnceAndTheWayOutRunsUnpaced)
+{
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(the_window());
+    ASSERT_EQ(SDL_PushEvent(&close), 1);
+    settle();
+    EXPECT_EQ(close_requests, 1);
+    EXPECT_NE(SDL_GetWindowFlags(the_window()) & SDL_WINDOW_HIDDEN, 0u);
+    EXPECT_EQ(sdl_audio_queued_ms(), 0u) << "the sound device is closed";
+    // Half a minute of the machine's time: far less of the wall's.
+    const auto wall_start = std::chrono::steady_clock::now();
+    pc_wait_until_us(pc_now_us() + 30 * US_PER_SECOND);
+    EXPECT_LT(std::chrono::steady_clock::now() - wall_start, std::chrono::seconds(10));
+}
+
 TEST_F(SdlBackendTest, WaitingReachesTheDeadlineAndNeverPassesIt)
 {
     const Backend* backend = machine_backend();

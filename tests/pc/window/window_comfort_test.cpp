@@ -108,7 +108,8 @@ protected:
     HostOptions window_options() override
     {
         HostOptions options;
-        options.window_scale = GetParam().scale;
+        options.window_scale = GetParam().scale;  // --scale N
+        options.window_scale_given = true;
         return options;
     }
 };
@@ -353,6 +354,31 @@ TEST_F(ScreenshotKeyTest, FTwelveSavesNumberedShotsEqualToTheHarnessShotAndTheGa
     EXPECT_TRUE(file_bytes("dorvane-0002.png") == file_bytes("harness2.png"));
     EXPECT_TRUE(file_bytes("dorvane-0001.png") == file_bytes("harness.png")) << "the first is kept";
     EXPECT_FALSE(file_bytes("dorvane-0001.png") == file_bytes("dorvane-0002.png"));
+}
+
+// Beside each shot its 4:3 picture (1600 x 1200); the window's title says
+// where the shot went, for two seconds.
+TEST_F(ScreenshotKeyTest, FTwelveSavesTheFourByThreePictureBesideAndTheTitleSaysWhere)
+{
+    tap_key(SDLK_F12, SDL_SCANCODE_F12);
+    settle();
+    ASSERT_TRUE(exists("dorvane-0001.png"));
+    ASSERT_TRUE(exists("dorvane-0001-4x3.png"));
+    const std::string title = SDL_GetWindowTitle(the_window());
+    char here[PATH_MAX];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    EXPECT_NE(title.find(std::string(here) + "/dorvane-0001.png"), std::string::npos) << title;
+    pc_wait_until_us(pc_now_us() + 2100 * MS);
+    EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "DORVANE");
+    // A 4:3 name that is taken already is left as it is; the shot is still saved.
+    std::ofstream("dorvane-0002-4x3.png") << "not ours";
+    testing::internal::CaptureStderr();
+    tap_key(SDLK_F12, SDL_SCANCODE_F12);
+    settle();
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(exists("dorvane-0002.png"));
+    EXPECT_EQ(file_bytes("dorvane-0002-4x3.png"), "not ours");
+    EXPECT_EQ(error, "dorvane: cannot save the screenshot dorvane-0002-4x3.png\n");
 }
 
 // The window's own business (F12, Alt-Enter, the focus outside a stage)

@@ -266,4 +266,17 @@ TEST_F(WindowEndToEndTest, WithoutADisplayTheGameSaysSoInsteadOfRunningUnseen)
         << run.error;
 }
 
+// A machine without a sound card (here: a sound device that does not
+// exist): the sound libraries' own complaints stay off the screen, one line
+// says what happens, and the game runs silent.
+TEST_F(WindowEndToEndTest, WithoutASoundDeviceOneLineSaysTheGamePlaysSilent)
+{
+    const std::string script = script_for("window", "wait 500\nstate state.json\nquit\n");
+    const GameRun run = run_game({"--script", script, "--hsc", dir_ + "/scores.hsc", "ADLIB"}, dir_ + "/window",
+                                 {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=alsa", "AUDIODEV=dorvane_no_such_device"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.error, "dorvane: no sound device: playing silent\n");
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/window/state.json")) << "the game ran on";
+}
+
 }  // namespace

@@ -231,6 +231,30 @@ TEST(WindowRemembers, TheCommandLineWinsOverTheRememberedScale)
     machine_shutdown_for_test();
 }
 
+// A scale remembered from a bigger monitor (after one --scale 8) opens no
+// window larger than this display (SDL's offscreen one: 1024 x 768), with
+// room for the title bar; an explicit --scale is taken as given.
+TEST(WindowRemembers, TheRememberedScaleIsFittedToTheDisplay)
+{
+    const fs::path dir = test_directory();
+    const fs::path file = dir / "window.conf";
+    std::ofstream(file) << "scale=8\nfullscreen=no\n";
+    HostOptions options;
+    options.window_settings_path = file.c_str();
+    open_window(options);
+    int w = 0, h = 0;
+    window_size(w, h);
+    EXPECT_EQ(w, 960);
+    EXPECT_EQ(h, 720);
+    machine_shutdown_for_test();
+    options.window_scale = 5;
+    options.window_scale_given = true;
+    open_window(options);
+    window_size(w, h);
+    EXPECT_EQ(w, 1600);
+    machine_shutdown_for_test();
+}
+
 TEST(WindowRemembers, ADamagedFileGivesTheDefaultWindowAndIsLeftAsItIs)
 {
     const fs::path dir = test_directory();
