@@ -1,7 +1,10 @@
 // The web build's figures beside the native window's, on this machine:
 //   the download (every file of the folder, gzip -9, and their sum),
 //   the first frame (page load event to the first frame on the canvas, the
-//     game started at the load event; median of N runs),
+//     game started at the load event; median of N runs), and after the
+//     player's click on a page whose processor is slowed 4 times,
+//   a tap on a stone to its mark on the canvas (an emulated phone: from the
+//     finger's lift to the frame that shows the stone marked, median),
 //   processor use while the menu waits with FM music: the whole browser
 //     (every chromium process: page, audio, GPU, browser), the page's main
 //     thread alone (Chrome's TaskDuration: the game, the page, drawing), and the native
@@ -72,6 +75,88 @@ for (let run = 0; run < RUNS; ++run) {
 row('first frame after the load event (median)', `${median(firstFrames).toFixed(0)} ms`, '<= 500 ms',
     median(firstFrames) <= 500);
 
+// The first frame after the click on "click to start", the page's
+// processor slowed four times (a phone's, roughly).
+const throttledFrames = [];
+for (let run = 0; run < RUNS; ++run) {
+    const page = await openGame();
+    const cdp = await page.createCDPSession();
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    await page.waitForFunction(() => dorvanePage.ready, { timeout: 60000 });
+    await page.evaluate(() => document.getElementById('start').addEventListener('click',
+        () => { window.clickMs = performance.now(); }, { capture: true }));
+    await page.click('#start');
+    await page.waitForFunction(() => dorvanePage.firstFrameMs !== null, { timeout: 60000 });
+    throttledFrames.push(await page.evaluate(() => dorvanePage.firstFrameMs - window.clickMs));
+    await page.close();
+}
+row('first frame after the click, processor 4x slower (median)', `${median(throttledFrames).toFixed(0)} ms`,
+    '<= 500 ms', median(throttledFrames) <= 500);
+
+// A tap on a stone to the frame that shows it marked, on an emulated phone.
+const RETRACE_MS = 1000 / 70.086;
+const tapMarks = [];
+{
+    const page = await openGame({ args: ['--seed', '1001', 'ADLIB'] });
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    await page.reload({ waitUntil: 'load' });  // a touch screen is known at load
+    await page.click('#start');
+    const screenIs = (name) => page.waitForFunction((n) => { const s = dorvanePage.state(); return s && s.screen === n; },
+                                                    { timeout: 30000 }, name);
+    await screenIs('title');
+    await page.keyboard.press('Space');
+    await screenIs('menu');
+    await page.keyboard.press('F1');
+    await screenIs('play');
+    await sleep(3000);
+    // Each frame shown is checked; the first that shows the tapped stone
+    // marked ends the wait.
+    await page.evaluate(() => {
+        const present = dorvanePage.present;
+        dorvanePage.present = (rgba) => {
+            present(rgba);
+            if (window.liftMs !== undefined && window.markedMs === undefined &&
+                dorvanePage.state().marked_cell === window.expectedCell)
+                window.markedMs = performance.now();
+        };
+        document.getElementById('screen').addEventListener('touchend', () => { window.liftMs = performance.now(); },
+                                                           { capture: true });
+    });
+    for (let run = 0; run < RUNS * 2; ++run) {
+        // A stone on top at some place that is not the one marked now: the mark moves to it.
+        const target = await page.evaluate((first) => {
+            const s = dorvanePage.state();
+            for (let k = 0; k < 96; k++) {
+                const place = (first + k * 7) % 96;  // rows and columns in a spread order
+                for (let layer = 2; layer >= 0; layer--) {
+                    const cell = layer * 96 + place;
+                    if (s.board[cell]) {
+                        if (cell !== s.marked_cell) return { cell, row: Math.floor(place / 16), column: place % 16 };
+                        break;
+                    }
+                }
+            }
+            return null;
+        }, run * 13);
+        if (target === null) continue;
+        const at = await page.evaluate((x, y) => {
+            const r = document.getElementById('screen').getBoundingClientRect();
+            return { x: r.left + (x + 0.5) * r.width / 320, y: r.top + (y + 0.5) * r.height / 200 };
+        }, 32 + 16 * target.column + 8, 36 + 20 * target.row + 10);
+        await page.evaluate((cell) => { window.liftMs = undefined; window.markedMs = undefined; window.expectedCell = cell; },
+                            target.cell);
+        await page.touchscreen.tap(at.x, at.y);
+        const ms = await page.waitForFunction(() => window.markedMs !== undefined && window.markedMs - window.liftMs,
+                                              { timeout: 5000 }).then((h) => h.jsonValue(), () => NaN);
+        if (!Number.isNaN(ms)) tapMarks.push(ms);
+        await sleep(1800);  // a pair's removal or "No Way  !" passes
+    }
+    await page.close();
+}
+const tapMark = median(tapMarks);
+row('tap on a stone to its mark on the canvas (median)', `${tapMark.toFixed(1)} ms, ${(tapMark / RETRACE_MS).toFixed(2)} retraces`,
+    '<= 2 retraces', tapMark <= 2 * RETRACE_MS);
+
 const browserPid = browser.process().pid;
 const cpuShares = [];
 const mainShares = [];
@@ -133,5 +218,7 @@ row('  browser / window', `${(browserCpu / windowCpu).toFixed(1)} x`, '', undefi
 const width = [0, 1, 2].map((i) => Math.max(...rows.map((r) => r[i].length)));
 console.log(['figure', 'value', 'goal', 'met'].map((h, i) => h.padEnd(width[i] || 3)).join('  '));
 for (const r of rows) console.log(r.map((v, i) => v.padEnd(width[i] || 3)).join('  '));
-console.log('(first frames: ' + firstFrames.map((v) => v.toFixed(0)).join(', ') + ' ms; browser: ' +
+console.log('(first frames: ' + firstFrames.map((v) => v.toFixed(0)).join(', ') + ' ms; after the click, slowed: ' +
+            throttledFrames.map((v) => v.toFixed(0)).join(', ') + ' ms; tap to mark: ' +
+            tapMarks.map((v) => v.toFixed(1)).join(', ') + ' ms; browser: ' +
             cpuShares.map((v) => v.toFixed(2)).join(', ') + ' %; window: ' + windowShares.map((v) => v.toFixed(2)).join(', ') + ' %)');
