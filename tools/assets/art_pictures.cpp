@@ -404,7 +404,8 @@ struct Plaque {
 
 void paint_pause_ground(Canvas& c, const Fonts& f)
 {
-    paint_marble(c, {0, 0, 319, 199}, MARBLE, 51, 0.62, 0.9);
+    // The hint "Press any key" stands under the plaque at row 164.
+    paint_marble(c, {0, 0, 319, 199}, MARBLE, 51, 0.62, 0.9, {110, 162, 210, 174});
     const Plaque p;
     for (int y = p.outer.y0 + 6; y <= p.outer.y1 + 6; ++y)
         for (int x = p.outer.x0 + 6; x <= p.outer.x1 + 6; ++x)

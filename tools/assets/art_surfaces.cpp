@@ -47,8 +47,9 @@ void paint_wood(Canvas& c, Rect r, uint32_t seed, double light, int plank_px)
     }
 }
 
-void paint_marble(Canvas& c, Rect r, const Ramp& ramp, uint32_t seed, double light, double veins)
+void paint_marble(Canvas& c, Rect r, const Ramp& ramp, uint32_t seed, double light, double veins, Rect calm)
 {
+    constexpr double FADE_PX = 6.0;
     for (int y = r.y0; y <= r.y1; ++y)
         for (int x = r.x0; x <= r.x1; ++x) {
             // Veins follow the bands of a sine bent by slow turbulence; thin
@@ -62,7 +63,12 @@ void paint_marble(Canvas& c, Rect r, const Ramp& ramp, uint32_t seed, double lig
             const double fine = std::pow(1.0 - v2, 40.0);
             // The light falls from the top left, as on every surface of the game.
             const double lit = 0.5 - 0.5 * (double(x - r.x0) / (r.x1 - r.x0 + 1) + double(y - r.y0) / (r.y1 - r.y0 + 1));
-            double t = light + 0.14 * lit + 0.2 * (cloud - 0.5) - veins * (0.45 * vein + 0.25 * fine);
+            double quiet = 0;
+            if (calm.x1 >= calm.x0) {
+                const int dx = std::max({calm.x0 - x, 0, x - calm.x1}), dy = std::max({calm.y0 - y, 0, y - calm.y1});
+                quiet = std::clamp(1.0 - std::hypot(dx, dy) / FADE_PX, 0.0, 1.0);
+            }
+            double t = light + 0.14 * lit + 0.2 * (cloud - 0.5) - (1.0 - quiet) * veins * (0.45 * vein + 0.25 * fine);
             c.set(x, y, ramp.grain(t, x, y));
         }
 }

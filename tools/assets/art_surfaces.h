@@ -25,7 +25,10 @@ struct Rect {
 // Horizontal planks `plank_px` high; `light` scales the whole wood (1 normal).
 void paint_wood(Canvas& c, Rect r, uint32_t seed, double light, int plank_px);
 // Marble with soft clouds and dark veins.
-void paint_marble(Canvas& c, Rect r, const Ramp& ramp, uint32_t seed, double light, double veins);
+// `calm`, when not empty, is where a text stands: the veins fade out over
+// a few pixels around it, so that every letter keeps its contrast.
+void paint_marble(Canvas& c, Rect r, const Ramp& ramp, uint32_t seed, double light, double veins,
+                  Rect calm = {0, 0, -1, -1});
 // Parchment with fibres and stains; `calm` (x0..x1, y0..y1) keeps the noise
 // low where text goes.
 void paint_parchment(Canvas& c, Rect r, Rect calm, uint32_t seed);
