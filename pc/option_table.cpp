@@ -36,15 +36,6 @@ void write_roff_text(std::FILE* out, const char* text)
 
 }  // namespace
 
-const OptionEntry* options_find(const OptionTable* tables, size_t table_count, const char* name)
-{
-    for (size_t t = 0; t < table_count; ++t)
-        for (size_t e = 0; e < tables[t].count; ++e)
-            if (std::strcmp(tables[t].entries[e].name, name) == 0)
-                return &tables[t].entries[e];
-    return nullptr;
-}
-
 bool options_parse(int argc, char** argv, const OptionTable* tables, size_t table_count, int& rest_argc,
                    char**& rest_argv)
 {

@@ -41,9 +41,6 @@ constexpr OptionTable option_table(const char* heading, const OptionEntry (&entr
 bool options_parse(int argc, char** argv, const OptionTable* tables, size_t table_count, int& rest_argc,
                    char**& rest_argv);
 
-// The entry a name belongs to, or nullptr.
-const OptionEntry* options_find(const OptionTable* tables, size_t table_count, const char* name);
-
 // --help's lines for the tables: each heading, then "  --name ARG   help".
 void options_write_help(std::FILE* out, const OptionTable* tables, size_t table_count);
 // The man page's options section (roff, without its .SH line): each heading
