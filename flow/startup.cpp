@@ -141,6 +141,8 @@ int dorvane_main(const HostOptions& given)
         std::fputs(VERSION_TEXT, stdout);
         return 0;
     }
+    if (options.link_path)
+        return host_print_link(options.link_path);
     if (game_side.dump_boards || game_side.solve) {
         uint16_t seed = options.seed;
         if (!options.seed_given) {

@@ -52,7 +52,8 @@ struct HostOptions {
     const char* window_settings_path = nullptr;
     uint32_t far_heap_bytes = 0x60000;  // test hook: 0 makes the start-up reservation fail
     const char* record_path = nullptr;  // --record: write the game's input (docs/replay.md)
-    const char* replay_path = nullptr;  // --replay: play a recording back
+    const char* replay_path = nullptr;  // --replay: play a recording back (a file or a link)
+    const char* link_path = nullptr;    // --link: print the link of a recording and exit
     // The backend the program's main chose (the window's, the page's), which
     // host_start opens; none: the core's headless backend.
     const Backend* (*open_backend)(const HostOptions& options) = nullptr;
@@ -144,6 +145,10 @@ inline void host_joystick_button(int button, bool down)
     host_input({HostInputKind::joy_button, 0, 0, 0, button, down ? 1 : 0});
 }
 inline void host_request_close() { host_input({HostInputKind::close}); }
+// --link: prints the replay link of the recording `path` (pc/replay_link.h);
+// the exit code: 0, or 2 with one line on stderr for a file that is not a replay.
+int host_print_link(const char* path);
+
 // The game tells the host the seed it took, for a recording.
 void host_note_seed(uint16_t seed);
 

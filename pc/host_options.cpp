@@ -101,9 +101,13 @@ const OptionEntry HOST_OPTIONS[] = {
     {"--record", "FILE", "write the game's input with its timing to FILE",
      [](void* o, const char* path) { host(o).record_path = path; return TAKEN; },
      "With it goes what else decides the game: the seed, the arguments, the highscore file found."},
-    {"--replay", "FILE", "play a recorded game back exactly (window or headless)",
+    {"--replay", "FILE|LINK", "play a recorded game back exactly (window or headless)",
      [](void* o, const char* path) { host(o).replay_path = path; return TAKEN; },
-     "Live input is ignored and the highscore file is not touched."},
+     "Live input is ignored and the highscore file is not touched. A replay link (text holding \"#r=\" "
+     "or beginning with \"r=\", as --link prints it) plays as the recording it holds."},
+    {"--link", "FILE", "print the replay link of the recording FILE and exit",
+     [](void* o, const char* path) { host(o).link_path = path; return TAKEN; },
+     "The link holds the whole recording, compressed, in one line that can be sent to anyone."},
     {"--far-heap", "BYTES", "the far heap's size (0 makes start-up fail)",
      [](void* o, const char* text) {
          unsigned long number = 0;

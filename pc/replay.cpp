@@ -12,6 +12,7 @@
 #include "pc/printable.h"
 #include "pc/replay_events.h"
 #include "pc/replay_file.h"
+#include "pc/replay_link.h"
 #include "pc/safe_file.h"
 
 namespace {
@@ -62,11 +63,38 @@ bool replay_load(const char* path, HostOptions& options)
     replay.playing = false;
     replay.next_clock = replay.next_pump = 0;
     replay.warned = false;
+    if (replay_link_is_link(path)) {
+        // A link opens as the text it holds would: written out, then read.
+        replay.replay_name = "the replay link";
+        std::FILE* text = std::tmpfile();
+        if (!text) {
+            std::fprintf(stderr, "dorvane: %s: cannot make a temporary file\n", replay.replay_name.c_str());
+            return false;
+        }
+        const bool ok = replay_link_write_text(path, replay.replay_name.c_str(), text) && std::fflush(text) == 0 &&
+                        std::fseek(text, 0, SEEK_SET) == 0 &&
+                        replay_file_read_stream(text, replay.replay_name.c_str(), options, replay.clock_lines,
+                                                replay.pump_lines);
+        std::fclose(text);
+        if (!ok)
+            return false;
+        replay.playing = true;
+        return true;
+    }
     replay.replay_name = Printable(path).c_str();
     if (!replay_file_read(path, replay.replay_name.c_str(), options, replay.clock_lines, replay.pump_lines))
         return false;
     replay.playing = true;
     return true;
+}
+
+int host_print_link(const char* path)
+{
+    std::string link;
+    if (!replay_link_of_file(path, Printable(path).c_str(), link))
+        return 2;
+    std::printf("%s\n", link.c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 bool replay_record_start(const char* path, const HostOptions& options)

@@ -16,6 +16,7 @@
 // arguments, --no-mouse, the joystick, --far-heap, the seed, the BIOS tick
 // count, a private copy of the highscore file). One line on stderr and false
 // for a file that is missing or not a replay.
+// A path holding "#r=" or beginning with "r=" is a replay link (pc/replay_link.h).
 bool replay_load(const char* path, HostOptions& options);
 // Opens the record file and writes what the machine starts with (the machine
 // is powered on, the game has not run). One line on stderr and false on failure.

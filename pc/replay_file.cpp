@@ -55,6 +55,18 @@ bool replay_line_kind_of(const char* name, ReplayLine& line)
     return false;
 }
 
+void replay_file_write_arg(std::FILE* out, const char* bytes, size_t length)
+{
+    std::fputc(' ', out);
+    for (size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte <= ' ' || byte > '~' || byte == '%')
+            std::fprintf(out, "%%%02X", byte);
+        else
+            std::fputc(byte, out);
+    }
+}
+
 void replay_file_write_header(std::FILE* out, const HostOptions& options)
 {
     std::fprintf(out, "%s\n", REPLAY_MAGIC);
@@ -62,16 +74,8 @@ void replay_file_write_header(std::FILE* out, const HostOptions& options)
     if (options.seed_given)
         std::fprintf(out, "seed %u\n", options.seed);
     std::fputs("args", out);
-    for (int i = 1; i < options.game_argc && options.game_argv && options.game_argv[i]; ++i) {
-        std::fputc(' ', out);
-        for (const char* c = options.game_argv[i]; *c; ++c) {
-            const auto byte = static_cast<unsigned char>(*c);
-            if (byte <= ' ' || byte > '~' || byte == '%')
-                std::fprintf(out, "%%%02X", byte);
-            else
-                std::fputc(byte, out);
-        }
-    }
+    for (int i = 1; i < options.game_argc && options.game_argv && options.game_argv[i]; ++i)
+        replay_file_write_arg(out, options.game_argv[i], std::strlen(options.game_argv[i]));
     std::fputc('\n', out);
     if (options.no_mouse)
         std::fputs("no-mouse\n", out);

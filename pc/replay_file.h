@@ -49,4 +49,11 @@ bool replay_file_read(const char* path, const char* name, HostOptions& options, 
 // not run) and the highscore file the game will find.
 void replay_file_write_header(std::FILE* out, const HostOptions& options);
 void replay_file_write_line(std::FILE* out, const ReplayLine& line);
+// One game argument of the args line: a blank, then the bytes, %XX for a
+// byte outside '!'..'~' and for '%'.
+void replay_file_write_arg(std::FILE* out, const char* bytes, size_t length);
+// Reads a replay from `in` (already open; `name` in messages) as
+// replay_file_read reads a file.
+bool replay_file_read_stream(std::FILE* in, const char* name, HostOptions& options, ReplayEvents& clock_lines,
+                             ReplayEvents& pump_lines);
 void replay_file_write_seed(std::FILE* out, uint16_t seed);

@@ -427,13 +427,23 @@ bool replay_file_read(const char* path, const char* name, HostOptions& options, 
                      file_problem_text(problem, why, sizeof why));
         return false;
     }
+    const bool ok = replay_file_read_stream(in, name, options, clock_lines, pump_lines);
+    std::fclose(in);
+    if (ok)
+        options.replay_path = path;
+    return ok;
+}
+
+bool replay_file_read_stream(std::FILE* in, const char* name, HostOptions& options, ReplayEvents& clock_lines,
+                             ReplayEvents& pump_lines)
+{
+    clock_lines.clear();
+    pump_lines.clear();
     Reader r{name, clock_lines, pump_lines, 0, 0, options};
     r.result.no_mouse = false;
     r.result.joystick = false;
     r.result.seed_given = false;
-    const bool ok = read_file(r, in);
-    std::fclose(in);
-    if (!ok) {
+    if (!read_file(r, in)) {
         clock_lines.clear();
         pump_lines.clear();
         return false;
@@ -446,7 +456,6 @@ bool replay_file_read(const char* path, const char* name, HostOptions& options, 
     r.result.game_argc = r.argc;
     r.result.game_argv = state.arg_list.data();
     r.result.hsc_path = state.hsc_file.c_str();
-    r.result.replay_path = path;
     options = r.result;
     return true;
 }

@@ -36,6 +36,7 @@ const std::map<std::string, std::string>& sample_values()
         {"--scaler", "nearest"},
         {"--record", "game.replay"},
         {"--replay", std::string("'") + DORVANE_SOURCE_DIR + "/tests/replays/game_a_mouse.replay'"},
+        {"--link", std::string("'") + DORVANE_SOURCE_DIR + "/tests/replays/game_a_mouse.replay'"},
         {"--far-heap", "0"},
         {"--hsc", "table.hsc"},
         {"--solve-limit", "2.5"},

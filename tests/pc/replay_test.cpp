@@ -65,6 +65,54 @@ TEST(Replay, AReplayEndsInTheRecordedStateAndFrameWhateverTheCommandLineSays)
     EXPECT_EQ(read_text_file(dir / "replayed.png"), read_text_file(dir / "recorded.png"));
 }
 
+// Keys, the mouse's positions and buttons, the stick and its buttons, a
+// highscore file and the game's arguments all survive the link.
+TEST(Replay, ALinkPlaysAsTheRecordingItWasMadeFrom)
+{
+    const fs::path dir = test_directory();
+    std::vector<char> table(200, 0);
+    std::copy_n("LINKED", 6, table.begin() + 180);
+    std::ofstream(dir / "real.hsc", std::ios::binary).write(table.data(), 200);
+    ASSERT_EQ(run_dorvane(dir, "--record game.replay --hsc real.hsc --joystick ADLIB", PLAY_SCRIPT).exit_code, 0);
+    const ExeResult made = run_dorvane(dir, "--link game.replay");
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    const std::string link = made.out.substr(0, made.out.size() - 1);
+    std::ofstream(dir / "replay.txt") << replay_script(dir);
+    fs::remove(dir / "real.hsc");
+    const ExeResult replayed = run_dorvane(dir, "--headless --replay " + link + " --script replay.txt");
+    ASSERT_EQ(replayed.exit_code, 0) << replayed.err;
+    EXPECT_EQ(replayed.err, "");
+    EXPECT_EQ(read_text_file(dir / "replayed.json"), read_text_file(dir / "recorded.json"));
+    EXPECT_EQ(read_text_file(dir / "replayed.png"), read_text_file(dir / "recorded.png"));
+
+    // A link damaged anywhere, cut short or not ours is refused with one line.
+    std::string flipped = link;
+    flipped[flipped.size() / 2] = flipped[flipped.size() / 2] == 'A' ? 'B' : 'A';
+    const struct {
+        const char* what;
+        std::string link;
+    } bad[] = {
+        {"damaged", flipped},
+        {"cut short", link.substr(0, link.size() - 7)},
+        {"empty", "r="},
+        {"not base64url", "r=abc+/="},
+        {"one character too many", link + "A"},
+        {"not deflated", "r=RFZSAgAA"},
+        {"in an address, damaged", "http://x/#" + flipped},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.what);
+        const ExeResult refused = run_dorvane(dir, "--headless --replay '" + b.link + "'");
+        EXPECT_EQ(refused.exit_code, 2);
+        EXPECT_EQ(count_lines(refused.err), 1) << refused.err;
+        EXPECT_NE(refused.err.find("the replay link: "), std::string::npos) << refused.err;
+    }
+    const ExeResult no_file = run_dorvane(dir, "--link nowhere.replay");
+    EXPECT_EQ(no_file.exit_code, 2);
+    EXPECT_EQ(count_lines(no_file.err), 1) << no_file.err;
+    EXPECT_EQ(no_file.out, "");
+}
+
 TEST(Replay, AReplayReadsTheRecordedHighscoreFileAndNeverWritesTheRealOne)
 {
     const fs::path dir = test_directory();

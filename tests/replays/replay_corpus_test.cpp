@@ -121,6 +121,36 @@ TEST(ReplayCorpus, EveryRecordedGameEndsInItsRecordedStateAndFrame)
     replay_every_recorded_game(expect_recorded_end);
 }
 
+// Each recorded game as a link (--link) plays as its file does, through
+// --replay, the link alone or in a page's address.
+TEST(ReplayCorpus, EveryRecordedGameEndsTheSameFromItsLink)
+{
+    const auto replays = corpus();
+    ASSERT_FALSE(replays.empty()) << "no recorded games in " << CORPUS;
+    const fs::path dir = test_directory();
+    bool in_address = false;
+    for (const fs::path& replay : replays) {
+        SCOPED_TRACE(replay.filename().string());
+        const ExeResult made = run_dorvane(dir, "--link '" + replay.string() + "'");
+        ASSERT_EQ(made.exit_code, 0) << made.err;
+        std::string link = made.out;
+        ASSERT_EQ(link.rfind("r=", 0), 0u) << link;
+        ASSERT_EQ(link.back(), '\n');
+        link.pop_back();
+        EXPECT_EQ(link.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", 2),
+                  std::string::npos)
+            << "a link is base64url, fit for an address";
+        if (in_address)
+            link = "http://127.0.0.1:8000/index.html?seed=3#" + link;
+        in_address = !in_address;
+        const std::string stem = replay.stem().string();
+        std::ofstream(dir / (stem + ".txt"))
+            << "wait " << end_ms(replay) << "\nstate " << stem << ".json\nshot " << stem << ".png\n";
+        expect_recorded_end(stem, run_dorvane(dir, "--headless --replay '" + link + "' --script " + stem + ".txt"),
+                            dir);
+    }
+}
+
 // The recorded games are of format 1, whose key numbers the reader
 // translates. Written in today's format (the PC's key codes, as a recording
 // made now holds them) each must end the same, and each key it types must
