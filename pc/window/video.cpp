@@ -57,10 +57,10 @@ struct Video {
     // it does not), and the scale it last had as a window, fullscreen or not.
     const char* settings_path = nullptr;
     int windowed_scale = WINDOW_SCALE_DEFAULT;
-    // A window opened fullscreen has never had its window size; leaving
-    // fullscreen gives it the remembered scale's size (not every video driver
-    // restores the size the window was created with).
-    bool windowed_size_given = false;
+    // The window's size before it went fullscreen (0: opened fullscreen, it
+    // never had one; leaving fullscreen then gives it the remembered scale's).
+    int windowed_w = 0;
+    int windowed_h = 0;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     std::array<uint8_t, FRAME_PIXELS> shown_frame{};
@@ -333,15 +333,25 @@ void window_redraw_if_owed()
 
 // The window's own flag says where it is: the window manager may have
 // changed it behind our back.
+// Leaving fullscreen, the window gets back the size it had (or, opened
+// fullscreen, the remembered scale's): without a window manager nothing
+// else gives it back, and a window the size of the desktop at the old
+// window's place would show only part of the picture.
 void window_toggle_fullscreen()
 {
     const bool fullscreen = window_is_fullscreen();
-    if (!fullscreen)
+    if (!fullscreen) {
         video.windowed_scale = scale_of_window();
+        SDL_GetWindowSize(video.window, &video.windowed_w, &video.windowed_h);
+    }
     SDL_SetWindowFullscreen(video.window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (fullscreen && !video.windowed_size_given)
-        SDL_SetWindowSize(video.window, video.windowed_scale * SCALE_UNIT_W, video.windowed_scale * SCALE_UNIT_H);
-    video.windowed_size_given = true;
+    if (fullscreen) {
+        if (video.windowed_w <= 0 || video.windowed_h <= 0) {
+            video.windowed_w = video.windowed_scale * SCALE_UNIT_W;
+            video.windowed_h = video.windowed_scale * SCALE_UNIT_H;
+        }
+        SDL_SetWindowSize(video.window, video.windowed_w, video.windowed_h);
+    }
     video.redraw_needed = true;
 }
 
@@ -447,8 +457,7 @@ bool window_video_open(const HostOptions& options)
                           : std::clamp(remembered.scale, 1, largest_fitting_scale());
     video.windowed_scale = scale;
     uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    video.windowed_size_given = !(options.fullscreen || remembered.fullscreen);
-    if (!video.windowed_size_given)
+    if (options.fullscreen || remembered.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     video.window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     scale * SCALE_UNIT_W, scale * SCALE_UNIT_H, flags);

@@ -20,6 +20,7 @@
 #include "pc/pc.h"
 #include "pc/window/display_wait.h"
 #include "pc/window/sdl_backend.h"
+#include "tests/support/window_keys.h"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the test framework's names.
 #include <SDL2/SDL_syswm.h>
@@ -186,5 +187,37 @@ INSTANTIATE_TEST_SUITE_P(Events, DisplayEventTest,
                                            EventCase{"InXlibsQueue", Arrival::read_into_xlib_first},
                                            EventCase{"SentDuringTheWait", Arrival::during_the_wait}),
                          [](const ::testing::TestParamInfo<EventCase>& info) { return info.param.name; });
+
+// This X server has no window manager: Alt-Enter's fullscreen fills the
+// display with the whole picture, and Alt-Enter again gives the window back
+// the size it had (nothing else would).
+TEST_F(DisplayWaitTest, AltEnterWithoutAWindowManagerGoesAndComesBackWhole)
+{
+    SDL_Window* window = sdl_window();
+    SDL_SetWindowSize(window, 640, 480);
+    pc_wait_until_us(pc_now_us() + 50 * MS);
+    const auto alt_enter = [] {
+        for (bool down : {true, false})
+            push_key(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, down);
+        pc_wait_until_us(pc_now_us() + 100 * MS);
+    };
+    int w = 0, h = 0, out_w = 0, out_h = 0;
+    alt_enter();
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetRendererOutputSize(SDL_GetRenderer(window), &out_w, &out_h);
+    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
+    EXPECT_EQ(out_w, 1024) << "the picture is drawn on the whole display";
+    EXPECT_EQ(out_h, 768);
+    alt_enter();
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetRendererOutputSize(SDL_GetRenderer(window), &out_w, &out_h);
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(out_w, 640);
+    EXPECT_EQ(out_h, 480);
+}
 
 }  // namespace
