@@ -271,6 +271,16 @@ void input_policy_touch_up(uint64_t finger, int x_pixel, int y_pixel)
     touch = Touch{};
 }
 
+void input_policy_touch_cancel(uint64_t finger)
+{
+    Touch& touch = policy.touch;
+    if (!touch.down || touch.finger != finger)
+        return;
+    if (touch.long_press)
+        input_policy_mouse_button(1, false);
+    touch = Touch{};
+}
+
 // ---- the focus ---------------------------------------------------------------
 
 // Keys and buttons held when the focus goes would otherwise stay down (and

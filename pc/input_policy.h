@@ -89,6 +89,9 @@ void input_policy_pointer_at(int x_pixel, int y_pixel);
 void input_policy_touch_down(uint64_t finger, int x_pixel, int y_pixel);
 void input_policy_touch_move(uint64_t finger, int x_pixel, int y_pixel);
 void input_policy_touch_up(uint64_t finger, int x_pixel, int y_pixel);
+// The host took the finger away (a gesture of its own): no click; a right
+// button held for it is let go.
+void input_policy_touch_cancel(uint64_t finger);
 
 // ---- the focus ---------------------------------------------------------------
 // Everything held is let go (the keyboard's focus left, the stage going on).

@@ -193,6 +193,9 @@ EM_BOOL on_touch(int type, const EmscriptenTouchEvent* event, void*)
         case EMSCRIPTEN_EVENT_TOUCHMOVE:
             input_policy_touch_move(finger, x, y);
             break;
+        case EMSCRIPTEN_EVENT_TOUCHCANCEL:
+            input_policy_touch_cancel(finger);
+            break;
         default:
             input_policy_touch_up(finger, x, y);
             break;

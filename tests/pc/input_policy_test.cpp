@@ -219,7 +219,7 @@ TEST_F(InputPolicyTest, AnAbsolutePointerPlacesThePointerWhereItPoints)
 // ---- touch --------------------------------------------------------------------------
 
 struct TouchStep {
-    enum Kind { down, move, up, wait_ms } kind;
+    enum Kind { down, move, up, cancel, wait_ms } kind;
     int x = 0, y = 0;
     uint64_t finger = 1;
 };
@@ -245,6 +245,7 @@ TEST_P(TouchPolicyTest, ATouchIsAClickARightButtonOrADrag)
         case TouchStep::down: input_policy_touch_down(step.finger, step.x, step.y); break;
         case TouchStep::move: input_policy_touch_move(step.finger, step.x, step.y); break;
         case TouchStep::up: input_policy_touch_up(step.finger, step.x, step.y); break;
+        case TouchStep::cancel: input_policy_touch_cancel(step.finger); break;
         case TouchStep::wait_ms: break;
         }
         input_policy_pump();
@@ -285,6 +286,9 @@ INSTANTIATE_TEST_SUITE_P(
         TouchCase{"a drag moves the pointer and clicks nothing",
                   {{T::down, 50, 50}, {T::move, 90, 60}, {T::wait_ms, 700}, {T::move, 120, 70}, {T::up, 120, 70}},
                   0, 120, 70},
+        TouchCase{"a cancelled touch clicks nothing", {{T::down, 70, 60}, {T::cancel, 70, 60}}, 0, 70, 60},
+        TouchCase{"a cancelled long press lets the right button go",
+                  {{T::down, 70, 60}, {T::wait_ms, 600}, {T::cancel, 70, 60}}, RIGHT_CLICK, 70, 60},
         TouchCase{"a second finger does nothing",
                   {{T::down, 50, 50}, {T::down, 200, 150, 2}, {T::move, 210, 150, 2}, {T::up, 210, 150, 2},
                    {T::up, 50, 50}},
