@@ -38,12 +38,13 @@ void tick_resume_all();
 // The INT 1Ch handler.
 void tick_interrupt();
 
+// ---- for tests only ---------------------------------------------------------
 // Ticks counted since the last install or clear (wraps modulo 2^32), and the
-// rows in use. For the harness and tests; the game does not need them.
+// rows in use.
 uint32_t tick_count_now();
 int16_t tick_entry_count();
 // Between tick_pause_all and its tick_resume_all (tests watch that no pause
 // is left open).
 bool tick_paused();
-// Test hook: start the count somewhere else (to watch it pass 2^32).
+// Starts the count somewhere else (to watch it pass 2^32).
 void tick_set_count(uint32_t count);

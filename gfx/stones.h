@@ -69,20 +69,6 @@ struct StonePlace {
 };
 StonePlace stone_place(CellIndex cell);
 
-// The data the drawing works from. The game uses the embedded STONE_SET,
-// BOARD_BACKGROUND and the shade table of PALETTE_BLOCK unless this is called
-// (tests hand in small fixtures). Spans too short for their format are
-// ignored and leave the previous data in place; returns false then.
-bool stones_use_data(std::span<const uint8_t> stone_set, std::span<const uint8_t> background,
-                     std::span<const uint8_t> shade);
-// Back to the embedded data.
-void stones_use_embedded_data();
-
-// Masks of the stone at `cell` on the board last given to draw_board (0 for
-// an empty cell).
-FaceMask stone_face_mask(CellIndex cell);
-ShadowMask stone_shadow_mask(CellIndex cell);
-
 // Copies the background, keeps the references, draws every cell 0..287 in
 // order, face down when faces_hidden is 1 (and then puts BACK_IMAGE into the
 // middle of both turn-over strips). The work area is accepted and not used.
@@ -105,3 +91,18 @@ void remove_pair(CellIndex a, CellIndex b);
 // Memory stage: the 17-frame turn-overs.
 void reveal_stone(CellIndex cell);
 void hide_pair(CellIndex a, CellIndex b);
+
+// ---- for tests only ---------------------------------------------------------
+// The data the drawing works from. The game uses the embedded STONE_SET,
+// BOARD_BACKGROUND and the shade table of PALETTE_BLOCK unless this is called
+// (tests hand in small fixtures). Spans too short for their format are
+// ignored and leave the previous data in place; returns false then.
+bool stones_use_data(std::span<const uint8_t> stone_set, std::span<const uint8_t> background,
+                     std::span<const uint8_t> shade);
+// Back to the embedded data.
+void stones_use_embedded_data();
+
+// Masks of the stone at `cell` on the board last given to draw_board (0 for
+// an empty cell).
+FaceMask stone_face_mask(CellIndex cell);
+ShadowMask stone_shadow_mask(CellIndex cell);

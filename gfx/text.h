@@ -45,7 +45,9 @@ void erase_char_cell(int16_t x, int16_t y);
 void save_text_cell(int16_t x, int16_t y, std::span<uint8_t> buffer);
 void restore_text_cell(int16_t x, int16_t y, std::span<const uint8_t> buffer);
 
-// The glyph of a character (empty when the font has none), and the pen
-// position after drawing a text: for callers that place text by its width.
+// The glyph of a character (empty when the font has none).
 std::span<const uint8_t> font_glyph(FontId font, uint8_t character);
+
+// ---- for tests only ---------------------------------------------------------
+// The pen position after drawing a text.
 int16_t text_end_x(FontId font, int16_t x, const char* text);

@@ -42,8 +42,11 @@ void machine_power_on(const HostOptions& options);
 void machine_attach_script();
 void machine_close();  // finishes the captures and closes the backend
 void machine_set_test_mode();
+// A test's player (machine_set_input_source_for_test) has more to do: the
+// headless machine does not close yet.
+bool machine_input_source_active();
 
-// ---- in-process tests -----------------------------------------------------------
+// ---- for tests only ---------------------------------------------------------
 // A fresh headless machine (options.headless is forced); the close request is
 // counted instead of ending the process. Script, audio-out and the other
 // options are honoured.
@@ -56,8 +59,6 @@ int machine_close_requests_for_test();
 // source must call machine_events_changed() when its next moment changes
 // other than by running.
 void machine_set_input_source_for_test(uint64_t (*next_us)(), void (*run_due)(uint64_t now_us));
-// A test's player has more to do (the headless machine does not close yet).
-bool machine_input_source_active();
 // Finishes captures and closes the backend without exiting.
 void machine_shutdown_for_test();
 // Puts a test's own backend (one that records what it is given) in place of

@@ -13,6 +13,10 @@ struct PortWrite {
     uint8_t value;
 };
 
+// Called by the machine's pc_outb.
+void port_log_record(uint16_t port, uint8_t value);
+
+// ---- for tests only ---------------------------------------------------------
 // Starts recording into `into`, from its first element; writes beyond its
 // size are counted as lost.
 void port_log_open(std::span<PortWrite> into);
@@ -20,6 +24,3 @@ void port_log_close();
 // The writes recorded so far (at most the buffer's size).
 std::span<const PortWrite> port_log_entries();
 size_t port_log_lost();
-
-// Called by the machine's pc_outb.
-void port_log_record(uint16_t port, uint8_t value);

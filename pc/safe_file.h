@@ -58,7 +58,6 @@ std::FILE* safe_read_open(const char* path, uint64_t max_bytes, FileProblem& pro
 // step (and with `done` after the last), lets a test stop a save anywhere.
 enum class SafeWriteStep : uint8_t { create, write, flush, close, rename, sync_directory, done };
 using SafeWriteHook = void (*)(SafeWriteStep step);
-void safe_write_set_hook(SafeWriteHook hook);  // nullptr: none
 
 // How a save goes about it (the default: as the rules above say).
 struct SafeWriteOptions {
@@ -114,3 +113,6 @@ struct SafeWriteHeldHooks {
     bool (*ends)(bool saved) = nullptr;
 };
 void safe_write_set_held_hooks(SafeWriteHeldHooks hooks);
+
+// ---- for tests only ---------------------------------------------------------
+void safe_write_set_hook(SafeWriteHook hook);  // nullptr: none

@@ -10,5 +10,7 @@ void seed_random(uint16_t seed);
 uint16_t game_random();
 // A random index below n (n > 0): game_random() mod n.
 int16_t random_index(int16_t n);
-// The generator's state, for the harness and tests.
+
+// ---- for tests only ---------------------------------------------------------
+// The generator's state.
 uint32_t random_state();

@@ -22,9 +22,6 @@ uint32_t elapsed_ms(uint32_t now_tick, uint32_t last_tick);
 // 24, 11 or 0 points for a pair removed `ms` after the previous one.
 int32_t speed_points(uint32_t ms);
 
-// Speed points straight from the two tick counts.
-int32_t speed_points_for_ticks(uint32_t now_tick, uint32_t last_tick);
-
 // The score as the game keeps it: never more than 99999.
 int32_t cap_score(int32_t score);
 
@@ -35,3 +32,7 @@ enum class PickOutcome : uint8_t {
     removed,    // >= 0: the pair goes, its route has that many cells
 };
 PickOutcome classify_pick(int16_t connect_result);
+
+// ---- for tests only ---------------------------------------------------------
+// Speed points straight from the two tick counts.
+int32_t speed_points_for_ticks(uint32_t now_tick, uint32_t last_tick);

@@ -53,11 +53,6 @@ void load_highscores();
 // returns whether it saved.
 bool save_highscores();
 
-// The steps of save_highscores in their order, for a test that stops a save
-// anywhere and looks at what is left on disk (see safe_write_set_hook).
-using HighscoreSaveStep = SafeWriteStep;
-using HighscoreSaveHook = SafeWriteHook;
-void highscore_set_save_hook(HighscoreSaveHook hook);  // nullptr: none
 
 // The built-in table: ANONYMOUS with 6000 .. 20000.
 void builtin_highscores(HighscoreTable& table);
@@ -82,3 +77,10 @@ bool qualifies(int32_t score);
 // Makes room for the score below any equal score and returns its row, with an
 // empty name; -1 (table unchanged) when the score does not qualify.
 int16_t insert_highscore(int32_t score);
+
+// ---- for tests only ---------------------------------------------------------
+// The steps of save_highscores in their order, for a test that stops a save
+// anywhere and looks at what is left on disk (see safe_write_set_hook).
+using HighscoreSaveStep = SafeWriteStep;
+using HighscoreSaveHook = SafeWriteHook;
+void highscore_set_save_hook(HighscoreSaveHook hook);  // nullptr: none

@@ -40,7 +40,8 @@ void music_toggle();
 // The timer interrupt handler, called 72.83 times a second.
 void music_interrupt();
 
-// The player's state as far as the game and its tests may look at it.
+// ---- for tests only ---------------------------------------------------------
+// The player's state.
 uint16_t music_address_delay();
 uint16_t music_data_delay();
 bool music_playing();

@@ -12,6 +12,10 @@ const Backend* sdl_backend_open(const HostOptions& options);
 
 struct SDL_Window;
 
+// The window itself (nullptr while none is open).
+SDL_Window* sdl_window();
+
+// ---- for tests only ---------------------------------------------------------
 // Milliseconds of audio waiting in the ring the device pulls from (0
 // without an audio device), and the device's pulls so far.
 uint32_t sdl_audio_queued_ms();
@@ -22,5 +26,3 @@ void sdl_catch_up_with_the_machine();
 // True while the window holds the mouse (relative mode): a stage is played,
 // the window has the focus and the pointer is over it.
 bool sdl_mouse_captured();
-// The window itself (nullptr while none is open).
-SDL_Window* sdl_window();
