@@ -49,6 +49,11 @@ void load_highscores();
 // can be made beside it), never to anything but a regular file, never to a
 // file this user may not write, and never over a file that was there but
 // could not be read at load (the built-in table would replace the player's).
+// Under the file's lock it reads the file again: unchanged since the game
+// read it (or last saved it), the game's table is written; changed (another
+// game saved meanwhile), this game's own entries (its table beyond what it
+// read) are placed into the table there now by insert_highscore's rule, that
+// is written and becomes the game's table, and one line says so.
 // A refusal or failure prints one line on stderr and changes nothing on disk;
 // returns whether it saved.
 bool save_highscores();

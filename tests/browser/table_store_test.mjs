@@ -245,6 +245,22 @@ const savedTable = async (browser) => ((await recordsOf(browser))[TABLE_KEY] || 
     await closeBrowser();
 }
 
+{
+    // A newer version of the database before the game starts: the table it
+    // may hold cannot be read, so it is not saved over.
+    const browser = await openBrowser();
+    await seed(browser, { version: 2, records: { [TABLE_KEY]: { mode: FILE_MODE, contents: STORED } } });
+    const r = await play(browser, SAVE);
+    check(r.ended, 'a newer database at the start: the game did not end');
+    check(r.seen && r.seen.highscores[0].name === 'ANONYMOUS', 'a newer database at the start: not the built-in table');
+    check(cannotSave(r), 'a newer database at the start: S was not refused');
+    check(r.notices.some((text) => /storage could not be read \(VersionError/.test(text)),
+          `a newer database at the start: the page gave no reason: ${r.notices.join(' | ')}`);
+    const saved = await savedTable(browser);
+    check(saved && rowsOf(saved)[0].name === 'STORED', 'a newer database at the start: the stored table changed');
+    await closeBrowser();
+}
+
 // ---- an earlier build's database ---------------------------------------------------
 {
     const browser = await openBrowser();
