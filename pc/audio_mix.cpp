@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -47,6 +49,27 @@ struct Mix {
 Mix mix;
 SoundLog sound_log;
 
+// Rendering on the sound device's thread: the backend registers its device
+// (and how to stop its thread); between audio_reset and audio_finish that
+// thread then owns the render (the mix above, the chip's synthesiser, the
+// speaker's wave) and the machine's thread only appends to the log and says
+// up to which moment the log is complete. What the device's thread renders
+// for --audio-out comes back through the capture ring, written to the file
+// at each retrace.
+constexpr size_t CAPTURE_RING_SAMPLES = size_t{1} << 17;  // 2.6 s
+// A full log waits this long at most for the device's thread to take from it.
+constexpr uint64_t FULL_LOG_WAIT_MS = 250;
+
+struct DeviceRender {
+    void (*stop)() = nullptr;  // registered: the device renders
+    std::atomic<bool> active{false};
+    std::atomic<uint64_t> complete_us{0};  // every change before this moment is in the log
+    std::array<int16_t, CAPTURE_RING_SAMPLES> capture{};
+    std::atomic<uint64_t> captured{0};  // the device thread's
+    std::atomic<uint64_t> written{0};   // the machine thread's
+};
+DeviceRender device;
+
 uint64_t samples_at(uint64_t t_us)
 {
     return t_us * AUDIO_RATE_HZ / US_PER_SECOND;
@@ -64,18 +87,55 @@ void flush_pending()
     mix.pending_count = 0;
 }
 
-void render_chunk(size_t count)
+// The next `count` samples of the mix (at most a chunk) into out.
+void render_into(int16_t* out, size_t count)
 {
-    if (mix.pending_count + count > mix.pending.size())
-        flush_pending();
-    int16_t* out = mix.pending.data() + mix.pending_count;
     sources.chip_render(out, count);
     mix.card_output.run(out, count);
     for (size_t i = 0; i < count; ++i)
         out[i] = audio_chip_gain(out[i]);
     sources.speaker_add(out, mix.rendered_samples, count);
-    mix.pending_count += count;
     mix.rendered_samples += count;
+}
+
+void render_chunk(size_t count)
+{
+    if (mix.pending_count + count > mix.pending.size())
+        flush_pending();
+    render_into(mix.pending.data() + mix.pending_count, count);
+    mix.pending_count += count;
+}
+
+// The machine's thread: what the device's thread rendered for the file.
+void write_captured()
+{
+    const uint64_t captured = device.captured.load(std::memory_order_acquire);
+    uint64_t written = device.written.load(std::memory_order_relaxed);
+    while (written < captured) {
+        const size_t at = written % CAPTURE_RING_SAMPLES;
+        const auto n = static_cast<size_t>(std::min<uint64_t>(captured - written, CAPTURE_RING_SAMPLES - at));
+        wav_append(device.capture.data() + at, n);
+        written += n;
+    }
+    device.written.store(written, std::memory_order_release);
+}
+
+bool device_renders()
+{
+    return device.active.load(std::memory_order_relaxed);
+}
+
+// Gives the render back to the machine's thread: the device's thread never
+// renders again once the backend's stop has returned.
+void take_back_from_device()
+{
+    if (!device_renders())
+        return;
+    device.active.store(false, std::memory_order_release);
+    if (device.stop)
+        device.stop();
+    if (mix.capturing)
+        write_captured();
 }
 
 bool listened_to()
@@ -126,6 +186,7 @@ void audio_set_sources(const AudioSources& given)
 
 bool audio_reset(bool plays, const char* wav_path)
 {
+    take_back_from_device();
     for (const SoundEvent* event = sound_log_peek(sound_log); event; event = sound_log_peek(sound_log)) {
         hear(*event);
         sound_log_pop(sound_log);
@@ -142,6 +203,12 @@ bool audio_reset(bool plays, const char* wav_path)
         mix.capturing = true;
         std::snprintf(mix.capture_path.data(), mix.capture_path.size(), "%s", wav_path);
     }
+    if (plays && device.stop) {
+        device.complete_us.store(machine_now(), std::memory_order_relaxed);
+        device.captured.store(0, std::memory_order_relaxed);
+        device.written.store(0, std::memory_order_relaxed);
+        device.active.store(true, std::memory_order_release);
+    }
     return true;
 }
 
@@ -151,48 +218,106 @@ void audio_log(const SoundEvent& event)
         hear(event);
         return;
     }
-    // A full log is rendered up to this change's moment, where a piece of
-    // the render ends anyway: the pieces stay those of any other run.
-    if (!sound_log_push(sound_log, event)) {
+    if (sound_log_push(sound_log, event))
+        return;
+    if (!device_renders()) {
         render_log_to(event.at_us);
         sound_log_push(sound_log, event);
+        return;
     }
+    // The device's thread takes from the log at each pull; one that stopped
+    // pulling gets the render back (its sound is lost, the file's is not).
+    device.complete_us.store(event.at_us, std::memory_order_release);
+    for (uint64_t waited_ms = 0; waited_ms < FULL_LOG_WAIT_MS; ++waited_ms) {
+        const timespec one_ms{0, 1000000};
+        nanosleep(&one_ms, nullptr);
+        if (sound_log_push(sound_log, event))
+            return;
+    }
+    take_back_from_device();
+    render_log_to(event.at_us);
+    sound_log_push(sound_log, event);
 }
 
 void audio_render_to(uint64_t t_us)
 {
-    if (listened_to())
-        render_log_to(t_us);
+    if (!listened_to())
+        return;
+    if (device_renders()) {
+        if (t_us > device.complete_us.load(std::memory_order_relaxed))
+            device.complete_us.store(t_us, std::memory_order_release);
+        return;
+    }
+    render_log_to(t_us);
 }
 
-void audio_flush()
+void audio_render_on_device(void (*stop)())
 {
-    flush_pending();
+    if (!stop)
+        take_back_from_device();
+    device.stop = stop;
 }
 
-uint64_t audio_rendered_samples()
+size_t audio_device_render(int16_t* out, size_t count)
+{
+    if (!device.active.load(std::memory_order_acquire))
+        return 0;
+    const uint64_t limit = samples_at(device.complete_us.load(std::memory_order_acquire));
+    if (mix.capturing) {
+        const uint64_t room = CAPTURE_RING_SAMPLES - (device.captured.load(std::memory_order_relaxed) -
+                                                      device.written.load(std::memory_order_acquire));
+        count = static_cast<size_t>(std::min<uint64_t>(count, room));
+    }
+    size_t done = 0;
+    while (done < count && mix.rendered_samples < limit) {
+        const SoundEvent* event = sound_log_peek(sound_log);
+        if (event && samples_at(event->at_us) <= mix.rendered_samples) {
+            hear(*event);
+            sound_log_pop(sound_log);
+            continue;
+        }
+        uint64_t end = std::min(limit, mix.rendered_samples + (count - done));
+        if (event)
+            end = std::min(end, samples_at(event->at_us));
+        const auto n = static_cast<size_t>(std::min<uint64_t>(end - mix.rendered_samples, CHUNK_SAMPLES));
+        render_into(out + done, n);
+        done += n;
+    }
+    if (mix.capturing) {
+        uint64_t captured = device.captured.load(std::memory_order_relaxed);
+        for (size_t i = 0; i < done; ++i)
+            device.capture[(captured + i) % CAPTURE_RING_SAMPLES] = out[i];
+        device.captured.store(captured + done, std::memory_order_release);
+    }
+    return done;
+}
+
+uint64_t audio_device_rendered_samples()
 {
     return mix.rendered_samples;
 }
 
-uint64_t audio_pending_samples()
+uint64_t audio_device_complete_us()
 {
-    return mix.pending_count;
+    return device.complete_us.load(std::memory_order_acquire);
 }
 
-uint64_t audio_samples_moment_us(uint64_t samples)
+void audio_flush()
 {
-    return (samples * US_PER_SECOND + AUDIO_RATE_HZ - 1) / AUDIO_RATE_HZ;
-}
-
-void audio_render_ahead(uint64_t t_us)
-{
-    audio_render_to(t_us);
+    if (device_renders()) {
+        if (mix.capturing)
+            write_captured();
+        return;
+    }
     flush_pending();
 }
 
 void audio_finish()
 {
+    if (device_renders()) {
+        take_back_from_device();
+        mix.backend_plays = false;  // what is left goes to the file only
+    }
     audio_render_to(machine_now());
     flush_pending();
     if (mix.capturing) {

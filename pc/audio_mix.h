@@ -39,13 +39,21 @@ void audio_log(const SoundEvent& event);
 bool audio_reset(bool backend_plays, const char* wav_path);  // false: WAV could not be opened
 void audio_render_to(uint64_t t_us);
 void audio_flush();  // hands what was rendered to the sinks (at each retrace)
-// Samples rendered since power-on (handed to the sinks or waiting for the next flush).
-uint64_t audio_rendered_samples();
-uint64_t audio_pending_samples();
-// The first moment whose audio_render_to renders `samples` samples since power-on.
-uint64_t audio_samples_moment_us(uint64_t samples);
-// Renders up to t_us and hands it over now: for a backend whose machine
-// idles until a moment at or after t_us, before which nothing audible can
-// change (the samples are those a later render would give).
-void audio_render_ahead(uint64_t t_us);
 void audio_finish();  // flushes and closes the WAV capture
+
+// ---- rendered on the sound device's thread ----------------------------------------
+// A backend whose device renders the mix on its own thread registers it
+// (nullptr: none), with how to stop that thread for good: after stop()
+// returns it renders nothing more. Between audio_reset and audio_finish the
+// device's thread then owns the render: audio_render_to on the machine's
+// thread only says that the log is complete up to that moment, and the
+// device's thread renders from the log; the samples are those of a render on
+// the machine's thread, to the sample (--audio-out gets them too).
+void audio_render_on_device(void (*stop)());
+// The device's thread: renders at most `count` samples into out, no further
+// than the log is complete; returns how many.
+size_t audio_device_render(int16_t* out, size_t count);
+// The device's thread: samples rendered since power-on.
+uint64_t audio_device_rendered_samples();
+// Every change before this moment is in the log.
+uint64_t audio_device_complete_us();

@@ -67,7 +67,7 @@ constexpr std::array<Section, 4> ANTI_ALIAS{{
 // The cone: y += k (x - y) at the mix's rate, k = 1 - exp(-2 pi 7000 / 49716).
 constexpr double CONE_COEFFICIENT = 0.5871499692213308;
 // Silent, the filters' states decay towards zero; below these (a hundredth
-// of the smallest step of a sample) they are zero, and a silent chunk is
+// of the smallest step of a sample) they are zero, and the rest of a silent chunk is
 // passed over.
 constexpr double SETTLED_LEVEL = 0.01;
 
@@ -186,11 +186,13 @@ void speaker_hear(const SoundEvent& event)
 void speaker_mix(int16_t* out, uint64_t first_sample, size_t count)
 {
     const bool on = sounding();
-    if (!on && settled()) {
-        speaker = Speaker{speaker.gate, speaker.divisor, speaker.wave_origin_clock};
-        return;
-    }
     for (size_t i = 0; i < count; ++i) {
+        // Settled at a sample, not at a piece's start: the output does not
+        // depend on the pieces the mix is rendered in.
+        if (!on && settled()) {
+            speaker = Speaker{speaker.gate, speaker.divisor, speaker.wave_origin_clock};
+            return;
+        }
         const uint64_t first_sub_sample = (first_sample + i) * OVERSAMPLING;
         double level = 0.0;
         for (uint64_t k = 0; k < OVERSAMPLING; ++k)

@@ -1,26 +1,28 @@
-// The window's audio: the machine's mix goes, resampled by the pacing
-// (pc/window/audio_pace.h), into a ring of our own, and SDL's audio thread
-// takes the device's buffers from it in its callback. After each pull the
-// callback counts it and wakes the backend through an eventfd, which the
-// backend's wait watches beside the display connection: the backend then
-// fills the ring again and sleeps until the next pull.
+// The window's audio: the mix is rendered where it is heard, on SDL's audio
+// thread, from the machine's log of what is heard (pc/sound_log.h), a fixed
+// latency behind the machine's moment on the wall clock. The machine's
+// thread never waits for the device and never runs ahead for it: it only
+// appends to the log and says how far the log is complete
+// (audio_render_on_device in pc/audio_mix.h).
 //
-// The ring never holds more than its fill (audio_pace_fill_samples: a device
-// buffer and AUDIO_FILL_MARGIN_SAMPLES). A chunk that finds no room waits for
-// the next pull (code that polls ports in a loop runs the machine ahead
-// without waiting: the device's pace holds it back); what still does not fit
-// after a long wait (a device that stopped) is dropped. A pull that finds
-// less than a buffer plays what there is and then silence, and is counted.
+// At each pull the callback renders the machine's samples that belong to
+// the device's next buffer: those from AUDIO_LATENCY_US before the wall
+// clock's virtual moment on. The device plays at its own clock, which never
+// quite agrees with ours (SDL's dummy device is some 0.3 % slow), so the
+// samples are resampled on their way out (pc/window/audio_pace.h), at a
+// ratio steered to keep them at that latency. Far off it (the start, a
+// stall, a new anchor), the callback plays silence until the wall comes to
+// the samples, or renders past what is too late to be heard. A pull that
+// finds the log not complete far enough plays what there is and then
+// silence, and is counted.
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "pc/audio_mix.h"
 #include "pc/machine.h"
@@ -31,136 +33,127 @@
 
 namespace {
 
-constexpr size_t RING_SAMPLES = 8192;  // a power of two, above any fill
-constexpr size_t RING_MASK = RING_SAMPLES - 1;
-// The core hands over at most 4096 samples at a time; the ratio adds at most 6 %.
-constexpr size_t RESAMPLED_CHUNK_SAMPLES = 4096 * 17 / 16;
-// A fill may come out this much past its level (the resampler's rounding).
-constexpr uint64_t FILL_ROUNDING_SAMPLES = 4;
-// A chunk waits at most this long for room before what does not fit is dropped.
-constexpr uint64_t MAX_ROOM_WAIT_US = 100000;
+// Machine samples rendered and resampled at a time.
+constexpr size_t RENDER_STEP_SAMPLES = 256;
+// The resampler makes at most 6 % more of a step, and a sample of carry.
+constexpr size_t RESAMPLED_STEP_SAMPLES = RENDER_STEP_SAMPLES * 17 / 16 + 2;
+constexpr size_t FIFO_SAMPLES = AUDIO_DEVICE_SAMPLES + RESAMPLED_STEP_SAMPLES;
+// Further than this from the latency (the start, a stall, a new anchor),
+// the callback waits in silence or renders past what is late, instead of
+// steering.
+constexpr int64_t ALIGN_US = 5000;
+// The most a pull renders only to throw away (a stall's lost time).
+constexpr uint64_t MOST_SKIPPED_SAMPLES = AUDIO_RATE_HZ / 4;
 
-// The state SDL's audio thread shares: the ring's two positions (each
-// written by one side only) and what the callback reports.
+// What the machine's thread tells the callback.
 struct Shared {
-    std::array<int16_t, RING_SAMPLES> ring{};
-    std::atomic<uint64_t> written{0};  // samples put in, since the device opened (the backend's)
-    std::atomic<uint64_t> read{0};     // samples taken out (the callback's)
+    std::atomic<bool> anchored{false};
+    std::atomic<int64_t> virtual_minus_wall_us{0};
     std::atomic<uint64_t> pulls{0};
-    std::atomic<uint64_t> short_pulls{0};   // pulls that found less than a buffer, once audio had begun
-    std::atomic<uint64_t> least_left{UINT64_MAX};  // the least depth a pull left, once audio had begun
-    std::atomic<uint64_t> last_pull_wall_us{0};
-    int wake_fd = -1;
+    std::atomic<uint64_t> short_pulls{0};  // pulls that found the log incomplete, once audio had begun
+    std::atomic<int64_t> least_margin_us{INT64_MAX};  // the least the log reached past a pull's last sample
+    std::atomic<int64_t> most_latency_us{0};
 };
 Shared shared;
 
+// The callback's own.
+struct Device {
+    std::array<int16_t, FIFO_SAMPLES> fifo{};  // resampled, not yet played
+    size_t fifo_count = 0;
+    std::array<int16_t, RENDER_STEP_SAMPLES> step{};
+    bool begun = false;
+};
+Device device;
+
 struct Audio {
     SDL_AudioDeviceID device = 0;
-    uint64_t stalled_at_pulls = UINT64_MAX;  // the pull count at which the device was found stopped
-    uint64_t pulls_seen = 0;
-    uint64_t most_depth = 0;  // the most the ring held after a chunk went in
-    std::array<int16_t, RESAMPLED_CHUNK_SAMPLES> resampled{};
 };
 Audio audio;
 
-uint64_t samples_us(uint64_t samples)
+int64_t samples_us(uint64_t samples)
 {
-    return samples * US_PER_SECOND / AUDIO_RATE_HZ;
+    return static_cast<int64_t>(samples * US_PER_SECOND / AUDIO_RATE_HZ);
 }
 
-uint64_t depth_now()
+// Renders and resamples into the fifo until it holds `wanted` samples or
+// the log ends; false when it ended first.
+bool fill_fifo(size_t wanted)
 {
-    return shared.written.load(std::memory_order_acquire) - shared.read.load(std::memory_order_acquire);
+    while (device.fifo_count < wanted) {
+        const size_t got = audio_device_render(device.step.data(), device.step.size());
+        if (got == 0)
+            return false;
+        device.fifo_count += audio_pace_resample(device.step.data(), got, device.fifo.data() + device.fifo_count,
+                                                 device.fifo.size() - device.fifo_count);
+    }
+    return true;
 }
 
-// SDL's audio thread: one device buffer out of the ring.
+// Renders and throws away the machine's samples up to `samples` (at most
+// MOST_SKIPPED_SAMPLES of them): they are too late to be heard.
+void skip_to(uint64_t samples)
+{
+    device.fifo_count = 0;
+    uint64_t left = std::min<uint64_t>(samples - std::min(samples, audio_device_rendered_samples()), MOST_SKIPPED_SAMPLES);
+    while (left > 0) {
+        const size_t got =
+            audio_device_render(device.step.data(), static_cast<size_t>(std::min<uint64_t>(left, device.step.size())));
+        if (got == 0)
+            return;
+        left -= got;
+    }
+}
+
+// SDL's audio thread: one device buffer.
 void SDLCALL pull(void*, Uint8* stream, int length)
 {
     auto* out = reinterpret_cast<int16_t*>(stream);
-    const auto wanted = static_cast<uint64_t>(length) / sizeof(int16_t);
-    const uint64_t read = shared.read.load(std::memory_order_relaxed);
-    const uint64_t written = shared.written.load(std::memory_order_acquire);
-    const uint64_t taken = std::min(wanted, written - read);
-    for (uint64_t i = 0; i < taken; ++i)
-        out[i] = shared.ring[(read + i) & RING_MASK];
-    // The mix settles at 0 (the card's output filter): silence is 0.
-    std::fill(out + taken, out + wanted, int16_t{0});
-    shared.read.store(read + taken, std::memory_order_release);
-    if (written > 0) {
-        if (taken < wanted)
-            shared.short_pulls.fetch_add(1, std::memory_order_relaxed);
-        const uint64_t left = written - read - taken;
-        if (left < shared.least_left.load(std::memory_order_relaxed))
-            shared.least_left.store(left, std::memory_order_relaxed);
-    }
-    shared.last_pull_wall_us.store(window_wall_us(), std::memory_order_relaxed);
+    const auto wanted = std::min(static_cast<size_t>(length) / sizeof(int16_t), size_t{AUDIO_DEVICE_SAMPLES});
     shared.pulls.fetch_add(1, std::memory_order_release);
-    if (shared.wake_fd >= 0) {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t sent = ::write(shared.wake_fd, &one, sizeof one);
-    }
-}
-
-// Empties the eventfd before a wait on it, so that an old pull's signal does
-// not end the wait; true when the device has pulled since it had pulled
-// `pulls` buffers (the count decides: that pull's signal may be gone).
-bool clear_wake(uint64_t pulls)
-{
-    uint64_t signals = 0;
-    while (::read(shared.wake_fd, &signals, sizeof signals) < 0 && errno == EINTR) {
-    }
-    return shared.pulls.load(std::memory_order_acquire) != pulls;
-}
-
-// Waits until the device has pulled more than `pulls` buffers (at most timeout_ms).
-void wait_for_pull(uint64_t pulls, int timeout_ms)
-{
-    if (clear_wake(pulls))
-        return;
-    pollfd wake{shared.wake_fd, POLLIN, 0};
-    ::poll(&wake, 1, timeout_ms);
-}
-
-// Puts samples into the ring, waiting for pulls while it is full.
-void put(const int16_t* samples, size_t count)
-{
-    const uint64_t wait_from = window_wall_us();
-    while (count > 0) {
-        const uint64_t pulls = shared.pulls.load(std::memory_order_acquire);
-        const uint64_t depth = depth_now();
-        const uint64_t ceiling = audio_pace_fill_samples() + FILL_ROUNDING_SAMPLES;
-        const uint64_t room = depth < ceiling ? ceiling - depth : 0;
-        if (room == 0) {
-            // A device that has stopped taking (it waited once in vain, and
-            // has not pulled since) makes nothing wait: the rest is dropped.
-            if (pulls == audio.stalled_at_pulls || shared.wake_fd < 0)
-                return;
-            if (window_wall_us() - wait_from >= MAX_ROOM_WAIT_US) {
-                audio.stalled_at_pulls = pulls;
-                return;
-            }
-            // A frame kept for its moment is shown meanwhile, at that moment.
-            uint64_t timeout_us = samples_us(AUDIO_DEVICE_SAMPLES) + US_PER_MS;
-            const uint64_t wall = window_wall_us();
-            const uint64_t next_frame_us = window_frame_queue_show_due(wall);
-            if (next_frame_us != 0)
-                timeout_us = std::min(timeout_us, next_frame_us > wall ? next_frame_us - wall : 0);
-            wait_for_pull(pulls, static_cast<int>((timeout_us + US_PER_MS - 1) / US_PER_MS));
-            continue;
+    size_t played = 0;
+    const int64_t heard_us = static_cast<int64_t>(window_wall_us()) +
+                             shared.virtual_minus_wall_us.load(std::memory_order_acquire) - AUDIO_LATENCY_US;
+    if (shared.anchored.load(std::memory_order_acquire) && heard_us > 0) {
+        // The machine's moment of the next sample played: the fifo's first.
+        const int64_t next_us = samples_us(audio_device_rendered_samples()) -
+                                static_cast<int64_t>(static_cast<double>(samples_us(device.fifo_count)) / audio_pace_ratio());
+        int64_t early_us = next_us - heard_us;
+        if (early_us < -ALIGN_US) {
+            skip_to(static_cast<uint64_t>(heard_us) * AUDIO_RATE_HZ / US_PER_SECOND);
+            early_us = 0;
+        } else if (early_us > ALIGN_US) {
+            played = std::min(wanted, static_cast<size_t>(static_cast<uint64_t>(early_us) * AUDIO_RATE_HZ / US_PER_SECOND));
+            std::fill(out, out + played, int16_t{0});
+            early_us = 0;
         }
-        const auto n = static_cast<size_t>(std::min<uint64_t>(room, count));
-        const uint64_t written = shared.written.load(std::memory_order_relaxed);
-        for (size_t i = 0; i < n; ++i)
-            shared.ring[(written + i) & RING_MASK] = samples[i];
-        shared.written.store(written + n, std::memory_order_release);
-        samples += n;
-        count -= n;
+        audio_pace_steer(early_us);
+        const bool whole = fill_fifo(wanted - played);
+        const size_t taken = std::min(device.fifo_count, wanted - played);
+        std::memcpy(out + played, device.fifo.data(), taken * sizeof(int16_t));
+        played += taken;
+        device.fifo_count -= taken;
+        std::memmove(device.fifo.data(), device.fifo.data() + taken, device.fifo_count * sizeof(int16_t));
+        if (device.begun && !whole)
+            shared.short_pulls.fetch_add(1, std::memory_order_relaxed);
+        device.begun = device.begun || taken > 0;
+        const int64_t margin_us =
+            static_cast<int64_t>(audio_device_complete_us()) - samples_us(audio_device_rendered_samples());
+        if (device.begun && margin_us < shared.least_margin_us.load(std::memory_order_relaxed))
+            shared.least_margin_us.store(margin_us, std::memory_order_relaxed);
+        const int64_t latency_us = AUDIO_LATENCY_US - early_us;
+        if (device.begun && latency_us > shared.most_latency_us.load(std::memory_order_relaxed))
+            shared.most_latency_us.store(latency_us, std::memory_order_relaxed);
     }
+    // The mix settles at 0 (the card's output filter): silence is 0.
+    std::fill(out + played, reinterpret_cast<int16_t*>(stream + length), int16_t{0});
 }
 
-}  // namespace
-
-namespace {
+// The mix's way of taking the render back: no callback runs after this.
+void stop_rendering()
+{
+    if (audio.device)
+        SDL_PauseAudioDevice(audio.device, 1);
+}
 
 // stderr goes to /dev/null until restore_stderr; the descriptor to restore
 // (-1: nothing was changed).
@@ -194,12 +187,13 @@ void restore_stderr(int saved)
 void window_audio_open()
 {
     audio = Audio{};
-    shared.written.store(0);
-    shared.read.store(0);
+    device.fifo_count = 0;
+    device.begun = false;
+    shared.anchored.store(false);
     shared.pulls.store(0);
     shared.short_pulls.store(0);
-    shared.least_left.store(UINT64_MAX);
-    shared.last_pull_wall_us.store(0);
+    shared.least_margin_us.store(INT64_MAX);
+    shared.most_latency_us.store(0);
     // No changes allowed below: the device pulls buffers of the size asked for.
     audio_pace_reset(AUDIO_DEVICE_SAMPLES);
     // The sound libraries behind SDL tell every device they cannot find on
@@ -221,18 +215,18 @@ void window_audio_open()
         std::fprintf(stderr, "dorvane: no sound device: playing silent\n");
         return;
     }
-    shared.wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    audio_render_on_device(stop_rendering);
     SDL_PauseAudioDevice(audio.device, 0);
 }
 
+// The render goes back to the machine's thread first (the window may close
+// while the game still runs its way out, for the --audio-out file).
 void window_audio_close()
 {
+    audio_render_on_device(nullptr);
     if (audio.device)
         SDL_CloseAudioDevice(audio.device);
     audio.device = 0;
-    if (shared.wake_fd >= 0)
-        ::close(shared.wake_fd);
-    shared.wake_fd = -1;
 }
 
 bool window_audio_playing()
@@ -240,62 +234,37 @@ bool window_audio_playing()
     return audio.device != 0;
 }
 
-void window_audio(const int16_t* samples, size_t count)
+void window_audio(const int16_t*, size_t)
 {
-    if (window_closing() || !audio.device || count == 0)
-        return;
-    const size_t resampled = audio_pace_resample(samples, count, audio.resampled.data(), audio.resampled.size());
-    put(audio.resampled.data(), resampled);
-    audio.most_depth = std::max(audio.most_depth, depth_now());
+    // The mix is rendered on the device's thread: nothing comes this way.
 }
 
-int window_audio_wake_fd()
+void window_audio_anchor(int64_t virtual_minus_wall_us)
 {
-    return audio.device ? shared.wake_fd : -1;
-}
-
-bool window_audio_take_pulls()
-{
-    if (!audio.device)
-        return false;
-    const uint64_t pulls = shared.pulls.load(std::memory_order_acquire);
-    const bool news = pulls != audio.pulls_seen;
-    audio.pulls_seen = pulls;
-    return news;
-}
-
-bool window_audio_clear_wake()
-{
-    return !audio.device || shared.wake_fd < 0 || !clear_wake(audio.pulls_seen);
-}
-
-uint32_t window_audio_depth_samples()
-{
-    return audio.device ? static_cast<uint32_t>(depth_now()) : 0;
-}
-
-uint64_t window_audio_next_pull_wall_us()
-{
-    return shared.last_pull_wall_us.load(std::memory_order_relaxed) + samples_us(AUDIO_DEVICE_SAMPLES);
+    shared.virtual_minus_wall_us.store(virtual_minus_wall_us, std::memory_order_release);
+    shared.anchored.store(true, std::memory_order_release);
 }
 
 void window_audio_trace()
 {
     if (!audio.device || !window_trace_enabled())
         return;
-    const uint64_t least = shared.least_left.load();
-    window_trace_audio(least == UINT64_MAX ? 0 : samples_us(least), samples_us(audio.most_depth),
-                       shared.pulls.load(), shared.short_pulls.load());
-}
-
-uint32_t sdl_audio_queued_ms()
-{
-    if (!audio.device)
-        return 0;
-    return static_cast<uint32_t>(depth_now() * 1000 / AUDIO_RATE_HZ);
+    const int64_t least = shared.least_margin_us.load();
+    window_trace_audio(least == INT64_MAX ? 0 : static_cast<uint64_t>(std::max<int64_t>(least, 0)),
+                       static_cast<uint64_t>(shared.most_latency_us.load()), shared.pulls.load(), shared.short_pulls.load());
 }
 
 uint64_t sdl_audio_pulls()
 {
     return shared.pulls.load(std::memory_order_acquire);
+}
+
+bool sdl_audio_device_open()
+{
+    return audio.device != 0;
+}
+
+uint64_t sdl_audio_short_pulls()
+{
+    return shared.short_pulls.load(std::memory_order_acquire);
 }

@@ -1,7 +1,7 @@
-// The pacing's steering: a proportional and integral control of the
-// resampling ratio on the machine's smoothed lead over the wall clock, taken
-// at each fill of the ring (once per pull of the device). The lead changes
-// by a buffer's time times the ratio's error at each pull, so the gains below
+// The steering: a proportional and integral control of the resampling
+// ratio on how early the samples come against their latency, smoothed, taken
+// at each pull of the device. That changes by a buffer's time times the
+// ratio's error at each pull, so the gains below
 // make the loop critically damped with a time constant of some 40 pulls
 // (1.5 s): a device a few per cent off is followed within seconds, and the
 // jitter of a wake-up (a millisecond) moves the pitch by a few cents at most.
@@ -15,13 +15,11 @@
 
 namespace {
 
-// Per microsecond of lead error, times the lead's change per pull for a
+// Per microsecond of error, times the error's change per pull for a
 // ratio 1.0 off (a buffer's time): of ratio now, and of ratio summed up per pull.
 constexpr double GAIN_PROPORTIONAL = 0.05;
 constexpr double GAIN_INTEGRAL = 0.000625;
-// The lead aimed at is a buffer's time and this.
-constexpr double LEAD_MARGIN_US = 1800.0;
-// The smoothed lead follows each new one by this share.
+// The smoothed figure follows each new one by this share.
 constexpr double SMOOTHING = 1.0 / 4.0;
 // The ratio stays within this of 1.0 (a pitch change of the same share; only
 // a device as far off as the dummy needs more than a small part of it).
@@ -36,10 +34,9 @@ constexpr int64_t WEIGHT_ONE = int64_t{1} << WEIGHT_BITS;
 constexpr uint64_t WEIGHT_MASK = WEIGHT_ONE - 1;
 
 struct Pace {
-    uint32_t fill_samples = AUDIO_DEVICE_SAMPLES + AUDIO_FILL_MARGIN_SAMPLES;
     double buffer_us = AUDIO_DEVICE_SAMPLES * 1e6 / AUDIO_RATE_HZ;
-    bool have_lead = false;
-    double smoothed_lead_us = 0.0;
+    bool have_early = false;
+    double smoothed_early_us = 0.0;
     double integral = 0.0;
     double ratio = 1.0;
     uint64_t step = POSITION_ONE;  // machine samples per device sample, in fixed point
@@ -55,49 +52,28 @@ Pace pace;
 void audio_pace_reset(uint32_t device_samples)
 {
     pace = Pace{};
-    pace.fill_samples = device_samples + AUDIO_FILL_MARGIN_SAMPLES;
     pace.buffer_us = device_samples * 1e6 / AUDIO_RATE_HZ;
 }
 
-uint32_t audio_pace_fill_samples()
+void audio_pace_steer(int64_t early_us)
 {
-    return pace.fill_samples;
-}
-
-void audio_pace_steer(int64_t lead_us)
-{
-    const auto lead = static_cast<double>(lead_us);
-    if (!pace.have_lead) {
-        pace.smoothed_lead_us = lead;
-        pace.have_lead = true;
+    const auto early = static_cast<double>(early_us);
+    if (!pace.have_early) {
+        pace.smoothed_early_us = early;
+        pace.have_early = true;
     }
-    pace.smoothed_lead_us += (lead - pace.smoothed_lead_us) * SMOOTHING;
-    const double error =
-        (pace.smoothed_lead_us - static_cast<double>(audio_pace_lead_target_us())) / pace.buffer_us;
+    pace.smoothed_early_us += (early - pace.smoothed_early_us) * SMOOTHING;
+    const double error = pace.smoothed_early_us / pace.buffer_us;
     pace.integral = std::clamp(pace.integral + error * GAIN_INTEGRAL, -MAX_CHANGE, MAX_CHANGE);
-    // Ahead of the target: each pull must take the machine less far, so each
+    // Early: each pull must take the machine's samples less far, so each
     // machine sample makes more of the device's.
     pace.ratio = 1.0 + std::clamp(error * GAIN_PROPORTIONAL + pace.integral, -MAX_CHANGE, MAX_CHANGE);
     pace.step = static_cast<uint64_t>(std::llround(static_cast<double>(POSITION_ONE) / pace.ratio));
 }
 
-int64_t audio_pace_lead_target_us()
-{
-    return static_cast<int64_t>(pace.buffer_us + LEAD_MARGIN_US);
-}
-
 double audio_pace_ratio()
 {
     return pace.ratio;
-}
-
-uint32_t audio_pace_samples_to_fill(uint32_t depth_samples)
-{
-    if (depth_samples >= pace.fill_samples)
-        return 0;
-    // Rounded down: the resampler's carry may add a sample, and the ring
-    // takes no more than its fill.
-    return static_cast<uint32_t>(static_cast<double>(pace.fill_samples - depth_samples) / pace.ratio);
 }
 
 size_t audio_pace_resample(const int16_t* in, size_t count, int16_t* out, size_t out_capacity)

@@ -5,13 +5,15 @@
 // apart where that wait would spin), so a waiting game costs next to no
 // processor time.
 //
-// With audio, the sound device sets the pace: after each pull of a device
-// buffer the machine runs until the ring holds the next buffer and a little
-// more (pc/window/audio_pace.h), the last of it rendered ahead, and the
-// backend sleeps until the next pull, host input, or the wall moment of a
-// frame that changed. A screen that changes nothing costs two wake-ups per
-// device buffer (the device's thread and ours), whatever the retraces and
-// timer ticks in between. Without audio it sleeps until the next retrace.
+// The machine runs on the wall clock and never ahead of it: the backend
+// sleeps until the next retrace's wall moment (or the game's deadline, when
+// that is later) or host input, and on waking hands out the deadlines
+// before it at once (nothing the machine does between two retraces is seen
+// before the second). Input thus reaches the game at the machine's next
+// moment after it arrives, and a changed frame is shown at its own retrace.
+// The sound is rendered on SDL's audio thread from the machine's log
+// (pc/window/audio_out.cpp), a fixed latency behind: the machine never waits
+// for the device, and the device's pulls never wake this thread.
 //
 // Host input is translated the moment SDL reports it (also while waiting)
 // into the host's input policy (pc/input_policy.h), and handed to the core only in
@@ -23,7 +25,6 @@
 #include "pc/input_policy.h"
 #include "pc/wall_clock.h"
 #include "pc/machine.h"
-#include "pc/window/audio_pace.h"
 #include "pc/window/sdl_backend.h"
 #include "pc/window/display_wait.h"
 #include "pc/window/window.h"
@@ -48,9 +49,6 @@ constexpr uint64_t DISPLAY_CHECK_PERIOD_US = 1000;
 // (pc/window/display_wait.h) and lets SDL pump only when the display has sent
 // something, and every SDL_PUMP_PERIOD_MS.
 constexpr uint64_t SDL_PUMP_PERIOD_US = SDL_PUMP_PERIOD_MS * 1000;
-// With audio, a device that stops pulling leaves the machine this far behind
-// the wall clock at most (it then follows the wall, waking at its deadlines).
-constexpr uint64_t UNPACED_FALLBACK_US = 10000;
 
 // Virtual time against the wall clock, and the looks at the display.
 struct Waiting {
@@ -58,7 +56,6 @@ struct Waiting {
     WallClock clock;  // virtual time against SDL's performance counter
     uint64_t display_checked_us = 0;  // wall clock of the last look at the display's events
     uint64_t sdl_pumped_us = 0;       // wall clock of the last SDL_PumpEvents
-    bool pulled_since_fill = false;   // the audio device pulled a buffer since the ring was last filled
     bool closing = false;             // the window was closed (see begin_closing)
 };
 Waiting waiting;
@@ -145,56 +142,18 @@ void pump_sdl(uint64_t wall)
     waiting.sdl_pumped_us = waiting.display_checked_us = wall;
 }
 
-// One look at the X connection (waiting at most timeout_ms for it, or for
-// the audio device's next pull), and a pump when it has news or SDL's own
-// period is over.
+// One look at the X connection (waiting at most timeout_ms for it), and a
+// pump when it has news or SDL's own period is over.
 void look_at_display(int timeout_ms)
 {
-    const bool news = display_wait_for_input(timeout_ms, window_audio_wake_fd());
+    const bool news = display_wait_for_input(timeout_ms);
     const uint64_t wall = window_wall_us();
     if (news || wall - waiting.sdl_pumped_us >= SDL_PUMP_PERIOD_US)
         pump_sdl(wall);
     waiting.display_checked_us = wall;
 }
 
-// With audio, how far the machine may run before the backend sleeps: until
-// the ring would hold its fill (pc/window/audio_pace.h). (The wait never lets
-// it fall behind the wall clock either; without audio it runs to the next
-// retrace on the wall clock: nothing the machine does between two retraces
-// is seen before the second, so the deadlines before it are handed out at
-// once on waking.)
-uint64_t ring_horizon_us()
-{
-    const auto pending = static_cast<double>(audio_pending_samples()) * audio_pace_ratio();
-    const uint32_t depth = window_audio_depth_samples() + static_cast<uint32_t>(pending);
-    return audio_samples_moment_us(audio_rendered_samples() + audio_pace_samples_to_fill(depth));
-}
-
-// Fills the ring to its fill level, rendering ahead up to horizon_us (the
-// machine idles until after it), and steers the pacing with the lead this
-// gives when the device has pulled since the last fill. A lead far from the
-// pacing's target (the start, when the window's opening kept the machine
-// back; a stall) is not steered away over seconds: the wall clock's anchor
-// moves instead, as after a stall.
-void fill_ring(uint64_t now_us, uint64_t horizon_us, uint64_t wall_us)
-{
-    audio_render_ahead(horizon_us);
-    if (!waiting.pulled_since_fill)
-        return;
-    waiting.pulled_since_fill = false;
-    const int64_t target_us = audio_pace_lead_target_us();
-    const auto reached_us = static_cast<int64_t>(wall_clock_virtual_at(waiting.clock, wall_us));
-    int64_t lead_us = static_cast<int64_t>(horizon_us) - reached_us;
-    if (lead_us < 0 || lead_us > 2 * target_us) {
-        // The wall moment of now_us becomes the one that gives the target.
-        wall_clock_anchor(waiting.clock, now_us, wall_us + now_us + static_cast<uint64_t>(target_us) - horizon_us);
-        lead_us = target_us;
-    }
-    audio_pace_steer(lead_us);
-}
-
-// Sleeps at most timeout_ms for host input (or, with audio, the device's
-// next pull), translating what SDL reports.
+// Sleeps at most timeout_ms for host input, translating what SDL reports.
 void sleep_for_input(int timeout_ms, bool native_wait)
 {
     if (native_wait && !window_controller_open() && display_wait_active()) {
@@ -219,12 +178,11 @@ void sleep_for_input(int timeout_ms, bool native_wait)
 
 // ---- the wait, step by step ------------------------------------------------------
 
-// What a wait is for: where it may end, and how the machine is paced.
+// What a wait is for: where it may end.
 struct WaitPlan {
     uint64_t now_us;
     uint64_t deadline_us;
     uint64_t retrace_us;  // the deadline, or the next retrace when it comes later
-    bool paced;           // the sound device sets the pace
     bool native_wait;     // SDL's event wait (or ours) sleeps on the display
 };
 
@@ -235,58 +193,48 @@ struct WaitLook {
     uint64_t next_frame_wall_us;  // the next waiting frame's wall moment (0: none)
 };
 
-// Reads the wall clock, shows the frames whose moment has come, and notes
-// a pull of the sound device.
-WaitLook look_at_the_clocks(const WaitPlan& plan)
+// Reads the wall clock and shows the frames whose moment has come.
+WaitLook look_at_the_clocks()
 {
     WaitLook look{};
     look.wall_us = window_wall_us();
     look.next_frame_wall_us = window_frame_queue_show_due(look.wall_us);
     look.reached_us = wall_clock_virtual_at(waiting.clock, look.wall_us);
-    if (plan.paced && window_audio_take_pulls())
-        waiting.pulled_since_fill = true;
     return look;
 }
 
-// Input ends the wait where the wall clock is; with audio, not before the
-// end of what was rendered ahead: that is heard already, so input changes
-// nothing before it.
+// Input ends the wait where the wall clock is.
 uint64_t input_moment_us(const WaitPlan& plan, const WaitLook& look)
 {
-    const uint64_t rendered_us = plan.paced ? audio_samples_moment_us(audio_rendered_samples()) : 0;
-    return std::clamp(std::max(look.reached_us, rendered_us), plan.now_us, plan.deadline_us);
+    return std::clamp(look.reached_us, plan.now_us, plan.deadline_us);
 }
 
-// How far the machine may run before the backend sleeps: with audio, to
-// the ring's fill; without, to the wall clock.
-uint64_t horizon_of(const WaitPlan& plan, const WaitLook& look)
+// The machine may run on to the deadline once the wall clock has reached
+// the retrace the deadline falls before.
+bool deadline_reached(const WaitPlan& plan, const WaitLook& look)
 {
-    return plan.paced ? std::max(look.reached_us, ring_horizon_us()) : look.reached_us;
+    return look.reached_us >= plan.retrace_us;
 }
 
-// The machine may run on to the deadline: with audio, the ring's fill lies
-// past it; without, the wall clock has reached the retrace the deadline
-// falls before (nothing between two retraces is seen before the second).
-bool deadline_reached(const WaitPlan& plan, const WaitLook& look, uint64_t horizon_us)
-{
-    return plan.paced ? plan.deadline_us <= horizon_us : look.reached_us >= plan.retrace_us;
-}
-
-// How long to sleep for input. With audio the device's pull ends the sleep;
-// the wall clock only when it stops pulling (then the machine follows the
-// wall a little behind). A frame that waits for its moment ends it too.
+// How long to sleep for input: until the retrace (a frame that waits for
+// its moment ends it sooner).
 uint64_t sleep_length_us(const WaitPlan& plan, const WaitLook& look)
 {
-    const uint64_t wake_us = plan.paced ? plan.deadline_us + UNPACED_FALLBACK_US : plan.retrace_us;
-    uint64_t sleep_us = std::min(wake_us - look.reached_us, MAX_SLEEP_US);
-    const auto until = [&look](uint64_t wall_moment_us) {
-        return wall_moment_us > look.wall_us ? wall_moment_us - look.wall_us : 0;
-    };
-    if (plan.paced && !display_wait_active())
-        sleep_us = std::min(sleep_us, until(window_audio_next_pull_wall_us() + US_PER_MS));
+    uint64_t sleep_us = std::min(plan.retrace_us - look.reached_us, MAX_SLEEP_US);
     if (look.next_frame_wall_us != 0)
-        sleep_us = std::min(sleep_us, until(look.next_frame_wall_us));
+        sleep_us = std::min(sleep_us, look.next_frame_wall_us > look.wall_us ? look.next_frame_wall_us - look.wall_us : 0);
     return sleep_us;
+}
+
+// The sound's side learns how far the log is complete and where the wall
+// clock's anchor is.
+void tell_the_sound(uint64_t now_us)
+{
+    if (!window_audio_playing())
+        return;
+    audio_render_to(now_us);
+    window_audio_anchor(static_cast<int64_t>(waiting.clock.anchor_virtual_us) -
+                        static_cast<int64_t>(waiting.clock.anchor_wall_us));
 }
 
 // Rounded up: waking a little late costs nothing (the next deadline is
@@ -304,23 +252,19 @@ uint64_t wait(uint64_t now_us, uint64_t deadline_us)
         return deadline_us;
     window_update_capture();  // a stage may have begun or ended since the last pump
     wall_clock_anchor_if_needed(waiting.clock, now_us, window_wall_us());
+    tell_the_sound(now_us);
     const WaitPlan plan{now_us, deadline_us, std::max(deadline_us, vga_next_retrace_start_us()),
-                        window_audio_playing(), window_native_event_wait()};
+                        window_native_event_wait()};
     for (;;) {
-        const WaitLook look = look_at_the_clocks(plan);
+        const WaitLook look = look_at_the_clocks();
         if (input_policy_pending() || !input_policy_has_room())
             return input_moment_us(plan, look);
-        const uint64_t horizon_us = horizon_of(plan, look);
-        if (deadline_reached(plan, look, horizon_us)) {
-            wall_clock_drop_lag(waiting.clock, deadline_us, look.wall_us);
+        if (deadline_reached(plan, look)) {
+            if (wall_clock_drop_lag(waiting.clock, deadline_us, look.wall_us))
+                tell_the_sound(now_us);
             return deadline_us;
         }
-        if (plan.paced)
-            fill_ring(now_us, horizon_us, look.wall_us);
-        const uint64_t sleep_us = sleep_length_us(plan, look);
-        if (plan.paced && !window_audio_clear_wake())
-            continue;
-        sleep_for_input(whole_ms(sleep_us), plan.native_wait);
+        sleep_for_input(whole_ms(sleep_length_us(plan, look)), plan.native_wait);
     }
 }
 
@@ -367,13 +311,12 @@ uint64_t window_wall_us()
     return counter / frequency * US_PER_SECOND + counter % frequency * US_PER_SECOND / frequency;
 }
 
-// The machine runs ahead of the wall clock: with audio by up to a device
-// buffer's time (it fills the ring and then sleeps), and code that polls
-// ports in a loop (a counted delay, a stick that does not answer; the OPL's
-// slow register waits of the music's start take some 330 ms) runs the
-// virtual clock ahead without ever waiting. A frame that changed is held
-// back to its wall moment, as the real machine would show it; without audio
-// every retrace is, so that such a span does not come out in a burst.
+// Code that polls ports in a loop (a counted delay, a stick that does not
+// answer; the OPL's slow register waits of the music's start take some
+// 330 ms) runs the virtual clock ahead of the wall without ever waiting. A
+// frame that changed is held back to its wall moment, as the real machine
+// would show it, and so is every retrace, so that such a span does not come
+// out in a burst.
 void window_hold_back()
 {
     const uint64_t hold_us = wall_clock_hold_back_us(waiting.clock, machine_now(), window_wall_us());

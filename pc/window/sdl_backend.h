@@ -16,10 +16,12 @@ struct SDL_Window;
 SDL_Window* sdl_window();
 
 // ---- for tests only ---------------------------------------------------------
-// Milliseconds of audio waiting in the ring the device pulls from (0
-// without an audio device), and the device's pulls so far.
-uint32_t sdl_audio_queued_ms();
+// The audio device's pulls so far, and those that found the machine's log
+// not complete far enough (played partly silent), once the sound had begun.
 uint64_t sdl_audio_pulls();
+uint64_t sdl_audio_short_pulls();
+// The sound device is open.
+bool sdl_audio_device_open();
 // Sleeps until the wall clock reaches the machine's moment (which may run
 // ahead of it), showing the frames that were waiting for their moment by then.
 void sdl_catch_up_with_the_machine();

@@ -286,17 +286,10 @@ void window_present(const uint8_t* frame, const uint8_t* dac_rgb6)
     }
     std::memcpy(video.latest_frame.data(), frame, FRAME_PIXELS);
     std::memcpy(video.latest_dac.data(), dac_rgb6, DAC_BYTES);
-    // Without audio the machine waits for each retrace's wall moment here;
-    // with it, a frame drawn ahead of its moment waits in the frame queue.
-    if (!window_audio_playing()) {
-        window_hold_back();
-        window_show_frame(frame, dac_rgb6, due_us);
-        return;
-    }
-    if (window_frame_queue_empty() && due_us <= window_wall_us() + FRAME_DUE_SLACK_US)
-        window_show_frame(frame, dac_rgb6, due_us);
-    else
-        window_frame_queue_push(frame, dac_rgb6, due_us);
+    // A frame drawn ahead of its moment (code that polls in a loop runs the
+    // machine ahead) waits for it here.
+    window_hold_back();
+    window_show_frame(frame, dac_rgb6, due_us);
 }
 
 void window_show_frame(const uint8_t* frame, const uint8_t* dac_rgb6, uint64_t due_wall_us)

@@ -7,7 +7,7 @@
 //   screenshot_key.cpp  F12: the screen saved as the first free dorvane-NNNN.png
 //   keyboard_mouse.cpp  keys, the mouse and the focus, into the host input policy
 //   controller.cpp      the game controller or joystick as joystick A
-//   audio_out.cpp       the ring the sound device pulls from
+//   audio_out.cpp       the mix rendered on the sound device's thread
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -94,25 +94,13 @@ bool window_controller_event(const SDL_Event& event);
 bool window_controller_open();
 void window_controller_close();
 
-// ---- audio: the ring the device pulls from (audio_out.cpp) ---------------------------
+// ---- audio: the mix rendered on the device's thread (audio_out.cpp) -----------------
 void window_audio_open();
 void window_audio_close();
 bool window_audio_playing();
-// The machine's mix for the ring (the Backend's audio), resampled by the pacing.
+// The Backend's audio: unused (the device's thread renders the mix).
 void window_audio(const int16_t* samples, size_t count);
-// The descriptor that becomes readable when the device has pulled a buffer
-// (-1 without a device).
-int window_audio_wake_fd();
-// True when the device has pulled since the last call (an atomic read, no
-// system call: the wait asks at every deadline).
-bool window_audio_take_pulls();
-// Empties the wake-up descriptor before a sleep on it; false when the device
-// has pulled since window_audio_take_pulls() last looked (go round again:
-// that pull's wake-up may be gone).
-bool window_audio_clear_wake();
-// Samples in the ring now.
-uint32_t window_audio_depth_samples();
-// When the device's next pull is due on the wall clock (after the last one).
-uint64_t window_audio_next_pull_wall_us();
-// Hands the ring's figures to the trace (when it is on).
+// Virtual time minus wall time (window_wall_us) at the wall clock's anchor.
+void window_audio_anchor(int64_t virtual_minus_wall_us);
+// Hands the device's figures to the trace (when it is on).
 void window_audio_trace();

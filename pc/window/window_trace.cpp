@@ -2,10 +2,11 @@
 // pairs, so that a script can pick them apart:
 //   dorvane: trace: first_frame_wall_us=W after_start_ms=S
 //   dorvane: trace: retraces=N on_time=M latest_us=L
-//   dorvane: trace: audio_pulls=P queue_min_ms=A queue_max_ms=B found_empty=E
-// (A and B with one decimal): the device pulled P buffers from the ring;
-// the least a pull left in it was A, the most it held B; E pulls found less
-// than a buffer there once the audio had begun.
+//   dorvane: trace: audio_pulls=P log_min_ms=A latency_max_ms=B found_short=E
+// (A and B with one decimal): the device pulled P buffers; after a pull the
+// machine's log of what is heard reached at least A past the last sample
+// rendered; a sample was played at most B after its moment; E pulls found
+// the log not complete far enough once the sound had begun.
 // W is the wall clock (CLOCK_REALTIME) when the first picture was presented,
 // so that a launcher can subtract its own start stamp; S is the same moment
 // counted from the kernel's record of the process start (10 ms steps).
@@ -33,9 +34,9 @@ struct Trace {
     uint64_t retraces_on_time = 0;
     int64_t latest_us = 0;
     uint64_t audio_pulls = 0;
-    uint64_t queue_min_us = 0;
-    uint64_t queue_max_us = 0;
-    uint64_t found_empty = 0;
+    uint64_t log_min_us = 0;
+    uint64_t latency_max_us = 0;
+    uint64_t found_short = 0;
 };
 Trace trace;
 
@@ -107,14 +108,14 @@ void window_trace_retrace(int64_t lateness_us)
     trace.latest_us = std::max(trace.latest_us, lateness_us);
 }
 
-void window_trace_audio(uint64_t least_left_us, uint64_t most_us, uint64_t pulls, uint64_t short_pulls)
+void window_trace_audio(uint64_t least_margin_us, uint64_t most_latency_us, uint64_t pulls, uint64_t short_pulls)
 {
     if (!trace.enabled)
         return;
-    trace.queue_min_us = least_left_us;
-    trace.queue_max_us = most_us;
+    trace.log_min_us = least_margin_us;
+    trace.latency_max_us = most_latency_us;
     trace.audio_pulls = pulls;
-    trace.found_empty = short_pulls;
+    trace.found_short = short_pulls;
 }
 
 void window_trace_finish()
@@ -124,8 +125,8 @@ void window_trace_finish()
     std::fprintf(stderr, "dorvane: trace: retraces=%llu on_time=%llu latest_us=%lld\n",
                  static_cast<unsigned long long>(trace.retraces),
                  static_cast<unsigned long long>(trace.retraces_on_time), static_cast<long long>(trace.latest_us));
-    std::fprintf(stderr, "dorvane: trace: audio_pulls=%llu queue_min_ms=%.1f queue_max_ms=%.1f found_empty=%llu\n",
-                 static_cast<unsigned long long>(trace.audio_pulls), static_cast<double>(trace.queue_min_us) / 1000.0,
-                 static_cast<double>(trace.queue_max_us) / 1000.0, static_cast<unsigned long long>(trace.found_empty));
+    std::fprintf(stderr, "dorvane: trace: audio_pulls=%llu log_min_ms=%.1f latency_max_ms=%.1f found_short=%llu\n",
+                 static_cast<unsigned long long>(trace.audio_pulls), static_cast<double>(trace.log_min_us) / 1000.0,
+                 static_cast<double>(trace.latency_max_us) / 1000.0, static_cast<unsigned long long>(trace.found_short));
     trace.enabled = false;
 }

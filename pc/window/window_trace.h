@@ -1,7 +1,7 @@
 // The window backend's opt-in timing trace (environment DORVANE_TRACE=1),
 // read by tests/bench/report.sh: when the first frame reached the window,
 // how late each retrace's frame was shown against the virtual clock, and how
-// deep the audio ring ran. Off, every call returns at once; nothing here
+// the sound kept to its latency. Off, every call returns at once; nothing here
 // changes what the machine does.
 #pragma once
 
@@ -15,8 +15,9 @@ void window_trace_first_present();
 // A retrace's frame is on the window (or was already: an unchanged one),
 // lateness_us after the wall moment of its virtual retrace.
 void window_trace_retrace(int64_t lateness_us);
-// The audio ring so far: the least a pull of the device left in it, the most
-// it held, the pulls, and those that found less than a buffer.
-void window_trace_audio(uint64_t least_left_us, uint64_t most_us, uint64_t pulls, uint64_t short_pulls);
+// The sound so far: the least the log reached past a pull's last sample,
+// the longest a sample took from its moment to its pull, the pulls, and
+// those that found the log not complete far enough.
+void window_trace_audio(uint64_t least_margin_us, uint64_t most_latency_us, uint64_t pulls, uint64_t short_pulls);
 // Prints the frame and audio lines to stderr; called when the window closes.
 void window_trace_finish();

@@ -1,8 +1,12 @@
 // What the core hands a backend: a frame at every retrace start (black in
 // text mode), the mixed audio up to the present, and waits that never reach
 // past the next event.
+#include <array>
 #include <csignal>
+#include <functional>
 #include <vector>
+
+#include "pc/audio_mix.h"
 
 #include "tests/support/machine_fixture.h"
 
@@ -79,6 +83,74 @@ TEST_F(BackendTest, AudioIsRenderedUpToTheLastRetrace)
     run_for_us(US_PER_SECOND);
     const double expected = presents.back().at_us * static_cast<double>(AUDIO_RATE_HZ) / 1e6;
     EXPECT_NEAR(static_cast<double>(audio_samples.size()), expected, 1.0);
+}
+
+void opl(uint8_t reg, uint8_t value)
+{
+    pc_outb(0x388, reg);
+    pc_outb(0x389, value);
+}
+
+// A chip's note under a speaker tone that stops while the note sounds (its
+// settling then overlaps the chip), the note then changed at odd moments;
+// `between` runs after each step of 10.007 ms.
+void chip_and_speaker(const std::function<void()>& between)
+{
+    opl(0x20, 0x21);
+    opl(0x23, 0x21);
+    opl(0x40, 0x10);
+    opl(0x43, 0x00);
+    opl(0x60, 0xF3);
+    opl(0x63, 0xF3);
+    opl(0xA0, 0x41);
+    opl(0xB0, 0x32);
+    pc_outb(0x43, 0xB6);
+    pc_outb(0x42, 0x9C);
+    pc_outb(0x42, 0x0B);  // 400 Hz
+    pc_outb(0x61, 0x03);
+    for (int step = 0; step < 40; ++step) {
+        if (step == 12)
+            pc_outb(0x61, 0x00);
+        if (step % 7 == 3)
+            opl(0xA0, static_cast<uint8_t>(0x41 + step));
+        run_for_us(10007);
+        between();
+    }
+}
+
+void stop_nothing() {}
+
+// The window's device renders the mix on its own thread, in pieces of its
+// own, from the log of what is heard: the samples are those the machine's
+// thread renders, to the sample.
+TEST_F(BackendTest, ADeviceRenderingFromTheLogGetsTheSamplesOfTheMachinesThread)
+{
+    chip_and_speaker([] {});
+    const std::vector<int16_t> on_the_machines_thread = audio_samples;
+    machine_shutdown_for_test();
+
+    ASSERT_TRUE(machine_start_for_test());
+    audio_render_on_device(stop_nothing);
+    machine_set_backend_for_test(&RECORDING);
+    audio_samples.clear();
+    std::vector<int16_t> on_the_device;
+    size_t piece = 1;
+    const auto pull = [&] {
+        std::array<int16_t, 700> buffer{};
+        for (size_t got = 1; got > 0; piece = piece * 7 % 97 + 1) {
+            got = audio_device_render(buffer.data(), piece);
+            on_the_device.insert(on_the_device.end(), buffer.begin(), buffer.begin() + static_cast<long>(got));
+        }
+    };
+    chip_and_speaker(pull);
+    pull();
+    audio_render_on_device(nullptr);
+
+    EXPECT_TRUE(audio_samples.empty()) << "nothing reaches the backend's audio";
+    ASSERT_GT(on_the_machines_thread.size(), AUDIO_RATE_HZ / 3);
+    ASSERT_GE(on_the_device.size(), on_the_machines_thread.size());
+    for (size_t i = 0; i < on_the_machines_thread.size(); ++i)
+        ASSERT_EQ(on_the_device[i], on_the_machines_thread[i]) << "sample " << i;
 }
 
 TEST_F(BackendTest, IdleWaitsOnlyUntilTheNextEvent)

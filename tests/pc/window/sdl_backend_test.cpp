@@ -238,7 +238,7 @@ TEST_F(SdlBackendTest, AClosedWindowGoesAtOnceAndTheWayOutRunsUnpaced)
     settle();
     EXPECT_EQ(close_requests, 1);
     EXPECT_NE(SDL_GetWindowFlags(the_window()) & SDL_WINDOW_HIDDEN, 0u);
-    EXPECT_EQ(sdl_audio_queued_ms(), 0u) << "the sound device is closed";
+    EXPECT_FALSE(sdl_audio_device_open()) << "the sound device is closed";
     // Half a minute of the machine's time: far less of the wall's.
     const auto wall_start = std::chrono::steady_clock::now();
     pc_wait_until_us(pc_now_us() + 30 * US_PER_SECOND);
@@ -350,27 +350,6 @@ TEST_F(SdlBackendTest, AGameControllerIsTheJoystickOnTheGamePort)
     settle();
     settle();
     EXPECT_EQ(pc_inb(GAME_PORT), 0xFF) << "unplugged";
-}
-
-// A burst of audio (code that polls ports in a loop runs the machine ahead
-// without waiting) waits for the device's pulls: the ring never holds more
-// than its fill (audio_pace_fill_samples), and nothing is dropped, so
-// the device has taken all of it but that fill by the end.
-TEST_F(SdlBackendTest, ABurstOfAudioWaitsForTheDeviceAndTheRingStaysShallow)
-{
-    const Backend* backend = machine_backend();
-    ASSERT_NE(backend->audio, nullptr) << "the dummy audio driver opens a device";
-    constexpr size_t CHUNK_SAMPLES = AUDIO_RATE_HZ / 100;  // 10 ms
-    std::vector<int16_t> chunk(CHUNK_SAMPLES, 1000);
-    const uint64_t pulls_before = sdl_audio_pulls();
-    uint32_t deepest_ms = 0;
-    for (int i = 0; i < 50; ++i) {
-        backend->audio(chunk.data(), chunk.size());
-        deepest_ms = std::max(deepest_ms, sdl_audio_queued_ms());
-    }
-    EXPECT_LE(deepest_ms, 44u);
-    // 497 ms of sound, 44 ms of it still in the ring: eleven pulls of 41 ms.
-    EXPECT_GE(sdl_audio_pulls() - pulls_before, 11u) << "the device took the burst; none of it was dropped";
 }
 
 // SDL's software renderer, whose picture follows the window's size on the

@@ -65,10 +65,10 @@ TEST_F(WindowTraceTest, TheTraceAccountsForTheFirstFrameEveryRetraceAndEveryAudi
     const long long on_time = value_of(printed, "on_time");
     EXPECT_GE(on_time, 0) << printed;
     EXPECT_LE(on_time, retraces) << printed;
-    // The device pulled from the ring (a buffer is 41 ms), and the ring was
-    // filled to a buffer and a little more.
-    EXPECT_GE(value_of(printed, "audio_pulls"), 2) << printed;
-    EXPECT_GE(value_of(printed, "queue_max_ms"), 41) << printed;
+    // The device pulled (a buffer is 20.6 ms) and played the machine's
+    // sound some 44 ms after its moments.
+    EXPECT_GE(value_of(printed, "audio_pulls"), 4) << printed;
+    EXPECT_GE(value_of(printed, "latency_max_ms"), 39) << printed;
 }
 
 TEST_F(WindowTraceTest, WithoutTheVariableTheWindowPrintsNothing)
