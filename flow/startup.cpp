@@ -11,6 +11,7 @@
 #include "devices/keyboard.h"
 #include "devices/mouse.h"
 #include "devices/tick_scheduler.h"
+#include "flow/course_fingerprint.h"
 #include "flow/game_options.h"
 #include "flow/message_screens.h"
 #include "flow/play_stage.h"
@@ -166,6 +167,8 @@ int dorvane_main(const HostOptions& given)
         std::fflush(stdout);
         return 0;
     }
+    options.game_version = DORVANE_VERSION;
+    options.game_fingerprint = DORVANE_COURSE_FINGERPRINT;
     if (!host_start(options))
         return 2;
     highscore_set_file(options.hsc_path, in_data_directory);

@@ -54,6 +54,15 @@ struct HostOptions {
     const char* record_path = nullptr;  // --record: write the game's input (docs/replay.md)
     const char* replay_path = nullptr;  // --replay: play a recording back (a file or a link)
     const char* link_path = nullptr;    // --link: print the link of a recording and exit
+    // This build's version and course fingerprint, named by the game before
+    // host_start: a recording carries them, and one of another build is
+    // refused (docs/replay.md).
+    const char* game_version = nullptr;
+    const char* game_fingerprint = nullptr;
+    // The version and fingerprint a replay says it was recorded with (none:
+    // a recording of version 1.0, which plays on every build of version 1).
+    const char* replay_version = nullptr;
+    const char* replay_fingerprint = nullptr;
     // The backend the program's main chose (the window's, the page's), which
     // host_start opens; none: the core's headless backend.
     const Backend* (*open_backend)(const HostOptions& options) = nullptr;

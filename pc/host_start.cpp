@@ -2,14 +2,43 @@
 // state, the chosen backend, the audio sinks and the input script. host_start
 // may run more than once in a process (each test starts a fresh machine).
 #include <cstdio>
+#include <cstring>
 
 #include "pc/input_door.h"
 #include "pc/machine.h"
+#include "pc/printable.h"
+#include "pc/replay_link.h"
 #include "pc/script.h"
 #include "pc/signals.h"
 
+namespace {
+
+// A recording that names another build is refused: it may not play the same.
+bool replay_fits_this_build(const HostOptions& options)
+{
+    if (!options.replay_path || !options.replay_version || !options.game_version || !options.game_fingerprint)
+        return true;
+    const bool same_version = std::strcmp(options.replay_version, options.game_version) == 0;
+    if (same_version && std::strcmp(options.replay_fingerprint, options.game_fingerprint) == 0)
+        return true;
+    const char* name = replay_link_is_link(options.replay_path) ? "the replay link" : nullptr;
+    const Printable printable(options.replay_path);
+    if (same_version)
+        std::fprintf(stderr, "dorvane: %s: recorded with DORVANE %s (%s), this is %s (%s)\n",
+                     name ? name : printable.c_str(), options.replay_version, options.replay_fingerprint,
+                     options.game_version, options.game_fingerprint);
+    else
+        std::fprintf(stderr, "dorvane: %s: recorded with DORVANE %s, this is %s\n", name ? name : printable.c_str(),
+                     options.replay_version, options.game_version);
+    return false;
+}
+
+}  // namespace
+
 bool host_start(const HostOptions& options)
 {
+    if (!replay_fits_this_build(options))
+        return false;
     machine_power_on(options);
     pit_reset();
     vga_reset();

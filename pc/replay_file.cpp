@@ -70,6 +70,8 @@ void replay_file_write_arg(std::FILE* out, const char* bytes, size_t length)
 void replay_file_write_header(std::FILE* out, const HostOptions& options)
 {
     std::fprintf(out, "%s\n", REPLAY_MAGIC);
+    if (options.game_version && options.game_fingerprint)
+        std::fprintf(out, "version %s %s\n", options.game_version, options.game_fingerprint);
     std::fprintf(out, "bios-ticks %" PRIu32 "\n", pc_bios_tick_count());
     if (options.seed_given)
         std::fprintf(out, "seed %u\n", options.seed);

@@ -46,6 +46,9 @@ struct ReplayRead {
     // The line being read and the highscore file's bytes.
     std::array<char, REPLAY_MAX_LINE_CHARS + 2> line_buffer{};
     std::array<uint8_t, HSC_MAX_BYTES> hsc_bytes{};
+    // The build the recording names.
+    std::string version;
+    std::string fingerprint;
 };
 ReplayRead replay_read;
 
@@ -166,6 +169,32 @@ bool read_joystick(Reader& r, TextWords& words)
     return true;
 }
 
+// A version and a fingerprint are words of letters, digits, '.', '-', '+'.
+bool is_name(std::string_view word)
+{
+    constexpr size_t NAME_CHARS = 64;
+    if (word.empty() || word.size() > NAME_CHARS)
+        return false;
+    for (const char c : word)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-' ||
+              c == '+'))
+            return false;
+    return true;
+}
+
+bool read_version(Reader& r, TextWords& words)
+{
+    const std::string_view version = words.word();
+    const std::string_view fingerprint = words.word();
+    if (!is_name(version) || !is_name(fingerprint) || !words.at_end())
+        return r.fail("version takes the game's version and its course fingerprint");
+    replay_read.version = version;
+    replay_read.fingerprint = fingerprint;
+    r.result.replay_version = replay_read.version.c_str();
+    r.result.replay_fingerprint = replay_read.fingerprint.c_str();
+    return true;
+}
+
 bool read_args(Reader& r, TextWords& words)
 {
     ReplayRead& state = replay_read;
@@ -214,7 +243,7 @@ struct HeaderLine {
 constexpr HeaderLine HEADER_LINES[] = {
     {"bios-ticks", read_bios_ticks}, {"seed", read_seed}, {"far-heap", read_far_heap},
     {"no-mouse", read_no_mouse},     {"joystick", read_joystick}, {"args", read_args},
-    {"hsc", read_hsc},
+    {"hsc", read_hsc},               {"version", read_version},
 };
 
 // ---- the inputs -----------------------------------------------------------------
@@ -443,6 +472,8 @@ bool replay_file_read_stream(std::FILE* in, const char* name, HostOptions& optio
     r.result.no_mouse = false;
     r.result.joystick = false;
     r.result.seed_given = false;
+    r.result.replay_version = nullptr;
+    r.result.replay_fingerprint = nullptr;
     if (!read_file(r, in)) {
         clock_lines.clear();
         pump_lines.clear();

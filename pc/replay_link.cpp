@@ -4,7 +4,9 @@
 //   |------------------------|-------------------------------------------------------|
 //   | magic                  | the bytes 'D' 'V' 'R', then the replay format (2)     |
 //   | what is given          | varint: 1 bios ticks, 2 seed, 4 no mouse, 8 joystick, |
-//   |                        | 16 a highscore file                                   |
+//   |                        | 16 a highscore file, 32 the build                     |
+//   | the build              | when given: version and course fingerprint, each a    |
+//   |                        | varint length and the characters                      |
 //   | bios ticks, seed       | varints, each only when given                         |
 //   | far heap               | varint, bytes                                         |
 //   | game arguments         | varint count; each: varint length, the bytes          |
@@ -41,7 +43,9 @@ constexpr uint8_t MAGIC[] = {'D', 'V', 'R', static_cast<uint8_t>(REPLAY_FORMAT)}
 // a replay may hold take.
 constexpr size_t MAX_BINARY_BYTES = 24u << 20;
 constexpr size_t MAX_ARG_BYTES = 16384;
-constexpr uint64_t GIVEN_BIOS_TICKS = 1, GIVEN_SEED = 2, GIVEN_NO_MOUSE = 4, GIVEN_JOYSTICK = 8, GIVEN_HSC = 16;
+constexpr uint64_t GIVEN_BIOS_TICKS = 1, GIVEN_SEED = 2, GIVEN_NO_MOUSE = 4, GIVEN_JOYSTICK = 8, GIVEN_HSC = 16,
+                   GIVEN_BUILD = 32;
+constexpr size_t MAX_NAME_BYTES = 64;
 constexpr const char* LINK_PREFIX = "r=";
 constexpr const char* FRAGMENT = "#r=";
 
@@ -187,8 +191,14 @@ void encode(const HostOptions& options, const std::vector<uint8_t>* hsc, const R
     w.raw(MAGIC, sizeof MAGIC);
     const uint64_t given = (options.bios_ticks_given ? GIVEN_BIOS_TICKS : 0) | (options.seed_given ? GIVEN_SEED : 0) |
                            (options.no_mouse ? GIVEN_NO_MOUSE : 0) | (options.joystick ? GIVEN_JOYSTICK : 0) |
-                           (hsc ? GIVEN_HSC : 0);
+                           (hsc ? GIVEN_HSC : 0) | (options.replay_version ? GIVEN_BUILD : 0);
     w.varint(given);
+    if (options.replay_version) {
+        for (const char* name : {options.replay_version, options.replay_fingerprint}) {
+            w.varint(std::strlen(name));
+            w.raw(name, std::strlen(name));
+        }
+    }
     if (options.bios_ticks_given)
         w.varint(options.bios_ticks);
     if (options.seed_given)
@@ -284,6 +294,17 @@ bool decode(Reader& r, std::FILE* out)
         return false;
     std::fprintf(out, "%s\n", REPLAY_MAGIC);
     const uint64_t given = r.varint();
+    if (given & GIVEN_BUILD) {
+        std::fputs("version", out);
+        for (int i = 0; i < 2; ++i) {
+            const uint64_t n = r.varint();
+            const uint8_t* name = n <= MAX_NAME_BYTES ? r.take(n) : nullptr;
+            if (!name)
+                return false;
+            replay_file_write_arg(out, reinterpret_cast<const char*>(name), n);
+        }
+        std::fputc('\n', out);
+    }
     if (given & GIVEN_BIOS_TICKS)
         std::fprintf(out, "bios-ticks %llu\n", static_cast<unsigned long long>(r.varint()));
     if (given & GIVEN_SEED)

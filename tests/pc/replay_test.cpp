@@ -65,6 +65,49 @@ TEST(Replay, AReplayEndsInTheRecordedStateAndFrameWhateverTheCommandLineSays)
     EXPECT_EQ(read_text_file(dir / "replayed.png"), read_text_file(dir / "recorded.png"));
 }
 
+// A recording names the build that made it; one of another version or
+// fingerprint is refused with one line, as a file and as a link, never
+// played as if it fitted.
+TEST(Replay, ARecordingOfAnotherBuildIsRefusedWithOneLine)
+{
+    const fs::path dir = test_directory();
+    ASSERT_EQ(run_dorvane(dir, "--record game.replay", "wait 500\nkey Space\nwait 1000\n").exit_code, 0);
+    const std::string version = run_dorvane(dir, "--version").out.substr(8);  // "dorvane 1.0.0\n"
+    const std::string this_version = version.substr(0, version.size() - 1);
+    std::string replay = read_text_file(dir / "game.replay");
+    const std::string named = "dorvane-replay 2\nversion " + this_version + " ";
+    ASSERT_EQ(replay.rfind(named, 0), 0u) << replay;
+    const size_t fingerprint_at = named.size();
+    const size_t fingerprint_end = replay.find('\n', fingerprint_at);
+    const std::string fingerprint = replay.substr(fingerprint_at, fingerprint_end - fingerprint_at);
+    ASSERT_EQ(run_dorvane(dir, "--headless --replay game.replay").exit_code, 0) << "this build plays its own";
+
+    const std::string rest = replay.substr(fingerprint_end);
+    const struct {
+        const char* what;
+        std::string version_line;
+        std::string says;
+    } others[] = {
+        {"another version", "version 9.9.9 " + fingerprint,
+         "recorded with DORVANE 9.9.9, this is " + this_version + "\n"},
+        {"another fingerprint", "version " + this_version + " 0123456789ab",
+         "recorded with DORVANE " + this_version + " (0123456789ab), this is " + this_version + " (" + fingerprint +
+             ")\n"},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.what);
+        std::ofstream(dir / "other.replay") << "dorvane-replay 2\n" << other.version_line << rest;
+        const ExeResult file = run_dorvane(dir, "--headless --replay other.replay");
+        EXPECT_EQ(file.exit_code, 2);
+        EXPECT_EQ(file.err, "dorvane: other.replay: " + other.says);
+        const ExeResult made = run_dorvane(dir, "--link other.replay");
+        ASSERT_EQ(made.exit_code, 0) << made.err;
+        const ExeResult link = run_dorvane(dir, "--headless --replay " + made.out.substr(0, made.out.size() - 1));
+        EXPECT_EQ(link.exit_code, 2);
+        EXPECT_EQ(link.err, "dorvane: the replay link: " + other.says);
+    }
+}
+
 // Keys, the mouse's positions and buttons, the stick and its buttons, a
 // highscore file and the game's arguments all survive the link.
 TEST(Replay, ALinkPlaysAsTheRecordingItWasMadeFrom)
@@ -216,6 +259,8 @@ TEST(Replay, ABadReplayFileIsRefusedWithOneLineAndExitCode2)
         {"a format yet to come", "dorvane-replay 3\nhsc none\n", "not a replay"},
         {"key past every key", header + "5 - key-up 65536\n", "bad or missing values"},
         {"old key past every key", "dorvane-replay 1\nhsc none\n5 - key-up 512\n", "bad or missing values"},
+        {"version without fingerprint", header + "version 1.0.0\n", "version takes"},
+        {"version of strange characters", header + "version 1.0.0 a/b\n", "version takes"},
         {"time past every game", header + "281474976710656 - close\n", "microseconds"},
         {"idle past every game", header + "5 4294967296 close\n", "idle number from 1"},
         {"a line longer than any", header + "# " + std::string(200000, 'x') + "\n", "line is longer than"},
