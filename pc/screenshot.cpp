@@ -18,7 +18,8 @@ namespace {
 constexpr uint32_t SCREEN_W = 320;
 constexpr uint32_t SCREEN_H = 200;
 
-std::array<uint8_t, SCREEN_W * SCREEN_H * 3> rgb_pixels;
+constexpr uint32_t RGB_BYTES = SCREEN_W * SCREEN_H * 3;
+std::array<uint8_t, RGB_BYTES> rgb_pixels;
 
 // 4:3 from 320 x 200 in whole pixels: 5 across, 6 down.
 constexpr uint32_t WIDE_X = 5;

@@ -4,12 +4,6 @@
 // reads the event, and gives the place back the same way.
 #include "pc/sound_log.h"
 
-void sound_log_clear(SoundLog& log)
-{
-    log.written.store(0, std::memory_order_relaxed);
-    log.taken.store(0, std::memory_order_relaxed);
-}
-
 bool sound_log_push(SoundLog& log, const SoundEvent& event)
 {
     const uint64_t written = log.written.load(std::memory_order_relaxed);
@@ -31,9 +25,4 @@ const SoundEvent* sound_log_peek(const SoundLog& log)
 void sound_log_pop(SoundLog& log)
 {
     log.taken.store(log.taken.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-}
-
-bool sound_log_empty(const SoundLog& log)
-{
-    return sound_log_peek(log) == nullptr;
 }

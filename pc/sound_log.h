@@ -35,9 +35,7 @@ struct SoundLog {
     std::atomic<uint64_t> taken{0};    // the reader's
 };
 
-void sound_log_clear(SoundLog& log);  // neither side may use it meanwhile
 bool sound_log_push(SoundLog& log, const SoundEvent& event);  // false: full
 // The oldest change not yet taken; nullptr when there is none.
 const SoundEvent* sound_log_peek(const SoundLog& log);
 void sound_log_pop(SoundLog& log);
-bool sound_log_empty(const SoundLog& log);

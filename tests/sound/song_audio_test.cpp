@@ -60,7 +60,7 @@ Rendered render(Song song, double after_loop_s)
 
     Rendered out;
     std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(path.c_str());
     for (size_t i = 44; i + 1 < bytes.size(); i += 2)
         out.samples.push_back(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)));

@@ -163,15 +163,6 @@ Mask scale3x(const Mask& in)
     return out;
 }
 
-Mask scale_nearest(const Mask& in, int factor)
-{
-    Mask out(in.width * factor, in.height * factor);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x)
-            out.set(x, y, in.get(x / factor, y / factor));
-    return out;
-}
-
 Mask pad_mask(const Mask& in, int pad)
 {
     Mask out(in.width + 2 * pad, in.height + 2 * pad);

@@ -78,7 +78,6 @@ struct Mask {
 Mask scale2x(const Mask& in);
 // Triples a mask the same way (AdvMAME3x).
 Mask scale3x(const Mask& in);
-Mask scale_nearest(const Mask& in, int factor);
 // A border of `pad` empty pixels on every side.
 Mask pad_mask(const Mask& in, int pad);
 // Chamfer distance of every set pixel to the nearest unset one (set pixels
