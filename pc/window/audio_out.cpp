@@ -254,17 +254,7 @@ void window_audio_trace()
                        static_cast<uint64_t>(shared.most_latency_us.load()), shared.pulls.load(), shared.short_pulls.load());
 }
 
-uint64_t sdl_audio_pulls()
-{
-    return shared.pulls.load(std::memory_order_acquire);
-}
-
 bool sdl_audio_device_open()
 {
     return audio.device != 0;
-}
-
-uint64_t sdl_audio_short_pulls()
-{
-    return shared.short_pulls.load(std::memory_order_acquire);
 }

@@ -16,10 +16,6 @@ struct SDL_Window;
 SDL_Window* sdl_window();
 
 // ---- for tests only ---------------------------------------------------------
-// The audio device's pulls so far, and those that found the machine's log
-// not complete far enough (played partly silent), once the sound had begun.
-uint64_t sdl_audio_pulls();
-uint64_t sdl_audio_short_pulls();
 // The sound device is open.
 bool sdl_audio_device_open();
 // Sleeps until the wall clock reaches the machine's moment (which may run
