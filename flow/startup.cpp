@@ -16,6 +16,7 @@
 #include "flow/message_screens.h"
 #include "flow/play_stage.h"
 #include "flow/state_dump.h"
+#include "flow/verify.h"
 #include "gfx/geometry.h"
 #include "gfx/picture.h"
 #include "gfx/screen.h"
@@ -174,6 +175,8 @@ int dorvane_main(const HostOptions& given)
     highscore_set_file(options.hsc_path, in_data_directory);
     host_set_state_writer(write_state_json);
     pc_set_close_handler(shutdown);
+    if (options.verify)
+        verify_set_up(options);
     program_entry(options.game_argc, options.game_argv);
 }
 

@@ -54,6 +54,11 @@ struct HostOptions {
     const char* record_path = nullptr;  // --record: write the game's input (docs/replay.md)
     const char* replay_path = nullptr;  // --replay: play a recording back (a file or a link)
     const char* link_path = nullptr;    // --link: print the link of a recording and exit
+    // --verify: replay headless and say how the game ended (flow/verify.h),
+    // with --score N the score it claims.
+    bool verify = false;
+    bool score_claimed = false;
+    int32_t claimed_score = 0;
     // This build's version and course fingerprint, named by the game before
     // host_start: a recording carries them, and one of another build is
     // refused (docs/replay.md).
@@ -154,6 +159,10 @@ inline void host_joystick_button(int button, bool down)
     host_input({HostInputKind::joy_button, 0, 0, 0, button, down ? 1 : 0});
 }
 inline void host_request_close() { host_input({HostInputKind::close}); }
+// True while a replay has played as recorded: the game followed it, and
+// every input of it was handed over.
+bool host_replay_followed();
+
 // --link: prints the replay link of the recording `path` (pc/replay_link.h);
 // the exit code: 0, or 2 with one line on stderr for a file that is not a replay.
 int host_print_link(const char* path);

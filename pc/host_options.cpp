@@ -105,6 +105,26 @@ const OptionEntry HOST_OPTIONS[] = {
      [](void* o, const char* path) { host(o).replay_path = path; return TAKEN; },
      "Live input is ignored and the highscore file is not touched. A replay link (text holding \"#r=\" "
      "or beginning with \"r=\", as --link prints it) plays as the recording it holds."},
+    {"--verify", "FILE|LINK", "replay a recording headless and say how its game ended",
+     [](void* o, const char* path) {
+         host(o).replay_path = path;
+         host(o).verify = true;
+         host(o).headless = true;
+         return TAKEN;
+     },
+     "One line each: the game mode, the stages reached, the final score, its place in the table, a "
+     "digest of the final state. Exit code 0 when the recording played to its end, 1 when it did not "
+     "(the reason on standard error)."},
+    {"--score", "N", "with --verify: the score claimed, confirmed or refused",
+     [](void* o, const char* text) {
+         unsigned long number = 0;
+         if (!parse_number(text, 99999, number))
+             return "--score takes a number from 0 to 99999, not";
+         host(o).score_claimed = true;
+         host(o).claimed_score = static_cast<int32_t>(number);
+         return TAKEN;
+     },
+     "Exit code 1 when the game did not end with that score."},
     {"--link", "FILE", "print the replay link of the recording FILE and exit",
      [](void* o, const char* path) { host(o).link_path = path; return TAKEN; },
      "The link holds the whole recording, compressed, in one line that can be sent to anyone."},
@@ -131,6 +151,10 @@ bool host_parse_options(int argc, char** argv, HostOptions& options, const Optio
     const OptionTable tables[] = {host_option_table(options), game};
     if (!options_parse(argc, argv, tables, game.count ? 2 : 1, options.game_argc, options.game_argv))
         return false;
+    if (options.score_claimed && !options.verify) {
+        std::fprintf(stderr, "dorvane: --score goes with --verify\n");
+        return false;
+    }
     if (options.daily) {
         if (options.seed_given) {
             std::fprintf(stderr, "dorvane: --daily and --seed both choose the seed; give one\n");

@@ -141,6 +141,22 @@ void replay_note_seed(uint16_t seed)
 
 // ---- the input door ------------------------------------------------------------------
 
+bool host_replay_followed()
+{
+    if (!replay.playing || replay.warned)
+        return false;
+    // Moments and closes may be left after the close that ended the game.
+    for (const ReplayEvents* lines : {&replay.clock_lines, &replay.pump_lines}) {
+        const size_t next = lines == &replay.clock_lines ? replay.next_clock : replay.next_pump;
+        for (size_t i = next; i < lines->size(); ++i) {
+            const ReplayLine line = lines->at(i);
+            if (line.what == ReplayLineKind::input && line.input.kind != HostInputKind::close)
+                return false;
+        }
+    }
+    return true;
+}
+
 bool replay_playing()
 {
     return replay.playing;

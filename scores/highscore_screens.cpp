@@ -96,9 +96,19 @@ void show_highscores()
     fade_out();
 }
 
+namespace {
+int16_t last_entry_row = -1;
+}
+
+int16_t highscore_last_entry_row()
+{
+    return last_entry_row;
+}
+
 void enter_highscore()
 {
     const int16_t row = insert_highscore(game.score);
+    last_entry_row = row;
     if (row < 0) {
         // Callers come here only with a qualifying score; without a row
         // there is no name to type, only the table to show.

@@ -36,6 +36,8 @@ void show_highscores();
 // The game's score goes into the table; the player types its name on the
 // new row; then the save loop and fade_out.
 void enter_highscore();
+// The row the last score entered this run took (9 the best), -1 for none.
+int16_t highscore_last_entry_row();
 // Fifteen dots at (x + 8 p, y), replaced by what the player types: letters
 // (upper-cased), digits, blank, "'", "-", "!"; Backspace takes the last one
 // back; Enter ends. Returns the name, 0..15 characters, NUL-terminated, in a

@@ -37,6 +37,8 @@ const std::map<std::string, std::string>& sample_values()
         {"--record", "game.replay"},
         {"--replay", std::string("'") + DORVANE_SOURCE_DIR + "/tests/replays/game_a_mouse.replay'"},
         {"--link", std::string("'") + DORVANE_SOURCE_DIR + "/tests/replays/game_a_mouse.replay'"},
+        {"--verify", std::string("'") + DORVANE_SOURCE_DIR + "/tests/replays/game_a_mouse.replay'"},
+        {"--score", std::string("11028 --verify '") + DORVANE_SOURCE_DIR + "/tests/replays/game_a_mouse.replay'"},
         {"--far-heap", "0"},
         {"--hsc", "table.hsc"},
         {"--solve-limit", "2.5"},

@@ -7,6 +7,8 @@
 
 #include <png.h>
 
+#include <cstring>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +151,84 @@ TEST(ReplayCorpus, EveryRecordedGameEndsTheSameFromItsLink)
         expect_recorded_end(stem, run_dorvane(dir, "--headless --replay '" + link + "' --script " + stem + ".txt"),
                             dir);
     }
+}
+
+// A number of the state dump ("score":5206).
+long state_number(const std::string& state, const std::string& field)
+{
+    const size_t at = state.find("\"" + field + "\":");
+    return at == std::string::npos ? -1 : std::strtol(state.c_str() + at + field.size() + 3, nullptr, 10);
+}
+
+std::string fnv1a64(const std::string& text)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : text)
+        hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    char out[20];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(hash));
+    return out;
+}
+
+// --verify says how each recorded game ended, as its recorded state says,
+// with the digest of that state; a claimed score is confirmed or refused.
+TEST(ReplayCorpus, VerifySaysHowEveryRecordedGameEnded)
+{
+    const auto replays = corpus();
+    ASSERT_FALSE(replays.empty()) << "no recorded games in " << CORPUS;
+    const fs::path dir = test_directory();
+    for (const fs::path& replay : replays) {
+        SCOPED_TRACE(replay.filename().string());
+        const std::string state = read_text_file(CORPUS / (replay.stem().string() + ".state.json"));
+        const long stage = state_number(state, "stage");
+        const std::string score = std::to_string(state_number(state, "score"));
+        const ExeResult verified = run_dorvane(dir, "--verify '" + replay.string() + "'");
+        EXPECT_EQ(verified.exit_code, 0) << verified.err;
+        EXPECT_EQ(verified.err, "");
+        const std::string lines = verified.out;
+        EXPECT_EQ(lines.rfind(std::string("mode: Game ") + (state_number(state, "game_mode") ? "B" : "A") + "\n", 0),
+                  0u)
+            << lines;
+        EXPECT_NE(lines.find("\nstages: " + std::to_string(stage < 5 ? stage + 1 : 5) + " of 5\n"),
+                  std::string::npos)
+            << lines;
+        EXPECT_NE(lines.find("\nscore: " + score + "\n"), std::string::npos) << lines;
+        EXPECT_NE(lines.find("\ntable: "), std::string::npos) << lines;
+        EXPECT_NE(lines.find("\ndigest: " + fnv1a64(state) + "\n"), std::string::npos) << lines;
+
+        const ExeResult claimed = run_dorvane(dir, "--verify '" + replay.string() + "' --score " + score);
+        EXPECT_EQ(claimed.exit_code, 0);
+        EXPECT_NE(claimed.out.find("\nclaim: " + score + " confirmed\n"), std::string::npos) << claimed.out;
+        const std::string more = std::to_string(std::stol(score) + 10);
+        const ExeResult refused = run_dorvane(dir, "--verify '" + replay.string() + "' --score " + more);
+        EXPECT_EQ(refused.exit_code, 1);
+        EXPECT_NE(refused.out.find("\nclaim: " + more + " refused\n"), std::string::npos) << refused.out;
+    }
+}
+
+// One input moved changes the game: the digest differs, or the replay says
+// the game no longer followed it (exit 1).
+TEST(ReplayCorpus, VerifyTellsATamperedRecording)
+{
+    const fs::path dir = test_directory();
+    const fs::path original = CORPUS / "game_a_mouse.replay";
+    const std::string state = read_text_file(CORPUS / "game_a_mouse.state.json");
+    std::string text = read_text_file(original);
+    // The tenth click lands three stones to the right.
+    size_t at = 0;
+    for (int n = 0; n < 10; ++n)
+        at = text.find(" - position ", at + 1);
+    ASSERT_NE(at, std::string::npos);
+    const size_t x_at = at + std::strlen(" - position ");
+    const long x = std::strtol(text.c_str() + x_at, nullptr, 10);
+    const size_t x_end = text.find(' ', x_at);
+    text.replace(x_at, x_end - x_at, std::to_string(x < 160 ? x + 48 : x - 48));
+    std::ofstream(dir / "tampered.replay") << text;
+    const ExeResult verified = run_dorvane(dir, "--verify tampered.replay");
+    const bool refused = verified.exit_code == 1;
+    const bool other_digest = verified.out.find("\ndigest: " + fnv1a64(state) + "\n") == std::string::npos;
+    EXPECT_TRUE(refused || other_digest) << verified.out << verified.err;
+    EXPECT_NE(verified.exit_code, 2) << verified.err;
 }
 
 // The recorded games are of format 1, whose key numbers the reader
