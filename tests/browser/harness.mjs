@@ -90,7 +90,8 @@ export function siteUrl(path = '') {
 }
 
 // A page of the game. setup: { args, files, autostart } become the page's
-// DORVANE_ARGS, DORVANE_FILES and DORVANE_AUTOSTART before it loads.
+// DORVANE_ARGS, DORVANE_FILES and DORVANE_AUTOSTART before it loads; query
+// ('?scaler=nearest') is the address's own.
 export async function openGame(setup = {}, page = null) {
     page = page || await browser.newPage();
     await page.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
@@ -100,7 +101,7 @@ export async function openGame(setup = {}, page = null) {
         if (s.files) window.DORVANE_FILES = s.files;
         if (s.autostart) window.DORVANE_AUTOSTART = true;
     }, setup);
-    await page.goto(siteUrl('index.html'), { waitUntil: 'load' });
+    await page.goto(siteUrl('index.html' + (setup.query || '')), { waitUntil: 'load' });
     return page;
 }
 

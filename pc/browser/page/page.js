@@ -1,5 +1,5 @@
-// The page around the game: the canvas (4:3, letterboxed, nearest-neighbour,
-// sized in whole device pixels so that it stays crisp on HiDPI screens), the
+// The page around the game: the canvas (4:3, letterboxed, sized in whole
+// device pixels and drawn at that size, sharp or ?scaler=nearest), the
 // "click to start" page (browsers start audio only after a click or a key),
 // the audio worklet, the highscore folder in IndexedDB, and `dorvanePage`,
 // which the game's C++ side calls (pc/browser/page_bridge.cpp). The game's
@@ -13,7 +13,15 @@ const DORVANE_RATE_HZ = 49716;  // the mix's rate (the YM3812's own)
 const dorvanePage = (() => {
     const canvas = document.getElementById('screen');
     const context = canvas.getContext('2d', { alpha: false });
-    const image = context.createImageData(320, 200);
+    // The frame as the game gives it, and the frame repeated a whole number
+    // of times in each direction (sharp only).
+    const frame = document.createElement('canvas');
+    frame.width = 320;
+    frame.height = 200;
+    const frameContext = frame.getContext('2d', { alpha: false });
+    const image = frameContext.createImageData(320, 200);
+    const whole = document.createElement('canvas');
+    const wholeContext = whole.getContext('2d', { alpha: false });
     const startButton = document.getElementById('start');
     const page = {
         frames: 0,
@@ -24,6 +32,7 @@ const dorvanePage = (() => {
         exitCode: null,
         log: [],
         audioStats: null,   // the worklet's latest report
+        scaler: new URLSearchParams(location.search).get('scaler') === 'nearest' ? 'nearest' : 'sharp',
         ready: false,       // the runtime is in: the game can start
         loadError: null,    // what kept the game from loading
     };
@@ -34,7 +43,8 @@ const dorvanePage = (() => {
     // ---- the game's calls --------------------------------------------------
     page.present = (rgba) => {
         image.data.set(rgba);
-        context.putImageData(image, 0, 0);
+        frameContext.putImageData(image, 0, 0);
+        draw();
         if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
         page.frames++;
     };
@@ -88,15 +98,41 @@ const dorvanePage = (() => {
     };
 
     // ---- the canvas --------------------------------------------------------
+    // The picture is drawn at the canvas's own size, one canvas pixel a device
+    // pixel, so the browser scales nothing. Sharp (the default): the frame
+    // repeated the largest whole number of times that fits in each direction,
+    // then filtered linearly to the exact box, so that every row and column
+    // gets the same share (nearest-neighbour gives some a device pixel more);
+    // ?scaler=nearest: the frame straight to the box, nearest-neighbour.
+    function draw() {
+        if (page.scaler === 'sharp') {
+            wholeContext.imageSmoothingEnabled = false;
+            wholeContext.drawImage(frame, 0, 0, whole.width, whole.height);
+            context.imageSmoothingEnabled = true;
+            context.imageSmoothingQuality = 'low';  // bilinear
+            context.drawImage(whole, 0, 0, canvas.width, canvas.height);
+        } else {
+            context.imageSmoothingEnabled = false;
+            context.drawImage(frame, 0, 0, canvas.width, canvas.height);
+        }
+    }
     // The largest 4:3 box in whole device pixels (a multiple of 4 wide, so
     // that the height is whole too) in the room the layout leaves beside the
     // page's buttons (layout.js); the page centres it between black bars.
     function fit() {
         const ratio = window.devicePixelRatio || 1;
         const room = dorvaneLayout.arrange();
-        const width = Math.floor(Math.min(room.width * ratio, room.height * ratio * 4 / 3) / 4) * 4;
+        const width = Math.max(4, Math.floor(Math.min(room.width * ratio, room.height * ratio * 4 / 3) / 4) * 4);
+        const height = width * 3 / 4;
         canvas.style.width = (width / ratio) + 'px';
-        canvas.style.height = (width * 3 / 4 / ratio) + 'px';
+        canvas.style.height = (height / ratio) + 'px';
+        if (canvas.width !== width || canvas.height !== height) {
+            canvas.width = width;
+            canvas.height = height;
+            whole.width = Math.max(1, Math.floor(width / 320)) * 320;
+            whole.height = Math.max(1, Math.floor(height / 200)) * 200;
+            draw();
+        }
     }
     // A change of the device pixel ratio (another screen, the zoom) fires no
     // resize: a media query for the present ratio tells it, once.
