@@ -227,10 +227,15 @@ void program_entry(int argc, char** argv)
     main_menu();
 }
 
+// Training mode draws nothing of its own after the menu's flash: the words
+// go beside the picture while it lasts (the window's title).
+constexpr const char* TRAINING_MODE_WORDS = "Training mode";
+
 void main_menu()
 {
     for (;;) {
         game.training_mode = 0;
+        pc_say_beside_picture("");
         show_menu();
         game.start_requested = 0;
         while (!game.start_requested) {
@@ -260,6 +265,7 @@ void main_menu()
                 // The flash is the only confirmation; a second F5 does nothing.
                 if (!game.training_mode) {
                     game.training_mode = 1;
+                    pc_say_beside_picture(TRAINING_MODE_WORDS);
                     flash_background();
                 }
                 break;

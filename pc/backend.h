@@ -11,10 +11,12 @@
 // (host_input, pc/host.h) from pump(), stamped with the current time.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "pc/host.h"
+#include "pc/pc.h"
 
 constexpr uint32_t AUDIO_RATE_HZ = 49716;  // the YM3812's native rate: 3579545 / 72
 
@@ -44,6 +46,8 @@ struct HostEdges {
     bool stage_active = false;
     bool close_requested = false;
     bool closing = false;  // the game's close handler runs: its way out is unseen
+    std::array<char, PC_BESIDE_PICTURE_CHARS> beside_picture{};
+    uint32_t beside_picture_said = 0;  // counts the changes, for a backend to follow
 };
 inline HostEdges machine_host_edges;
 
@@ -59,6 +63,16 @@ const uint8_t* machine_dac_rgb6();
 inline bool machine_stage_active()
 {
     return machine_host_edges.stage_active;
+}
+// What the game last said with pc_say_beside_picture, and how many times it
+// has changed what it says.
+inline const char* machine_beside_picture()
+{
+    return machine_host_edges.beside_picture.data();
+}
+inline uint32_t machine_beside_picture_changes()
+{
+    return machine_host_edges.beside_picture_said;
 }
 // The input door passed a close (window, signal, script, end of input); the
 // core takes it at a poll or wait.

@@ -21,6 +21,7 @@
 // Unconnected ports read 0xFF.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // ---- interrupt flag --------------------------------------------------------
@@ -107,6 +108,12 @@ void pc_wait_until_us(uint64_t deadline_us);
 // it loses the focus then, it pauses the stage by typing P, as a player
 // would. Headless this changes nothing; it never takes virtual time.
 void pc_set_stage_active(bool active);
+// What the player cannot see on the picture itself (a mode that is on), in
+// a few words, or "" for nothing: the window says it in its title beside the
+// game's name. Words beyond PC_BESIDE_PICTURE_CHARS - 1 bytes are cut off.
+// Headless this changes nothing; it never takes virtual time.
+constexpr size_t PC_BESIDE_PICTURE_CHARS = 64;
+void pc_say_beside_picture(const char* words);
 
 // ---- the program's own edges ---------------------------------------------------
 // The far heap for the start-up reservation; nullptr when it cannot be had.

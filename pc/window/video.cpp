@@ -21,6 +21,8 @@
 namespace {
 
 constexpr const char* WINDOW_TITLE = "DORVANE";
+// The title with what the game says beside the picture: "DORVANE - words".
+constexpr size_t TITLE_CHARS = 16 + PC_BESIDE_PICTURE_CHARS;
 // The window opens at a whole multiple of this 4:3 size (--scale, 3 by default).
 constexpr int SCALE_UNIT_W = 320;
 constexpr int SCALE_UNIT_H = 240;
@@ -81,6 +83,7 @@ struct Video {
     bool renderer_keeps_picture = false;
     bool native_event_wait = false;  // the video driver is one of EVENT_WAIT_DRIVERS
     uint64_t title_back_wall_us = 0;  // the title says something until then (0: its name)
+    uint32_t beside_picture_shown = 0;  // machine_beside_picture_changes() when the title was set
 };
 Video video;
 
@@ -254,6 +257,30 @@ int largest_fitting_scale()
     return std::clamp(fit, 1, WINDOW_SCALE_MAX);
 }
 
+// The title at rest: the name, and what the game says beside the picture.
+void show_resting_title()
+{
+    const char* words = machine_beside_picture();
+    std::array<char, TITLE_CHARS> title{};
+    if (*words)
+        std::snprintf(title.data(), title.size(), "%s - %s", WINDOW_TITLE, words);
+    else
+        std::snprintf(title.data(), title.size(), "%s", WINDOW_TITLE);
+    SDL_SetWindowTitle(video.window, title.data());
+}
+
+// The title follows what the game says beside the picture (at a retrace:
+// a change waits at most one frame); a message of the window's own keeps
+// the title until its time is up.
+void follow_beside_picture()
+{
+    if (machine_beside_picture_changes() == video.beside_picture_shown)
+        return;
+    video.beside_picture_shown = machine_beside_picture_changes();
+    if (video.title_back_wall_us == 0)
+        show_resting_title();
+}
+
 bool fail(const char* what)
 {
     std::fprintf(stderr, "dorvane: %s: %s\n", what, SDL_GetError());
@@ -266,6 +293,7 @@ void window_present(const uint8_t* frame, const uint8_t* dac_rgb6)
 {
     if (window_closing())
         return;
+    follow_beside_picture();
     // An unchanged picture is not sent again: a waiting menu then costs a
     // comparison of the palette per retrace instead of an upload and a
     // present. The frame itself is compared only when the game may have
@@ -379,7 +407,7 @@ void window_video_title_due(uint64_t wall_us)
     if (video.title_back_wall_us == 0 || wall_us < video.title_back_wall_us || !video.window)
         return;
     video.title_back_wall_us = 0;
-    SDL_SetWindowTitle(video.window, WINDOW_TITLE);
+    show_resting_title();
 }
 
 void window_video_hide()

@@ -276,6 +276,30 @@ TEST_P(WindowPartialRedrawTest, EveryFrameRowAndColumnGetsItsShareOfThePicture)
     }
 }
 
+// What the game says beside the picture is in the window's title from the
+// next retrace on, cut to its length; nothing said, the title is the name.
+TEST_P(WindowPartialRedrawTest, TheTitleSaysWhatTheGameSaysBesideThePicture)
+{
+    const std::string long_words(100, 'x');
+    const struct {
+        std::string words;
+        std::string title;
+    } cases[] = {
+        {"", "DORVANE"},
+        {"Training mode", "DORVANE - Training mode"},
+        {"", "DORVANE"},
+        {long_words, "DORVANE - " + long_words.substr(0, PC_BESIDE_PICTURE_CHARS - 1)},
+    };
+    std::vector<uint8_t> dac(768, 0), frame(FRAME_W * FRAME_H, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        pc_say_beside_picture(c.words.c_str());
+        EXPECT_STREQ(machine_beside_picture(), c.words.substr(0, PC_BESIDE_PICTURE_CHARS - 1).c_str());
+        machine_backend()->present(frame.data(), dac.data());
+        EXPECT_EQ(std::string(SDL_GetWindowTitle(the_window())), c.title);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scalers, WindowPartialRedrawTest, ::testing::Values(Scaler::sharp, Scaler::nearest),
                          scaler_name);
 
