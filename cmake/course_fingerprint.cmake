@@ -11,7 +11,11 @@
 set(DORVANE_COURSE_PATTERNS rules/* flow/* scores/* gfx/* sound/* devices/* data/* pc/*.cpp pc/*.h)
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${DORVANE_COURSE_PATTERNS})
+  # The patterns are the source tree's: a relative one would be looked for
+  # in the folder the command runs in (the build's, which differs between
+  # the native and the web build).
+  list(TRANSFORM DORVANE_COURSE_PATTERNS PREPEND ${SOURCE_DIR}/ OUTPUT_VARIABLE globs)
+  file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${globs})
   list(SORT files)
   set(all "")
   foreach(f ${files})
