@@ -269,6 +269,46 @@ echo "wait 10" > "$work/largest.txt"
     --script "$work/largest.txt" > /dev/null 2>&1 || true
 replay_mb=$(awk '{ v = $1 } END { printf "%.1f", v / 1024 }' "$work/largest_kb")
 
+# ---- replay links and --verify -------------------------------------------------------
+# A whole five-stage game with the mouse moving all the time: the recorded
+# game_a_mouse with a position every retrace (14.3 ms), each on the straight
+# way to the next one the player took (the extra positions move the clock's
+# stops, so the game goes its own way: this weighs the link of such input).
+# Its link, and those of the recorded games as they are; and --verify of
+# each recorded game, timed.
+echo "Replay links and --verify ..."
+corpus=$root/tests/replays
+awk -v step=14286 '
+    /^[0-9]/ && $3 == "position" {
+        if (have)
+            for (s = pt + step; s < $1; s += step) {
+                f = (s - pt) / ($1 - pt)
+                printf "%d - position %d %d\n", s, px + ($4 - px) * f, py + ($5 - py) * f
+            }
+        px = $4; py = $5; pt = $1; have = 1
+    }
+    { print }' "$corpus/game_a_mouse.replay" > "$work/moving.unsorted"
+{ grep -v '^[0-9]' "$work/moving.unsorted"; grep '^[0-9]' "$work/moving.unsorted" | sort -s -n -k1,1; } \
+    > "$work/moving.replay"
+moving_lines=$(grep -c ' position ' "$work/moving.replay")
+moving_link=$("$exe" --link "$work/moving.replay")
+moving_chars=${#moving_link}
+: > "$work/link_chars"
+for replay in "$corpus"/*.replay; do
+    link=$("$exe" --link "$replay")
+    echo "${#link}" >> "$work/link_chars"
+done
+: > "$work/verify_ms"
+for replay in "$corpus"/*.replay; do
+    : > "$work/one_verify_ms"
+    for n in $(seq 1 "$runs"); do
+        start=$(now_us)
+        "$exe" --verify "$replay" > /dev/null
+        echo $(( ($(now_us) - start) / 1000 )) >> "$work/one_verify_ms"
+    done
+    median < "$work/one_verify_ms" >> "$work/verify_ms"
+done
+
 # ---- the benchmark programs ------------------------------------------------------
 echo "Benchmarks (music, rules; $runs repetitions) ..."
 "$bench" --benchmark_filter='BM_OneSecondOfStageSong|BM_ChipSecond|BM_FindJoinablePairNoPair|BM_GenerateBoard/1/' \
@@ -334,6 +374,9 @@ info "wake-ups a second, stage (all threads)" "$(m stage_wakes) ($(m stage_main_
 info "  the host's wake-up floor" "$(m floor_wakes) ($(m floor_main_wakes) + $(m floor_audio_wakes) audio)" "(nothing emulated)"
 row "peak resident memory over a stage (VmHWM)" "$hwm_mb MB" "<= 20 MB" "$(le "$hwm_mb" 20)"
 row "peak resident memory, the largest replay" "$replay_mb MB" "< 64 MB" "$(le "$replay_mb" 63.9)"
+row "replay link, a whole game, mouse moving ($moving_lines positions)" "$moving_chars characters" "<= 8000" "$(le "$moving_chars" 8000)"
+info "  links of the recorded games (median / largest)" "$(median < "$work/link_chars") / $(sort -g "$work/link_chars" | tail -n 1) characters" ""
+row "--verify of a whole recorded game (the slowest)" "$(sort -g "$work/verify_ms" | tail -n 1) ms" "< 100 ms" "$(le "$(sort -g "$work/verify_ms" | tail -n 1)" 99.9)"
 row "start to the first frame on the window" "$first_ms ms" "<= 100 ms" "$(le "$first_ms" 100)"
 row "headless speed (10 surrendered games)" "${headless_x} x real time" ">= 300 x" "$(ge "$headless_x" 300)"
 row "OPL2 + speaker audio, one second rendered" "$music_pct % of a core" "< 2 %" "$(le "$music_pct" 1.999)"
