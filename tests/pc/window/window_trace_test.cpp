@@ -65,8 +65,9 @@ TEST_F(WindowTraceTest, TheTraceAccountsForTheFirstFrameEveryRetraceAndEveryAudi
     const long long on_time = value_of(printed, "on_time");
     EXPECT_GE(on_time, 0) << printed;
     EXPECT_LE(on_time, retraces) << printed;
-    // The device pulled (a buffer is 20.6 ms) and played the machine's
-    // sound some 44 ms after its moments.
+    // The device pulled its buffers (AUDIO_DEVICE_SAMPLES) and played the
+    // machine's sound about AUDIO_LATENCY_US after its moments
+    // (pc/window/audio_pace.h).
     EXPECT_GE(value_of(printed, "audio_pulls"), 4) << printed;
     EXPECT_GE(value_of(printed, "latency_max_ms"), 39) << printed;
 }
