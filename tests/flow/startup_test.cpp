@@ -138,6 +138,25 @@ TEST(Spine, TheHighscoresAndTheInstructionsReturnToTheMenu)
     EXPECT_EQ(member_of(read_text_file(dir / "menu2.json"), "game_mode"), 0);
 }
 
+// The waits of the picture screens take Alt-S and Alt-X from start-up: on
+// the highscore table Alt-S switches the music and the screen stays, Alt-X
+// ends the program there.
+TEST(Spine, TheHotKeysActInThePictureScreensWait)
+{
+    const auto dir = test_directory();
+    const ExeResult r = run_dorvane(dir, "--seed 7 ADLIB",
+                                    TO_MENU + "key F3\nwait 3000\nstate before.json\nkey Alt-S\nwait 500\n"
+                                              "state switched.json\nkey Alt-X\nwait 3000\nstate after.json\n");
+    EXPECT_EQ(r.exit_code, 0);
+    const std::string before = read_text_file(dir / "before.json");
+    const std::string switched = read_text_file(dir / "switched.json");
+    EXPECT_EQ(screen_of(before), "highscores");
+    EXPECT_EQ(member_of(before, "music_on"), 1);
+    EXPECT_EQ(screen_of(switched), "highscores") << "the wait goes on after Alt-S";
+    EXPECT_EQ(member_of(switched, "music_on"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "after.json")) << "Alt-X should have ended the program";
+}
+
 TEST(Spine, FFiveTwiceSwitchesTrainingOnAndFlashesOnlyOnce)
 {
     // The menu stand-in is all background: during the 100 ms flash the whole
