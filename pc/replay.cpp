@@ -129,6 +129,12 @@ void replay_finish()
         char why[PROBLEM_CHARS];
         std::fprintf(stderr, "dorvane: %s: the recording could not be written completely: %s\n",
                      replay.record_name.c_str(), file_problem_text(replay.record_write.problem, why, sizeof why));
+    } else if (replay.lines_written > REPLAY_MAX_EVENTS) {
+        // Written all the same (it is the player's), but not passed off as replayable.
+        std::fprintf(stderr,
+                     "dorvane: %s: the recording holds more than %zu lines of input, wake and mark: "
+                     "too long to be replayed\n",
+                     replay.record_name.c_str(), REPLAY_MAX_EVENTS);
     }
     replay.record = nullptr;
 }

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "pc/replay.h"
 #include "tests/support/exe_runner.h"
 
 namespace fs = std::filesystem;
@@ -226,6 +227,31 @@ TEST(Replay, AReplayHoldsAtMostTwoMillionLines)
             EXPECT_EQ(result.exit_code, 2);
             EXPECT_NE(result.err.find("long.replay:2000003: too many inputs"), std::string::npos) << result.err;
         }
+    }
+}
+
+// A recording that grows past what a replay reads is still written, but
+// says at its end that it cannot be replayed, rather than pass for one.
+TEST(Replay, ARecordingPastTheMostLinesSaysItCannotBeReplayed)
+{
+    const fs::path dir = test_directory();
+    for (const size_t lines : {size_t{2'000'000}, size_t{2'000'001}}) {
+        SCOPED_TRACE(lines);
+        const std::string path = (dir / "long.replay").string();
+        HostOptions options;
+        ASSERT_TRUE(replay_record_start(path.c_str(), options));
+        for (size_t i = 0; i < lines; ++i)
+            replay_record(HostInput{HostInputKind::mouse_position, 0, 0, 0, 1, 2});
+        testing::internal::CaptureStderr();
+        replay_finish();
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (lines == 2'000'000) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_NE(err.find("long.replay: the recording holds more than 2000000 lines"), std::string::npos) << err;
+            EXPECT_EQ(count_lines(err), 1) << err;
+        }
+        EXPECT_TRUE(fs::exists(path)) << "the recording is the player's: it is kept";
     }
 }
 
