@@ -329,7 +329,7 @@ TEST_F(ChangedTable, TheGamesEntryGoesIntoTheTableThatIsThereNow)
 // at the start) for a while after the open: meanwhile the other game's
 // save renames its new table over the name, and the held game's file has
 // no name any more when it goes on.
-constexpr const char* HOLD_SECOND_OPEN = "-e trace=openat -e inject=openat:delay_exit=700000:when=2";
+constexpr const char* HOLD_SECOND_OPEN = "-e trace=openat -e inject=openat:delay_exit=1500000:when=2";
 
 struct HeldCase {
     const char* what;
