@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang and libFuzzer (AddressSanitizer and
 # UBSan included) in build-fuzz/ and runs each for SECONDS (default 60),
 # side by side, each starting from its seed corpus.
-#   tests/fuzz/run.sh [SECONDS] [TARGET...]     TARGET: picture sprite song highscores script replay
+#   tests/fuzz/run.sh [SECONDS] [TARGET...]     TARGET: picture sprite song highscores script replay replay_link
 # What a run learns goes to build-fuzz/corpus/<target>/; a crash leaves its
 # input as build-fuzz/crash-<target>-* and stops the script with exit code 1.
 # FUZZ_SEED=N makes a round from an empty build-fuzz/corpus repeatable: the
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(picture sprite song highscores script replay)
+[ ${#targets[@]} -eq 0 ] && targets=(picture sprite song highscores script replay replay_link)
 
 . scripts/deps.sh
 DORVANE_EXTRA_PACKAGES="$DORVANE_FUZZ_PACKAGES" dorvane_ensure_packages
