@@ -313,6 +313,24 @@ bool still_named(int fd, const char* target)
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// The target's lock, taken before its bytes are read or replaced: held,
+// or the name now leads to another file (a save's rename orphaned the one
+// opened; start again), or refused. The descriptor is closed unless held.
+enum class TargetLock { held, renamed, refused };
+TargetLock lock_target(SafeWrite& write, int target_fd)
+{
+    if (!lock_within_a_while(target_fd, LOCK_EX)) {
+        ::close(target_fd);
+        refuse(write.problem, "another program is writing the file", 0, true);
+        return TargetLock::refused;
+    }
+    if (!still_named(target_fd, write.target)) {
+        ::close(target_fd);
+        return TargetLock::renamed;
+    }
+    return TargetLock::held;
+}
+
 // Makes the rename itself durable. Best effort: the new file is complete
 // either way, and some file systems refuse to sync a directory.
 void sync_directory_of(const char* path)
@@ -518,15 +536,11 @@ static std::FILE* begin_write(SafeWrite& write, const char* path, SafeWriteOptio
             (!exists || ((::geteuid() == 0 || old_file.st_uid == ::geteuid()) && old_file.st_nlink == 1));
         bool locked = false;
         if (exists && (options.hold_lock || !renamable)) {
-            if (!lock_within_a_while(target_fd, LOCK_EX)) {
-                ::close(target_fd);
-                refuse(write.problem, "another program is writing the file", 0, true);
+            const TargetLock lock = lock_target(write, target_fd);
+            if (lock == TargetLock::refused)
                 return nullptr;
-            }
-            if (!still_named(target_fd, write.target)) {
-                ::close(target_fd);
+            if (lock == TargetLock::renamed)
                 continue;
-            }
             locked = true;
         }
         int fd = renamable ? make_temp(write, target_fd, exists ? &old_file : nullptr) : -1;
@@ -536,15 +550,11 @@ static std::FILE* begin_write(SafeWrite& write, const char* path, SafeWriteOptio
             return nullptr;
         }
         if (fd < 0 && !locked) {
-            if (!lock_within_a_while(target_fd, LOCK_EX)) {
-                ::close(target_fd);
-                refuse(write.problem, "another program is writing the file", 0, true);
+            const TargetLock lock = lock_target(write, target_fd);
+            if (lock == TargetLock::refused)
                 return nullptr;
-            }
-            if (!still_named(target_fd, write.target)) {
-                ::close(target_fd);
+            if (lock == TargetLock::renamed)
                 continue;
-            }
             locked = true;
         }
         if (fd < 0) {

@@ -30,18 +30,11 @@
 #include "scores/highscore_table.h"
 #include "tests/support/as_user.h"
 #include "tests/support/exe_runner.h"
+#include "tests/support/file_bytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes read_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 HighscoreTable table_in(const fs::path& path)
 {

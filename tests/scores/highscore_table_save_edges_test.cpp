@@ -24,6 +24,7 @@
 #include "scores/highscore_table.h"
 #include "tests/support/as_user.h"
 #include "tests/support/exe_runner.h"
+#include "tests/support/file_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -31,12 +32,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr uid_t STRANGER_UID = 4242;
-
-Bytes read_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 Bytes table_bytes(int32_t best)
 {

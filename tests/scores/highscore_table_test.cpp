@@ -24,16 +24,11 @@
 #include "rules/game_state.h"
 #include "scores/highscore_table.h"
 #include "tests/support/as_user.h"
+#include "tests/support/file_bytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> read_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
