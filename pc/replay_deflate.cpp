@@ -4,6 +4,11 @@
 
 #include <zlib.h>
 
+bool replay_deflate_available()
+{
+    return true;
+}
+
 bool replay_deflate(const std::vector<uint8_t>& in, std::vector<uint8_t>& out)
 {
     z_stream z{};

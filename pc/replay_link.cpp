@@ -446,6 +446,10 @@ bool replay_link_of_file(const char* path, const char* name, std::string& link)
 
 bool replay_link_write_text(std::string_view link, const char* name, std::FILE* out)
 {
+    if (!replay_deflate_available()) {
+        std::fprintf(stderr, "dorvane: %s: this build opens no replay links yet\n", name);
+        return false;
+    }
     const size_t fragment = link.find(FRAGMENT);
     std::string_view encoded = fragment != std::string_view::npos ? link.substr(fragment + 3) : link.substr(2);
     // A link may come with more of the address after it.

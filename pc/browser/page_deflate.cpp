@@ -2,8 +2,13 @@
 // web toolchain here has no zlib, and the browser's own CompressionStream
 // ("deflate-raw", the same form) answers only asynchronously, so links are
 // made and opened by the native game for now; here a link is refused with
-// the reader's one line.
+// one line that says so.
 #include "pc/replay_deflate.h"
+
+bool replay_deflate_available()
+{
+    return false;
+}
 
 bool replay_deflate(const std::vector<uint8_t>&, std::vector<uint8_t>&)
 {
