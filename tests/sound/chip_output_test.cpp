@@ -158,6 +158,9 @@ TEST_P(ChipOutputTest, EqualsTheEmulatorAtTheChipsRateSampleForSample)
         loud += std::abs(heard[i]) > 1000;
     }
     EXPECT_GT(loud, heard.size() / 10) << "the case sounds";
+    const Headroom headroom = headroom_of(heard);
+    EXPECT_EQ(headroom.at_full_scale, 0u);
+    EXPECT_LE(headroom.true_peak_dbtp, MOST_TRUE_PEAK_DBTP);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChipOutputTest,

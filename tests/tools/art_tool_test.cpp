@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "png_io.h"
 
 namespace {
 
@@ -100,6 +103,27 @@ TEST_F(ArtTool, GalleryWritesEveryReviewPicture)
                           "screen_play_x2.png", "screen_memory_x2.png", "screen_out_of_time_x2.png",
                           "screen_stage_completed_x2.png", "screen_password_x2.png", "screen_game_over_x2.png"})
         EXPECT_TRUE(fs::exists(dir / "gallery" / f)) << f;
+    // A stage through the window's two scalers, side by side at 960 x 720:
+    // nearest-neighbour shows only the palette's colours, sharp blends two
+    // at its seams.
+    PngImage play, scalers;
+    std::string error;
+    ASSERT_TRUE(read_png((dir / "gallery" / "screen_play_x2.png").c_str(), play, error)) << error;
+    ASSERT_TRUE(read_png((dir / "gallery" / "scalers_play_960x720.png").c_str(), scalers, error)) << error;
+    ASSERT_EQ(scalers.width, 2u * 960 + 16);
+    ASSERT_EQ(scalers.height, 720u);
+    std::set<uint32_t> palette;
+    for (uint8_t index : play.pixels)
+        palette.insert(play.palette[index * 3u] << 16 | play.palette[index * 3u + 1] << 8 | play.palette[index * 3u + 2]);
+    size_t blended[2] = {0, 0};
+    for (uint32_t y = 0; y < scalers.height; ++y)
+        for (uint32_t half = 0; half < 2; ++half)
+            for (uint32_t x = half * (960 + 16); x < half * (960 + 16) + 960; ++x) {
+                const uint8_t* p = &scalers.pixels[(static_cast<size_t>(y) * scalers.width + x) * 3];
+                blended[half] += palette.count(p[0] << 16 | p[1] << 8 | p[2]) == 0;
+            }
+    EXPECT_GT(blended[0], 0u) << "sharp";
+    EXPECT_EQ(blended[1], 0u) << "nearest";
     // The review figures follow, one a line, each with its stable key.
     for (const char* key : {"parchment.out_of_time.fill", "text.navy", "text.slate", "text.play_bar", "layer.step.top",
                             "mark.bottom", "menu.colour0", "faces.numeral", "font.play.I_l", "back.felt"})

@@ -1,8 +1,9 @@
 // `dorvane-assets gallery DIR [DATA_DIR]`: every picture, the stones in
 // their three layer tints with the back, the board background, every full
 // screen as the game shows it (texts and stones included), the fonts on
-// their grounds and a review sheet of all screens and the stones, as PNG
-// files; then the review figures (art_review.h) on standard output, so
+// their grounds, a review sheet of all screens and the stones, and a stage
+// at 960 x 720 through the window's sharp and nearest scalers side by side,
+// as PNG files; then the review figures (art_review.h) on standard output, so
 // that every change of the art is measured the same way.
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include "art_canvas.h"
 #include "art_previews.h"
 #include "art_review.h"
+#include "art_scalers.h"
 #include "gfx/font_block.h"
 #include "art_palette.h"
 #include "asset_tool.h"
@@ -245,6 +247,10 @@ int run_gallery(int argc, char** argv)
     int rw = 0, rh = 0;
     const std::vector<uint8_t> review = review_sheet(screens, sheet, sw, sh, rw, rh);
     ok = ok && g.save("review_sheet.png", rw, rh, review);
+    // A stage as the window shows it at 3 x: sharp beside nearest-neighbour.
+    for (const ScreenPreview& s : screens)
+        if (s.name == "play")
+            ok = ok && save_scaler_comparison(g.dir + "/scalers_play_960x720.png", s.shown, g.rgb8, g.error);
     if (!ok) {
         std::fprintf(stderr, "gallery: %s\n", g.error.c_str());
         return 2;
