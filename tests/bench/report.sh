@@ -27,14 +27,15 @@ fi
 case "$runs" in '' | *[!0-9]* | 0) echo "report.sh: --runs wants a positive number" >&2; exit 2 ;; esac
 
 . scripts/deps.sh
-DORVANE_EXTRA_PACKAGES="xvfb xauth dosbox nasm time" dorvane_ensure_packages
+DORVANE_EXTRA_PACKAGES="xvfb xauth dosbox nasm time libxtst-dev" dorvane_ensure_packages
 
 echo "Building the release build in build-bench/ ..."
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench -j6 --target dorvane dorvane_bench dorvane_wake_floor >/dev/null
+cmake --build build-bench -j6 --target dorvane dorvane_bench dorvane_wake_floor dorvane_key_to_pixel >/dev/null
 exe=$root/build-bench/dorvane
 bench=$root/build-bench/tests/bench/dorvane_bench
 wake_floor=$root/build-bench/tests/bench/dorvane_wake_floor
+key_to_pixel=$root/build-bench/tests/bench/dorvane_key_to_pixel
 
 work=$(mktemp -d /tmp/dorvane-report.XXXXXX)
 xvfb_pid=""
@@ -211,9 +212,48 @@ floor_run() {
     echo "  wake-up floor $n: $(last floor_cpu) % ($(last floor_wakes) wake-ups/s)"
 }
 
+# Key to the first changed pixel on the X screen (dorvane_key_to_pixel:
+# XTest presses, the window polled): the game during a stage, 30 presses of
+# Right and Left (the cursor moves), from 7 s on; the DOS emulator running a
+# program of ours that fills the screen with the next colour on each key
+# (tests/bench/floor/flip_on_key.asm).
+latency_script=$work/latency.txt
+{
+    echo "wait 1500"; echo "key Space"
+    echo "wait 2000"; echo "key F1"
+    echo "wait 40000"; echo "key F10"
+    echo "wait 3000"; echo "key Space"
+    echo "wait 3000"; echo "key Space"
+    echo "wait 3000"; echo "key F10"
+} > "$latency_script"
+latency_run() {
+    local n=$1 start_us pid
+    start_us=$(now_us)
+    ( exec env SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" "$exe" --seed 7 --hsc "$work/latency.hsc" \
+        --script "$latency_script" ADLIB 2> "$work/latency$n.err" ) &
+    pid=$!
+    sleep_until "$start_us" 7.0
+    "$key_to_pixel" DORVANE 30 Right,Left | grep -o 'median=[0-9.]* p90=[0-9.]*' >> "$work/key_game" || true
+    wait "$pid" || true
+    echo "  key to pixel, game $n: $(last key_game) ms"
+}
+dos_latency_run() {
+    local n=$1
+    ( cd "$work" && exec env SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -exit FLIP.COM \
+        > "$work/dosflip$n.out" 2>&1 ) &
+    dos_pid=$!
+    sleep 3
+    "$key_to_pixel" DOSBox 30 space | grep -o 'median=[0-9.]* p90=[0-9.]*' >> "$work/key_dos" || true
+    kill "$dos_pid" 2>/dev/null || true
+    wait "$dos_pid" 2>/dev/null || true
+    dos_pid=""
+    echo "  key to pixel, DOS emulator $n: $(last key_dos) ms"
+}
+
 have_dos=0
 if command -v dosbox > /dev/null && command -v nasm > /dev/null; then
     nasm -f bin -o "$work/POLL.COM" tests/bench/floor/poll_keys.asm
+    nasm -f bin -o "$work/FLIP.COM" tests/bench/floor/flip_on_key.asm
     # Its defaults (cycles=auto), no window of its own beyond the default one.
     printf '[sdl]\nfullscreen=false\n[cpu]\ncore=auto\ncycles=auto\n' > "$work/dosbox.conf"
     have_dos=1
@@ -225,6 +265,11 @@ for n in $(seq 1 "$runs"); do
     window_run "$n"
     if [ "$have_dos" = 1 ]; then dos_run "$n"; fi
     floor_run "$n"
+done
+echo "Key to pixel ($runs rounds of 30 presses each) ..."
+for n in $(seq 1 "$runs"); do
+    latency_run "$n"
+    if [ "$have_dos" = 1 ]; then dos_latency_run "$n"; fi
 done
 
 # ---- headless speed --------------------------------------------------------------
@@ -385,6 +430,18 @@ row "retraces shown within 16.7 ms" "$on_time / $retraces ($pacing_pct %)" "all"
 row "  latest retrace's frame" "$latest_ms ms" "(<= 16.7 ms)" "$(le "$latest_ms" 16.7)"
 row "sound log, least past a pull's last sample" "$queue_min ms (short ${empties}x)" "> 0, never short" "$([ "$empties" = 0 ] && echo 1 || echo 0)"
 row "sound, moment to pull at most" "$queue_max ms" "<= 45 ms" "$(le "$queue_max" 45)"
+# The medians and 90th percentiles of the rounds: their medians.
+key_figure() { if [ -s "$work/$1" ]; then grep -o "$2=[0-9.]*" "$work/$1" | cut -d= -f2 | median; else echo nan; fi; }
+key_median=$(key_figure key_game median)
+key_p90=$(key_figure key_game p90)
+row "key to changed pixel, stage (median)" "$key_median ms" "<= 10 ms" "$(le "$key_median" 10)"
+row "key to changed pixel, stage (90th percentile)" "$key_p90 ms" "<= 17 ms" "$(le "$key_p90" 17)"
+if [ "$have_dos" = 1 ]; then
+    dos_key_median=$(key_figure key_dos median)
+    dos_key_p90=$(key_figure key_dos p90)
+    row "  no worse than the DOS emulator's (median / 90th)" "$dos_key_median / $dos_key_p90 ms" "(flip on a key)" \
+        "$(le "$key_median" "$dos_key_median")"
+fi
 row "find_joinable_pair, full board, no pair (A/B)" "$pair_a_us / $pair_b_us us" "< 500 us (a tick)" "$(le "$(printf '%s\n%s\n' "$pair_a_us" "$pair_b_us" | sort -g | tail -n 1)" 500)"
 row "generate_board, stage 1 (A/B)" "$board_a_us / $board_b_us us" "< 55 ms (a tick)" "$(le "$(printf '%s\n%s\n' "$board_a_us" "$board_b_us" | sort -g | tail -n 1)" 55000)"
 

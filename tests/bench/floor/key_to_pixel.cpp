@@ -1,0 +1,169 @@
+// Key (or click) to the first changed pixel on the X screen, as a player
+// would see it: presses a key through XTest and polls the screen until a
+// pixel of the program's window differs from how it was just before, for
+// tests/bench/report.sh. The X server's own share and the retrace's are in
+// the figure; only what this program does between the press and a look is
+// not (a look at a 960 x 720 window takes well under a millisecond).
+//
+//   dorvane_key_to_pixel NAME PRESSES KEY[,KEY...]
+//
+// NAME: a part of the window's title (the biggest such window); the keys
+// are X keysym names, pressed in turn (Right,Left keeps a cursor in place);
+// "click" is a click of the left button wherever the pointer is. Between
+// two presses it waits until the window has been still for 300 ms. Prints
+// one line: to_pixel_ms median=M p90=P misses=N.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto STILL_FOR = std::chrono::milliseconds(300);
+constexpr auto GIVE_UP_AFTER = std::chrono::milliseconds(500);
+constexpr auto LOOK_PERIOD = std::chrono::microseconds(250);
+
+struct Found {
+    Window window = 0;
+    unsigned area = 0;
+};
+
+void find(Display* display, Window at, const char* name, Found& found)
+{
+    char* title = nullptr;
+    XWindowAttributes attributes;
+    if (XFetchName(display, at, &title) && title) {
+        if (std::strstr(title, name) && XGetWindowAttributes(display, at, &attributes) &&
+            attributes.map_state == IsViewable) {
+            const auto area = static_cast<unsigned>(attributes.width * attributes.height);
+            if (area > found.area)
+                found = {at, area};
+        }
+        XFree(title);
+    }
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, at, &root, &parent, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; ++i)
+        find(display, children[i], name, found);
+    if (children)
+        XFree(children);
+}
+
+struct Picture {
+    std::vector<char> bytes;
+};
+
+bool look(Display* display, Window window, int width, int height, Picture& into)
+{
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    const size_t size = static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(height);
+    into.bytes.assign(image->data, image->data + size);
+    XDestroyImage(image);
+    return true;
+}
+
+double ms_since(Clock::time_point from)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s NAME PRESSES KEY[,KEY...]\n", argv[0]);
+        return 2;
+    }
+    const char* name = argv[1];
+    const int presses = std::atoi(argv[2]);
+    std::vector<std::string> keys;
+    for (std::string list = argv[3]; !list.empty();) {
+        const size_t comma = list.find(',');
+        keys.push_back(list.substr(0, comma));
+        list = comma == std::string::npos ? "" : list.substr(comma + 1);
+    }
+    Display* display = XOpenDisplay(nullptr);
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!display || !XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) {
+        std::fprintf(stderr, "%s: no X display with XTest\n", argv[0]);
+        return 1;
+    }
+    Found found;
+    find(display, DefaultRootWindow(display), name, found);
+    if (!found.window) {
+        std::fprintf(stderr, "%s: no window called %s\n", argv[0], name);
+        return 1;
+    }
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, found.window, &attributes);
+    XSetInputFocus(display, found.window, RevertToParent, CurrentTime);
+    XSync(display, False);
+
+    std::vector<double> latencies_ms;
+    int misses = 0;
+    Picture before, now;
+    for (int press = 0; press < presses; ++press) {
+        // Still for a while: what changes next is the press's doing.
+        auto still_since = Clock::now();
+        look(display, found.window, attributes.width, attributes.height, before);
+        while (Clock::now() - still_since < STILL_FOR) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!look(display, found.window, attributes.width, attributes.height, now))
+                return 1;
+            if (now.bytes != before.bytes) {
+                before = now;
+                still_since = Clock::now();
+            }
+        }
+        const auto pressed = Clock::now();
+        const std::string& key = keys[static_cast<size_t>(press) % keys.size()];
+        if (key == "click") {
+            XTestFakeButtonEvent(display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        } else {
+            const KeySym sym = XStringToKeysym(key.c_str());
+            const KeyCode code = XKeysymToKeycode(display, sym);
+            XTestFakeKeyEvent(display, code, True, CurrentTime);
+            XTestFakeKeyEvent(display, code, False, CurrentTime);
+        }
+        XFlush(display);
+        bool changed = false;
+        while (!changed && Clock::now() - pressed < GIVE_UP_AFTER) {
+            if (!look(display, found.window, attributes.width, attributes.height, now))
+                return 1;
+            changed = now.bytes != before.bytes;
+            if (!changed)
+                std::this_thread::sleep_for(LOOK_PERIOD);
+        }
+        if (changed)
+            latencies_ms.push_back(ms_since(pressed));
+        else
+            ++misses;
+    }
+    std::sort(latencies_ms.begin(), latencies_ms.end());
+    const auto at = [&](double share) {
+        return latencies_ms.empty() ? 0.0
+                                    : latencies_ms[std::min(latencies_ms.size() - 1,
+                                                            static_cast<size_t>(share * static_cast<double>(latencies_ms.size())))];
+    };
+    std::printf("to_pixel_ms median=%.1f p90=%.1f misses=%d\n", at(0.5), at(0.9), misses);
+    XCloseDisplay(display);
+    return 0;
+}
