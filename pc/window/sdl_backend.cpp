@@ -189,16 +189,14 @@ struct WaitPlan {
 // One look at the clocks, at each round of the wait.
 struct WaitLook {
     uint64_t wall_us;
-    uint64_t reached_us;          // the virtual moment the wall clock has reached
-    uint64_t next_frame_wall_us;  // the next waiting frame's wall moment (0: none)
+    uint64_t reached_us;  // the virtual moment the wall clock has reached
 };
 
-// Reads the wall clock and shows the frames whose moment has come.
+// Reads the wall clock.
 WaitLook look_at_the_clocks()
 {
     WaitLook look{};
     look.wall_us = window_wall_us();
-    look.next_frame_wall_us = window_frame_queue_show_due(look.wall_us);
     look.reached_us = wall_clock_virtual_at(waiting.clock, look.wall_us);
     return look;
 }
@@ -216,14 +214,10 @@ bool deadline_reached(const WaitPlan& plan, const WaitLook& look)
     return look.reached_us >= plan.retrace_us;
 }
 
-// How long to sleep for input: until the retrace (a frame that waits for
-// its moment ends it sooner).
+// How long to sleep for input: until the retrace.
 uint64_t sleep_length_us(const WaitPlan& plan, const WaitLook& look)
 {
-    uint64_t sleep_us = std::min(plan.retrace_us - look.reached_us, MAX_SLEEP_US);
-    if (look.next_frame_wall_us != 0)
-        sleep_us = std::min(sleep_us, look.next_frame_wall_us > look.wall_us ? look.next_frame_wall_us - look.wall_us : 0);
-    return sleep_us;
+    return std::min(plan.retrace_us - look.reached_us, MAX_SLEEP_US);
 }
 
 // The sound's side learns how far the log is complete and where the wall
@@ -335,7 +329,6 @@ void sdl_catch_up_with_the_machine()
     const uint64_t wall = window_wall_us();
     if (due_us > wall)
         SDL_Delay(static_cast<uint32_t>((due_us - wall + US_PER_MS - 1) / US_PER_MS));
-    window_frame_queue_show_due(due_us);
 }
 
 const Backend* sdl_backend_open(const HostOptions& options)
@@ -344,7 +337,6 @@ const Backend* sdl_backend_open(const HostOptions& options)
     waiting = Waiting{};
     window_input_reset();
     window_controller_reset();
-    window_frame_queue_reset();
     if (!window_video_open(options)) {
         close();
         return nullptr;

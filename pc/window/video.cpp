@@ -67,7 +67,7 @@ struct Video {
     SDL_Texture* texture = nullptr;
     std::array<uint8_t, FRAME_PIXELS> shown_frame{};
     std::array<uint8_t, DAC_BYTES> shown_dac{};
-    // The last frame handed over: shown, or waiting for its moment (frame_queue.cpp).
+    // The last frame handed over (and shown).
     std::array<uint8_t, FRAME_PIXELS> latest_frame{};
     std::array<uint8_t, DAC_BYTES> latest_dac{};
     bool redraw_needed = true;
@@ -298,16 +298,13 @@ void window_present(const uint8_t* frame, const uint8_t* dac_rgb6)
     // comparison of the palette per retrace instead of an upload and a
     // present. The frame itself is compared only when the game may have
     // drawn since the last retrace (pc/machine.h), and with the last one
-    // handed over, shown or still waiting for its moment.
+    // handed over.
     const bool same_dac = std::memcmp(dac_rgb6, video.latest_dac.data(), DAC_BYTES) == 0;
     const bool same =
         (!vga_frame_may_have_changed() || std::memcmp(frame, video.latest_frame.data(), FRAME_PIXELS) == 0) && same_dac;
     const uint64_t due_us = window_wall_moment_now_us();
-    // Code that polls ports in a loop never waits: the frames kept for their
-    // moment are shown from here then.
-    window_frame_queue_show_due(window_wall_us());
     if (same) {
-        if (video.redraw_needed && window_frame_queue_empty())
+        if (video.redraw_needed)
             draw();
         trace_lateness(due_us);
         return;

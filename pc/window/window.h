@@ -3,7 +3,6 @@
 //   sdl_backend.cpp     the Backend's table: waiting, pump, the wall clock, events
 //   video.cpp           the window, the picture and its presentation
 //   scale_map.cpp       the scaling of the picture's rows and columns
-//   frame_queue.cpp     frames that changed, kept until their wall moment
 //   screenshot_key.cpp  F12: the screen saved as the first free dorvane-NNNN.png
 //   keyboard_mouse.cpp  keys, the mouse and the focus, into the host input policy
 //   controller.cpp      the game controller or joystick as joystick A
@@ -61,18 +60,6 @@ void window_save_numbered_screenshot();
 bool window_video_scale(int& window_w, int& window_h, int& out_w, int& out_h, SDL_Rect& frame_rect);
 // The video driver lets SDL sleep on the display connection.
 bool window_native_event_wait();
-
-// ---- frames that wait for their wall moment (frame_queue.cpp) ---------------------
-// A frame this close to its moment is shown at once.
-constexpr uint64_t FRAME_DUE_SLACK_US = 2000;
-void window_frame_queue_reset();
-bool window_frame_queue_empty();
-// Keeps a copy of the frame and its DAC until due_wall_us (when all the
-// places are taken, first waits for the oldest's moment and shows it).
-void window_frame_queue_push(const uint8_t* frame, const uint8_t* dac_rgb6, uint64_t due_wall_us);
-// Shows the frames whose moment has come; the wall moment of the next one
-// left, 0 when none is.
-uint64_t window_frame_queue_show_due(uint64_t wall_us);
 
 // ---- keyboard and mouse (keyboard_mouse.cpp) ----------------------------------------
 // What SDL reports becomes the host's input policy's (pc/input_policy.h).

@@ -307,7 +307,8 @@ echo "The largest replay accepted ..."
 {
     echo "dorvane-replay 2"
     echo "hsc file $(head -c 65536 /dev/zero | od -An -v -tx1 | tr -d ' \n')"
-    yes '1 - mark' | head -n 2000000
+    # yes ends by SIGPIPE when head has its lines: not a failure (pipefail).
+    { yes '1 - mark' || true; } | head -n 2000000
 } > "$work/largest.replay"
 echo "wait 10" > "$work/largest.txt"
 /usr/bin/time -f %M -o "$work/largest_kb" "$exe" --headless --replay "$work/largest.replay" \

@@ -196,38 +196,6 @@ TEST_P(WindowPartialRedrawTest, DrawingAfterQuietRetracesIsShownAtTheNextRetrace
     EXPECT_EQ(wrong_pixels(expected, dac), 0) << "text mode";
 }
 
-// The machine runs ahead of the wall clock; a frame it drew ahead of its
-// retrace's wall moment waits for it: not shown before, shown then. When all
-// four places are taken, the next frame first waits for the oldest's moment.
-TEST_P(WindowPartialRedrawTest, AFrameDrawnAheadIsShownAtItsWallMomentAndNotBefore)
-{
-    std::vector<uint8_t> dac(768);
-    for (int i = 0; i < 256; ++i)
-        dac[i * 3] = dac[i * 3 + 1] = dac[i * 3 + 2] = static_cast<uint8_t>(i & 63);
-    const auto frame_of = [](uint8_t colour) { return std::vector<uint8_t>(FRAME_W * FRAME_H, colour); };
-    sdl_catch_up_with_the_machine();
-    const uint64_t now_us = window_wall_us();
-    const auto early = frame_of(10);
-    window_frame_queue_push(early.data(), dac.data(), now_us + 60000);
-    EXPECT_EQ(window_frame_queue_show_due(now_us), now_us + 60000) << "waiting for its moment";
-    EXPECT_NE(wrong_pixels_now(early, dac), 0) << "not shown before its moment";
-    EXPECT_EQ(window_frame_queue_show_due(now_us + 60000), 0u) << "none left";
-    EXPECT_EQ(wrong_pixels_now(early, dac), 0) << "shown at its moment";
-
-    const uint64_t later_us = window_wall_us();
-    for (uint8_t k = 1; k <= 4; ++k) {
-        const auto frame = frame_of(static_cast<uint8_t>(20 + k));
-        window_frame_queue_push(frame.data(), dac.data(), later_us + k * 14300u);
-    }
-    EXPECT_EQ(wrong_pixels_now(early, dac), 0) << "four frames wait";
-    const auto fifth = frame_of(25);
-    window_frame_queue_push(fifth.data(), dac.data(), later_us + 5 * 14300u);
-    EXPECT_GE(window_wall_us(), later_us + 14300u - FRAME_DUE_SLACK_US) << "the fifth waited for the first's moment";
-    EXPECT_EQ(wrong_pixels_now(frame_of(21), dac), 0) << "and the first was shown";
-    EXPECT_EQ(window_frame_queue_show_due(later_us + 5 * 14300u), 0u);
-    EXPECT_EQ(wrong_pixels_now(fifth, dac), 0);
-}
-
 // Each frame row's share of the shown rows at 3 x (960 x 720), and each
 // frame column's at 2.5 x (a 1000 x 600 window shows 800 x 600): a frame
 // black but for its diagonal, read down (across) the middle of a column
