@@ -272,6 +272,21 @@ for n in $(seq 1 "$runs"); do
     if [ "$have_dos" = 1 ]; then dos_latency_run "$n"; fi
 done
 
+# ---- the way out -------------------------------------------------------------------
+# From a close at the title (SIGTERM: the same way out as the window's close
+# button) until the process has ended.
+echo "Closes ($runs) ..."
+for n in $(seq 1 "$runs"); do
+    ( exec env SDL_AUDIODRIVER=dummy "$exe" --seed 7 --hsc "$work/close.hsc" ADLIB 2> "$work/close$n.err" ) &
+    close_pid=$!
+    sleep 4
+    close_start_us=$(now_us)
+    kill -TERM "$close_pid"
+    wait "$close_pid" || true
+    echo $(( ($(now_us) - close_start_us) / 1000 )) >> "$work/close_ms"
+    echo "  close $n: $(last close_ms) ms"
+done
+
 # ---- headless speed --------------------------------------------------------------
 # A long session without a player: ten games (Game A and B by turns), each
 # stage left running for a minute and then surrendered with F10, through the
@@ -424,6 +439,8 @@ row "replay link, a whole game, mouse moving ($moving_lines positions)" "$moving
 info "  links of the recorded games (median / largest)" "$(median < "$work/link_chars") / $(sort -g "$work/link_chars" | tail -n 1) characters" ""
 row "--verify of a whole recorded game (the slowest)" "$(sort -g "$work/verify_ms" | tail -n 1) ms" "< 100 ms" "$(le "$(sort -g "$work/verify_ms" | tail -n 1)" 99.9)"
 row "start to the first frame on the window" "$first_ms ms" "<= 100 ms" "$(le "$first_ms" 100)"
+close_ms=$(median < "$work/close_ms")
+row "close to the end of the program (at the title)" "$close_ms ms" "<= 200 ms" "$(le "$close_ms" 200)"
 row "headless speed (10 surrendered games)" "${headless_x} x real time" ">= 300 x" "$(ge "$headless_x" 300)"
 row "OPL2 + speaker audio, one second rendered" "$music_pct % of a core" "< 2 %" "$(le "$music_pct" 1.999)"
 info "  the emulator alone (rhythm mode; 0 / 5 voices)" "$(awk -v a="$chip_idle_ms" -v b="$chip_five_ms" 'BEGIN { printf "%.2f / %.2f", a / 10, b / 10 }') % of a core" "(5 voices, no rhythm: $(awk -v a="$chip_no_rhythm_ms" 'BEGIN { printf "%.2f", a / 10 }'))"
