@@ -44,8 +44,12 @@ export function serveFolder(mounts, port = 0, host = '127.0.0.1') {
         if (path.endsWith('/')) file = join(file, 'index.html');
         try {
             const body = await readFile(file);
+            // Cross-origin isolated (everything is our own): the page hands
+            // the sound to its worklet through shared memory.
             response.writeHead(200, { 'Content-Type': TYPES[extname(file)] || 'application/octet-stream',
-                                      'Content-Length': body.length, 'Cache-Control': 'no-store' });
+                                      'Content-Length': body.length, 'Cache-Control': 'no-store',
+                                      'Cross-Origin-Opener-Policy': 'same-origin',
+                                      'Cross-Origin-Embedder-Policy': 'require-corp' });
             response.end(body);
         } catch {
             response.writeHead(404).end();

@@ -25,6 +25,7 @@
 #include "pc/input_policy.h"
 #include "pc/machine.h"
 #include "pc/safe_file.h"
+#include "pc/vga.h"
 #include "pc/wall_clock.h"
 #include "pc/browser/browser.h"
 #include "pc/browser/browser_backend.h"
@@ -53,10 +54,13 @@ struct Page {
 };
 Page page;
 
+// Only a frame that changed goes to the page (which puts it on the canvas
+// at its next animation frame): a waiting screen costs a comparison of the
+// palette per retrace, and of the frame only where the game may have drawn.
 void show(const uint8_t* frame, const uint8_t* dac_rgb6)
 {
-    if (page.shown_any && std::memcmp(page.shown_frame.data(), frame, FRAME_PIXELS) == 0 &&
-        std::memcmp(page.shown_dac.data(), dac_rgb6, DAC_BYTES) == 0)
+    if (page.shown_any && std::memcmp(page.shown_dac.data(), dac_rgb6, DAC_BYTES) == 0 &&
+        (!vga_frame_may_have_changed() || std::memcmp(page.shown_frame.data(), frame, FRAME_PIXELS) == 0))
         return;
     std::memcpy(page.shown_frame.data(), frame, FRAME_PIXELS);
     std::memcpy(page.shown_dac.data(), dac_rgb6, DAC_BYTES);

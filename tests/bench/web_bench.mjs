@@ -5,6 +5,11 @@
 //     player's click on a page whose processor is slowed 4 times,
 //   a tap on a stone to its mark on the canvas (an emulated phone: from the
 //     finger's lift to the frame that shows the stone marked, median),
+//   a key during a stage to the canvas's next changed frame (the key event's
+//     time to the requestAnimationFrame timestamp of the frame that shows
+//     the change; median and 90th percentile),
+//   the audio latency on the menu (the worklet's queue, on average, and what
+//     the browser's output adds) and the underruns,
 //   processor use while the menu waits with FM music: the whole browser
 //     (every chromium process: page, audio, GPU, browser), the page's main
 //     thread alone (Chrome's TaskDuration: the game, the page, drawing), and the native
@@ -21,6 +26,7 @@ import { closeBrowser, NATIVE, openBrowser, openGame, SITE, sleep } from '../bro
 const RUNS = Number(process.env.DORVANE_BENCH_RUNS || 5);
 const SAMPLE_FROM_S = 4.5;
 const SAMPLE_TO_S = 10.5;
+const percentile = (values, p) => { const v = [...values].sort((a, b) => a - b); return v[Math.min(v.length - 1, Math.ceil(p / 100 * v.length) - 1)]; };
 const median = (values) => { const v = [...values].sort((a, b) => a - b); const m = v.length >> 1; return v.length % 2 ? v[m] : (v[m - 1] + v[m]) / 2; };
 const rows = [];
 const row = (figure, value, goal, met) => { rows.push([figure, value, goal, met === undefined ? '' : met ? 'yes' : 'NO']); };
@@ -157,9 +163,74 @@ const tapMark = median(tapMarks);
 row('tap on a stone to its mark on the canvas (median)', `${tapMark.toFixed(1)} ms, ${(tapMark / RETRACE_MS).toFixed(2)} retraces`,
     '<= 2 retraces', tapMark <= 2 * RETRACE_MS);
 
+// A key during a stage to the canvas's next changed frame. The page says
+// at which animation frame it put a frame on the canvas (shownMs, the
+// requestAnimationFrame timestamp); a page that draws at once is seen at
+// the first animation frame after the change.
+const keyFrames = [];
+{
+    const page = await openGame({ args: ['--seed', '1001', 'ADLIB'] });
+    await page.click('#start');
+    const screenIs = (name) => page.waitForFunction((n) => { const s = dorvanePage.state(); return s && s.screen === n; },
+                                                    { timeout: 30000 }, name);
+    await screenIs('title');
+    await page.keyboard.press('Space');
+    await screenIs('menu');
+    await page.keyboard.press('F1');
+    await screenIs('play');
+    await sleep(3000);
+    // A frame whose board (where the cursor is) differs from the frame
+    // before is noted as it is handed to the page, with the page's count of
+    // frames put on the canvas before it; the first animation frame after
+    // that count has grown shows it (the clock's digits change on their own
+    // and are left out).
+    await page.evaluate(() => {
+        window.keyFrames = [];
+        let boardHash = 0;
+        window.boardChanges = 0;
+        window.framesBeforeBoardChange = 0;
+        const present = dorvanePage.present;
+        dorvanePage.present = (rgba) => {
+            let hash = 2166136261;
+            for (let y = 36; y < 156; ++y)
+                for (let i = (y * 320 + 32) * 4, end = (y * 320 + 288) * 4; i < end; i += 4)
+                    hash = Math.imul(hash ^ rgba[i] ^ (rgba[i + 1] << 8) ^ (rgba[i + 2] << 16), 16777619) >>> 0;
+            const frames = dorvanePage.frames;
+            present(rgba);
+            if (hash !== boardHash) {
+                boardHash = hash;
+                window.boardChanges++;
+                window.framesBeforeBoardChange = frames;
+            }
+        };
+        window.addEventListener('keydown', (event) => {
+            const keyMs = event.timeStamp, changesBefore = window.boardChanges;
+            const look = (rafMs) => {
+                if (window.boardChanges > changesBefore && dorvanePage.frames > window.framesBeforeBoardChange)
+                    window.keyFrames.push((typeof dorvanePage.shownMs === 'number' ? dorvanePage.shownMs : rafMs) - keyMs);
+                else if (rafMs - keyMs < 1000)
+                    requestAnimationFrame(look);
+            };
+            requestAnimationFrame(look);
+        }, { capture: true });
+    });
+    // The cursor steps right and back, at moments spread over the retrace.
+    for (let press = 0; press < Math.max(30, RUNS * 6); ++press) {
+        await page.keyboard.press(press % 2 ? 'ArrowLeft' : 'ArrowRight');
+        await sleep(250 + (press * 37) % 100);
+    }
+    keyFrames.push(...await page.evaluate(() => window.keyFrames));
+    await page.close();
+}
+row('key during a stage to the next changed frame (median)', `${median(keyFrames).toFixed(1)} ms`, '<= 10 ms',
+    median(keyFrames) <= 10);
+row('  90th percentile', `${percentile(keyFrames, 90).toFixed(1)} ms`, '<= 17 ms', percentile(keyFrames, 90) <= 17);
+
 const browserPid = browser.process().pid;
 const cpuShares = [];
 const mainShares = [];
+const audioLatencies = [];  // the worklet's queue and the browser's output, ms
+let underruns = 0;
 // The page's main thread (the game, the page's script, drawing): Chrome's
 // own count of the time its tasks took.
 async function taskSeconds(cdp) {
@@ -182,6 +253,10 @@ for (let run = 0; run < RUNS; ++run) {
     mainShares.push((await taskSeconds(cdp) - tasksBefore) * 1e9 / wall * 100);
     const stats = await page.evaluate(() => dorvanePage.audioStats);
     if (!stats || stats.nonSilent === 0) console.error('warning: no music was heard in this run');
+    if (stats) {
+        audioLatencies.push(stats.queuedMs + stats.outputMs);
+        underruns += stats.underruns;
+    }
     cpuShares.push(used / wall * 100);
     await page.close();
 }
@@ -212,7 +287,12 @@ const windowCpu = median(windowShares);
 
 row('processor, menu with music: the whole browser (median)', `${browserCpu.toFixed(2)} % of a core`, '', undefined);
 row('  of it the page\'s main thread (game, script, drawing)', `${median(mainShares).toFixed(2)} % of a core`, '', undefined);
+row('audio latency on the menu: the worklet\'s queue and the output (median)', `${median(audioLatencies).toFixed(1)} ms`,
+    '<= 45 ms', median(audioLatencies) <= 45);
+row('  underruns after the start (all runs)', `${underruns}`, '0', underruns === 0);
 row('processor, menu with music: the native window (median)', `${windowCpu.toFixed(2)} % of a core`, '', undefined);
+row('  the page\'s main thread / the native window', `${(median(mainShares) / windowCpu).toFixed(2)} x`, '<= 1 x',
+    median(mainShares) <= windowCpu);
 row('  browser / window', `${(browserCpu / windowCpu).toFixed(1)} x`, '', undefined);
 
 const width = [0, 1, 2].map((i) => Math.max(...rows.map((r) => r[i].length)));
@@ -220,5 +300,6 @@ console.log(['figure', 'value', 'goal', 'met'].map((h, i) => h.padEnd(width[i] |
 for (const r of rows) console.log(r.map((v, i) => v.padEnd(width[i] || 3)).join('  '));
 console.log('(first frames: ' + firstFrames.map((v) => v.toFixed(0)).join(', ') + ' ms; after the click, slowed: ' +
             throttledFrames.map((v) => v.toFixed(0)).join(', ') + ' ms; tap to mark: ' +
-            tapMarks.map((v) => v.toFixed(1)).join(', ') + ' ms; browser: ' +
+            tapMarks.map((v) => v.toFixed(1)).join(', ') + ' ms; key to frame: ' +
+            keyFrames.map((v) => v.toFixed(1)).join(', ') + ' ms; browser: ' +
             cpuShares.map((v) => v.toFixed(2)).join(', ') + ' %; window: ' + windowShares.map((v) => v.toFixed(2)).join(', ') + ' %)');

@@ -36,27 +36,37 @@ for (const c of CASES) {
     native.remove();
 }
 
-// The page as a player gets it (FM music by default).
-const page = await openGame();
-await sleep(500);
-check(await page.evaluate(() => dorvanePage.audioStats === null && dorvanePage.startMs === null),
-      'audio or the game started before the first click');
-await page.click('#start');
-await sleep(300);
-await tap(page, 'Space');  // the title waits for a key; the menu plays its song
-const first = await waitFor(page, () => { const s = dorvanePage.audioStats; return s && s.played > 0 && s; });
-check(first, 'the audio worklet never played after the click');
-// Start-up: the first second (the menu's song starts, the queue fills).
-await sleep(1000);
-const before = await page.evaluate(() => dorvanePage.audioStats);
-const LISTEN_MS = 4000;
-await sleep(LISTEN_MS);
-const after = await page.evaluate(() => dorvanePage.audioStats);
-check(after.nonSilent > before.nonSilent, 'the worklet received only silence (no music in the menu)');
-check(after.underruns === before.underruns && after.starts === before.starts,
-      `the queue ran dry after start-up (${after.underruns - before.underruns} underruns)`);
-const playedMs = (after.played - before.played) / 49716 * 1000;
-check(playedMs > LISTEN_MS * 0.8 && playedMs < LISTEN_MS * 1.2, `the worklet played ${playedMs.toFixed(0)} ms in ${LISTEN_MS} ms`);
-console.log('audio after start-up:', JSON.stringify({ before, after }));
+// The page as a player gets it (FM music by default), the sound handed to
+// the worklet through the shared ring (the test server isolates the page)
+// and, as on a server that does not, in messages.
+for (const { name, audioMessages } of [{ name: 'the ring', audioMessages: false },
+                                       { name: 'messages', audioMessages: true }]) {
+    const page = await openGame({ audioMessages });
+    await sleep(500);
+    check(await page.evaluate(() => dorvanePage.audioStats === null && dorvanePage.startMs === null),
+          `${name}: audio or the game started before the first click`);
+    await page.click('#start');
+    await sleep(300);
+    await tap(page, 'Space');  // the title waits for a key; the menu plays its song
+    const first = await waitFor(page, () => { const s = dorvanePage.audioStats; return s && s.played > 0 && s; });
+    check(first, `${name}: the audio worklet never played after the click`);
+    check(first && first.ring === !audioMessages, `${name}: the worklet was fed ${first && first.ring ? 'by the ring' : 'by messages'}`);
+    // Start-up: the first second (the menu's song starts, the queue fills).
+    await sleep(1000);
+    const before = await page.evaluate(() => dorvanePage.audioStats);
+    const LISTEN_MS = 4000;
+    await sleep(LISTEN_MS);
+    const after = await page.evaluate(() => dorvanePage.audioStats);
+    check(after.nonSilent > before.nonSilent, `${name}: the worklet received only silence (no music in the menu)`);
+    check(after.underruns === before.underruns && after.starts === before.starts,
+          `${name}: the queue ran dry after start-up (${after.underruns - before.underruns} underruns)`);
+    check(after.dropped === before.dropped && await page.evaluate(() => dorvanePage.audioDropped === 0),
+          `${name}: samples were dropped on the way to the worklet`);
+    const playedMs = (after.played - before.played) / 49716 * 1000;
+    check(playedMs > LISTEN_MS * 0.8 && playedMs < LISTEN_MS * 1.2,
+          `${name}: the worklet played ${playedMs.toFixed(0)} ms in ${LISTEN_MS} ms`);
+    console.log(`${name}: audio after start-up:`, JSON.stringify({ before, after }));
+    await page.close();
+}
 await closeBrowser();
 finish();

@@ -89,9 +89,10 @@ export function siteUrl(path = '') {
     return `http://127.0.0.1:${server.address().port}/${path}`;
 }
 
-// A page of the game. setup: { args, files, autostart } become the page's
-// DORVANE_ARGS, DORVANE_FILES and DORVANE_AUTOSTART before it loads; query
-// ('?scaler=nearest') is the address's own.
+// A page of the game. setup: { args, files, autostart, audioMessages } become
+// the page's DORVANE_ARGS, DORVANE_FILES, DORVANE_AUTOSTART and
+// DORVANE_AUDIO_MESSAGES (the sound in messages, not the shared ring) before
+// it loads; query ('?scaler=nearest') is the address's own.
 export async function openGame(setup = {}, page = null) {
     page = page || await browser.newPage();
     await page.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
@@ -100,6 +101,7 @@ export async function openGame(setup = {}, page = null) {
         if (s.args) window.DORVANE_ARGS = s.args;
         if (s.files) window.DORVANE_FILES = s.files;
         if (s.autostart) window.DORVANE_AUTOSTART = true;
+        if (s.audioMessages) window.DORVANE_AUDIO_MESSAGES = true;
     }, setup);
     await page.goto(siteUrl('index.html' + (setup.query || '')), { waitUntil: 'load' });
     return page;

@@ -27,6 +27,8 @@ for (const scaler of ['sharp', 'nearest']) {
             for (let i = 0; i < 320 * 200; i++) rgba[i * 4 + 3] = 255;
             for (let i = 0; i < 200; i++) rgba.fill(255, (i * 320 + i) * 4, (i * 320 + i) * 4 + 3);
             dorvanePage.present(rgba);
+            // The frame goes onto the canvas at the next animation frame.
+            await new Promise((done) => requestAnimationFrame(done));
             const canvas = document.getElementById('screen');
             const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
             const along = rows ? canvas.height : canvas.width;

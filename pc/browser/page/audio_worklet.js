@@ -1,12 +1,18 @@
 // The audio worklet: the game's mix (mono, 16-bit, the context runs at the
-// mix's rate) arrives in chunks, one a retrace, and is played from a queue.
-// Playing starts once START_MS are queued; a queue that runs dry after that
-// is an underrun (counted, then the queue fills to START_MS again). A queue
-// deeper than MAX_MS (the page's clock and the audio device's differ) drops
-// its oldest samples. Twice a second the counts go to the page.
+// mix's rate) is played from a queue. The page hands it over through a ring
+// in shared memory where the page is cross-origin isolated (the page writes,
+// the worklet reads; no message and no wake-up of either side per chunk),
+// else in batched messages. Playing starts once START_MS are queued; a queue
+// that runs dry after that is an underrun (counted, then the queue fills to
+// START_MS again). A queue deeper than MAX_MS (the page's clock and the audio
+// device's differ) drops its oldest samples. Twice a second the counts go to
+// the page, with how deep the queue was on average (the latency the queue
+// adds between the mix and the loudspeaker).
 'use strict';
 
-const START_MS = 40;
+// A retrace's chunk is about 14.3 ms: at least two retraces of the page's
+// own jitter fit in before the queue runs dry.
+const START_MS = 32;
 const MAX_MS = 200;
 const REPORT_EVERY_MS = 500;
 
@@ -20,14 +26,27 @@ class DorvaneOutput extends AudioWorkletProcessor {
         this.startSamples = Math.round(sampleRate * START_MS / 1000);
         this.maxSamples = Math.round(sampleRate * MAX_MS / 1000);
         this.stats = { received: 0, nonSilent: 0, peak: 0, played: 0, underruns: 0, dropped: 0,
-                       starts: 0, queued: 0 };
+                       starts: 0, queued: 0, queuedMs: 0, ring: false };
         this.sinceReport = 0;
-        this.port.onmessage = (event) => this.take(event.data);
+        this.depthSum = 0;
+        this.depthQuanta = 0;
+        // The shared ring: counts[0] samples written, counts[1] samples
+        // read (both from the start, modulo 2^32); the samples at
+        // (count modulo their length).
+        this.ring = null;
+        this.port.onmessage = (event) => {
+            if (event.data instanceof Int16Array) this.take(event.data);
+            else if (event.data && event.data.ring) {
+                this.ring = { counts: new Int32Array(event.data.ring.counts),
+                              samples: new Int16Array(event.data.ring.samples) };
+                this.stats.ring = true;
+            }
+        };
     }
 
-    // Per chunk: the samples go into the ring in one pass (counted as they
-    // go); a ring that overflows, or a queue deeper than MAX_MS, loses its
-    // oldest samples.
+    // Samples that arrived: into the queue in one pass (counted as they go);
+    // a queue that overflows, or one deeper than MAX_MS, loses its oldest
+    // samples.
     take(samples) {
         const size = this.queue.length;
         let nonSilent = 0;
@@ -57,14 +76,32 @@ class DorvaneOutput extends AudioWorkletProcessor {
         }
     }
 
-    // Per render quantum: at most two copies out of the ring.
+    // What the page has written into the ring since the last quantum.
+    takeFromRing() {
+        const { counts, samples } = this.ring;
+        const written = Atomics.load(counts, 0);
+        let read = counts[1];
+        const waiting = (written - read) | 0;
+        if (waiting <= 0) return;
+        const size = samples.length;
+        const at = (read >>> 0) % size;
+        const first = Math.min(waiting, size - at);
+        this.take(samples.subarray(at, at + first));
+        if (waiting > first) this.take(samples.subarray(0, waiting - first));
+        Atomics.store(counts, 1, (read + waiting) | 0);
+    }
+
+    // Per render quantum: at most two copies out of the queue.
     process(inputs, outputs) {
+        if (this.ring) this.takeFromRing();
         const out = outputs[0][0];
         if (!this.playing && this.count >= this.startSamples) {
             this.playing = true;
             this.stats.starts++;
         }
         if (this.playing) {
+            this.depthSum += this.count;
+            this.depthQuanta++;
             const size = this.queue.length;
             const n = Math.min(out.length, this.count);
             const first = Math.min(n, size - this.read);
@@ -83,6 +120,8 @@ class DorvaneOutput extends AudioWorkletProcessor {
         if (this.sinceReport >= sampleRate * REPORT_EVERY_MS / 1000) {
             this.sinceReport = 0;
             this.stats.queued = this.count;
+            if (this.depthQuanta > 0) this.stats.queuedMs = this.depthSum / this.depthQuanta / sampleRate * 1000;
+            this.depthSum = this.depthQuanta = 0;
             this.port.postMessage(Object.assign({}, this.stats));
         }
         return true;

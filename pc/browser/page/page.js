@@ -31,7 +31,7 @@ const dorvanePage = (() => {
         closedMs: null,
         exitCode: null,
         log: [],
-        audioStats: null,   // the worklet's latest report
+        audioStats: null,   // the worklet's latest report (audio_worklet.js)
         scaler: new URLSearchParams(location.search).get('scaler') === 'nearest' ? 'nearest' : 'sharp',
         ready: false,       // the runtime is in: the game can start
         loadError: null,    // what kept the game from loading
@@ -41,20 +41,70 @@ const dorvanePage = (() => {
     let started = false;
 
     // ---- the game's calls --------------------------------------------------
-    page.present = (rgba) => {
-        image.data.set(rgba);
+    // The game hands over only a frame that changed; it goes on the canvas
+    // at the next animation frame (the display's retrace), the newest one
+    // if several came in meanwhile. shownMs: that animation frame's time.
+    let drawOwed = false;
+    page.shownMs = null;
+    function showFrame(rafMs) {
+        if (!drawOwed) return;
+        drawOwed = false;
         frameContext.putImageData(image, 0, 0);
         draw();
+        page.shownMs = rafMs;
         if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
         page.frames++;
+    }
+    page.present = (rgba) => {
+        image.data.set(rgba);
+        if (!drawOwed) requestAnimationFrame(showFrame);
+        drawOwed = true;
     };
+    // The mix goes to the worklet through a ring in shared memory where the
+    // page is cross-origin isolated (nothing but a store of the count per
+    // chunk), else in messages of at least BATCH_MS each.
+    const RING_SAMPLES = 1 << 16;  // 1.3 s: far more than the worklet keeps
+    const BATCH_SAMPLES = Math.round(DORVANE_RATE_HZ * 0.02);
+    let ring = null;
+    const batch = new Int16Array(RING_SAMPLES);
+    let batched = 0;
+    page.audioDropped = 0;  // samples the ring had no room for (a worklet that stopped)
+    function openRing() {
+        if (!self.crossOriginIsolated || typeof SharedArrayBuffer !== 'function' || window.DORVANE_AUDIO_MESSAGES)
+            return;
+        const shared = { counts: new SharedArrayBuffer(8), samples: new SharedArrayBuffer(RING_SAMPLES * 2) };
+        ring = { counts: new Int32Array(shared.counts), samples: new Int16Array(shared.samples) };
+        audioNode.port.postMessage({ ring: shared });
+    }
+    function writeRing(samples) {
+        const written = ring.counts[0];
+        const free = RING_SAMPLES - ((written - Atomics.load(ring.counts, 1)) | 0);
+        const n = Math.min(samples.length, free);
+        page.audioDropped += samples.length - n;
+        const at = (written >>> 0) % RING_SAMPLES;
+        const first = Math.min(n, RING_SAMPLES - at);
+        ring.samples.set(samples.subarray(0, first), at);
+        if (n > first) ring.samples.set(samples.subarray(first, n), 0);
+        Atomics.store(ring.counts, 0, (written + n) | 0);
+    }
     page.audio = (samples) => {
         if (!audioNode) return;
-        const copy = new Int16Array(samples);
-        audioNode.port.postMessage(copy, [copy.buffer]);
+        if (ring) {
+            writeRing(samples);
+            return;
+        }
+        const n = Math.min(samples.length, batch.length - batched);
+        batch.set(samples.subarray(0, n), batched);
+        batched += n;
+        if (batched < BATCH_SAMPLES) return;
+        audioNode.port.postMessage(batch.slice(0, batched));
+        batched = 0;
     };
     // A sleep ends at its time, or at once when input comes (wake); a sleep
     // of 0 only lets waiting tasks run (a message, not a clamped timeout).
+    // A timeout counts whole milliseconds and would cut a fraction off: the
+    // sleep is rounded up, so that it never ends just short of its moment
+    // and has to sleep again for the rest.
     let sleepId = 0;
     let sleepEnd = null;
     let sleepTimer = null;
@@ -71,7 +121,7 @@ const dorvanePage = (() => {
         const id = ++sleepId;
         sleepEnd = resolve;
         if (ms <= 0) channel.port2.postMessage(id);
-        else sleepTimer = setTimeout(() => finishSleep(id), ms);
+        else sleepTimer = setTimeout(() => finishSleep(id), Math.ceil(ms));
     });
     page.wake = () => { if (sleepEnd) channel.port2.postMessage(sleepId); };
     // A screenshot: the browser's PNG encoder, into the page's file system.
@@ -93,6 +143,7 @@ const dorvanePage = (() => {
         return JSON.parse(Module.FS.readFile('/tmp/dorvane-state.json', { encoding: 'utf8' }));
     };
     page.closed = () => {
+        showFrame(performance.now());
         page.closedMs = performance.now();
         document.getElementById('ended').hidden = false;
     };
@@ -264,7 +315,13 @@ const dorvanePage = (() => {
         audioContext.resume();
         return audioContext.audioWorklet.addModule('audio_worklet.js').then(() => {
             audioNode = new AudioWorkletNode(audioContext, 'dorvane-output', { outputChannelCount: [1] });
-            audioNode.port.onmessage = (event) => { page.audioStats = event.data; };
+            // outputMs: what the browser's audio path adds after the
+            // worklet's queue (its own buffer and the device's).
+            audioNode.port.onmessage = (event) => {
+                page.audioStats = Object.assign(event.data, {
+                    outputMs: ((audioContext.baseLatency || 0) + (audioContext.outputLatency || 0)) * 1000 });
+            };
+            openRing();
             audioNode.connect(audioContext.destination);
         }).catch((error) => { silent(error); audioNode = null; });
     }
