@@ -266,6 +266,16 @@ TEST_P(WindowPartialRedrawTest, TheTitleSaysWhatTheGameSaysBesideThePicture)
         machine_backend()->present(frame.data(), dac.data());
         EXPECT_EQ(std::string(SDL_GetWindowTitle(the_window())), c.title);
     }
+    // A message of the window's own (a screenshot saved) keeps the title for
+    // its time; then the title says what the game says by then.
+    pc_say_beside_picture("");
+    machine_backend()->present(frame.data(), dac.data());
+    window_video_say("saved", 5000);
+    pc_say_beside_picture("Training mode");
+    machine_backend()->present(frame.data(), dac.data());
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(the_window())), "DORVANE - saved");
+    window_video_title_due(5000);
+    EXPECT_EQ(std::string(SDL_GetWindowTitle(the_window())), "DORVANE - Training mode");
 }
 
 INSTANTIATE_TEST_SUITE_P(Scalers, WindowPartialRedrawTest, ::testing::Values(Scaler::sharp, Scaler::nearest),
