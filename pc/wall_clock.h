@@ -9,7 +9,10 @@
 //     window dragged, the process stopped, a tab in the background) drops
 //     the lost time instead of running through it at speed;
 //   - what the machine makes ahead of the wall (a frame, a chunk of sound) is
-//     held back to its wall moment.
+//     held back to its wall moment;
+//   - a pace other than 1 (a replay watched faster, or paused) runs virtual
+//     time that many times as fast as the wall; the virtual timeline itself
+//     stays what it is, only the wall moments of its instants move.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +28,14 @@ struct WallClock {
     bool anchored = false;
     uint64_t anchor_virtual_us = 0;
     uint64_t anchor_wall_us = 0;
+    uint32_t pace = 1;  // virtual microseconds per wall microsecond (0: stopped)
 };
 
 // virtual_us is at wall_us from now on.
 void wall_clock_anchor(WallClock& clock, uint64_t virtual_us, uint64_t wall_us);
+// From wall_us on, virtual time runs `pace` times as fast as the wall (0:
+// it stands still); the virtual moment reached at wall_us stays where it is.
+void wall_clock_set_pace(WallClock& clock, uint32_t pace, uint64_t wall_us);
 // Anchors at virtual_us, wall_us unless anchored at or before virtual_us already.
 void wall_clock_anchor_if_needed(WallClock& clock, uint64_t virtual_us, uint64_t wall_us);
 // The virtual moment the wall clock has reached at wall_us (anchored).

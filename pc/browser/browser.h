@@ -20,6 +20,10 @@ void page_wake();
 uint64_t page_now_us();
 // The machine has closed (the game ended): the page says so.
 void page_closed();
+// The seed a replay plays with, for the page's "Play this deal".
+void page_seed(uint16_t seed);
+// The link of the game the page recorded ("r=..."), at its end.
+void page_link(const char* link);
 // A save of the highscore table begins (the page waits for any other tab's
 // save and brings the file up to date with what the storage holds) and ends;
 // false when the storage did not keep the saved table (the page has put the

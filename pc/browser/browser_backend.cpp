@@ -7,6 +7,11 @@
 // input arrives. A wait whose deadline has already passed still yields now
 // and then, so no loop of the game holds the page.
 //
+// A replay watched in the page can run at another pace (paused, 2x, 8x, or
+// as fast as it goes to jump to its end): only the wall moments of the
+// virtual instants change, never the virtual timeline, so the game takes the
+// same path at every pace. Sound is heard at the 1x pace only.
+//
 // With --headless the backend keeps the headless backend's timing (virtual
 // time jumps to each deadline, no audio, the machine closes when the script
 // or replay is over) and yields to the browser about once a display frame,
@@ -18,12 +23,15 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 #include "pc/backend.h"
 #include "pc/dac_colour.h"
+#include "pc/daily_seed.h"
 #include "pc/input_policy.h"
 #include "pc/machine.h"
+#include "pc/replay_link.h"
 #include "pc/safe_file.h"
 #include "pc/vga.h"
 #include "pc/wall_clock.h"
@@ -43,6 +51,9 @@ struct Page {
     // background), the clock is taken up from where the game is instead of
     // racing through the missed time.
     WallClock clock;
+    // As fast as it goes (the pace is then not the wall clock's): deadlines
+    // are handed out at once and the newest frame is shown at each yield.
+    bool racing = false;
     uint64_t last_yield_page_us = 0;
     std::array<uint8_t, FRAME_PIXELS * 4> rgba{};
     std::array<uint8_t, FRAME_PIXELS> shown_frame{};
@@ -51,6 +62,7 @@ struct Page {
     // --headless: the newest frame, shown at the next yield.
     const uint8_t* owed_frame = nullptr;
     const uint8_t* owed_dac = nullptr;
+    const char* record_path = nullptr;  // --record: its link at the end
 };
 Page page;
 
@@ -85,6 +97,11 @@ void yield_now()
 // of the browser per retrace, on the same virtual timeline.
 uint64_t realtime_wait(uint64_t now_us, uint64_t deadline_us)
 {
+    if (page.racing) {
+        if (page_now_us() - page.last_yield_page_us >= YIELD_EVERY_US)
+            yield_now();
+        return deadline_us;
+    }
     uint64_t page_us = page_now_us();
     wall_clock_anchor_if_needed(page.clock, now_us, page_us);
     const uint64_t wake_us = std::max(deadline_us, vga_next_retrace_start_us());
@@ -98,13 +115,24 @@ uint64_t realtime_wait(uint64_t now_us, uint64_t deadline_us)
                 yield_now();
             return deadline_us;
         }
-        page_sleep(static_cast<double>(wake_us - reached_us) / 1000.0);
+        // Paused, the sleep lasts until the page wakes it (a new pace, input).
+        constexpr double PAUSED_SLEEP_MS = 1000.0;
+        page_sleep(page.clock.pace == 0 ? PAUSED_SLEEP_MS
+                                        : static_cast<double>(wake_us - reached_us) / 1000.0 / page.clock.pace);
         page_us = page.last_yield_page_us = page_now_us();
+        if (page.racing)
+            return deadline_us;
     }
 }
 
 void realtime_present(const uint8_t* frame, const uint8_t* dac_rgb6)
 {
+    if (page.racing) {
+        page.owed_frame = frame;
+        page.owed_dac = dac_rgb6;
+        return;
+    }
+    page.owed_frame = nullptr;
     show(frame, dac_rgb6);
 }
 
@@ -113,6 +141,8 @@ void realtime_present(const uint8_t* frame, const uint8_t* dac_rgb6)
 // not wall time) the queue would otherwise fill faster than it plays.
 void realtime_audio(const int16_t* samples, size_t count)
 {
+    if (page.racing || page.clock.pace != 1)
+        return;
     const uint64_t hold_us = wall_clock_hold_back_us(page.clock, machine_now(), page_now_us());
     if (hold_us > 0) {
         page_sleep(static_cast<double>(hold_us) / 1000.0);
@@ -121,8 +151,21 @@ void realtime_audio(const int16_t* samples, size_t count)
     page_audio(samples, count);
 }
 
+// The recording is complete by now (the input door closed before the
+// backend): the page gets its link for "Share this game".
+void hand_over_link()
+{
+    std::string link;
+    if (page.record_path && replay_link_of_file(page.record_path, page.record_path, link))
+        page_link(link.c_str());
+}
+
 void browser_close()
 {
+    if (page.owed_frame)
+        show(page.owed_frame, page.owed_dac);
+    page.owed_frame = nullptr;
+    hand_over_link();
     page_closed();
 }
 
@@ -150,6 +193,7 @@ void headless_timed_close()
         show(page.owed_frame, page.owed_dac);
     page.owed_frame = nullptr;
     page.headless->close();
+    hand_over_link();
     page_closed();
 }
 
@@ -177,14 +221,45 @@ const Backend* browser_backend_open(const HostOptions& options)
     // permissions at all; a page's files get the usual 0644.
     ::umask(022);
     safe_write_set_held_hooks({page_table_save_begins, page_table_save_ends});
+    // The page may have set a replay's pace before the game started.
+    const bool racing = page.racing;
+    const uint32_t pace = page.clock.pace;
     page = Page{};
+    page.racing = racing;
+    page.clock.pace = pace;
     page.last_yield_page_us = page_now_us();
+    page.record_path = options.record_path;
+    if (options.replay_path && options.seed_given)
+        page_seed(options.seed);
     if (options.headless) {
         page.headless = headless_backend_open(options);
         return &HEADLESS_TIMED;
     }
     browser_input_open();
     return &REALTIME;
+}
+
+// The page's replay controls: the pace of virtual time against the page's
+// clock, 0 (paused), 1, 2 or 8, or -1 (as fast as it goes: to the end).
+extern "C" EMSCRIPTEN_KEEPALIVE void dorvane_set_pace(int pace)
+{
+    const bool raced = page.racing;
+    page.racing = pace < 0;
+    if (page.racing)
+        return page_wake();
+    // After a race virtual time is far ahead of the old anchor: the wall
+    // clock is taken up again where the game is, at the next wait.
+    if (raced)
+        page.clock.anchored = false;
+    wall_clock_set_pace(page.clock, static_cast<uint32_t>(pace), page_now_us());
+    page_wake();
+}
+
+// The deal of the day's seed of a UTC date, as --daily takes it, for the
+// page's tests: the page's own function must give the same.
+extern "C" EMSCRIPTEN_KEEPALIVE int dorvane_daily_seed(int year, int month, int day)
+{
+    return daily_seed(year, month, day);
 }
 
 // For the page's tests and for bug reports: the game state as a script's

@@ -25,6 +25,14 @@ EM_JS(void, page_closed_js, (), {
     dorvanePage.closed();
 });
 
+EM_JS(void, page_seed_js, (int seed), {
+    dorvanePage.replaySeed(seed);
+});
+
+EM_JS(void, page_link_js, (const char* link), {
+    dorvanePage.recorded(UTF8ToString(link));
+});
+
 EM_ASYNC_JS(void, page_table_save_begins_js, (), {
     await dorvaneTableStore.saveBegins();
 });
@@ -66,6 +74,16 @@ uint64_t page_now_us()
 void page_closed()
 {
     page_closed_js();
+}
+
+void page_seed(uint16_t seed)
+{
+    page_seed_js(seed);
+}
+
+void page_link(const char* link)
+{
+    page_link_js(link);
 }
 
 void page_table_save_begins()

@@ -59,6 +59,33 @@ INSTANTIATE_TEST_SUITE_P(Moments, WallClockHoldTest,
                                                     WALL_CLOCK_MAX_HOLD_US}),
                          NamedCaseName{});
 
+// A replay watched at 8x, paused, then at 1x again: the virtual moment the
+// wall has reached never jumps at a change of pace, and the wall moments of
+// later instants follow the new pace.
+TEST(WallClock, APaceChangesTheWallsSpeedNeverTheVirtualMomentReached)
+{
+    WallClock clock;
+    wall_clock_anchor(clock, 1000, 100000);
+    wall_clock_set_pace(clock, 8, 110000);
+    EXPECT_EQ(wall_clock_virtual_at(clock, 110000), 11000u);
+    EXPECT_EQ(wall_clock_virtual_at(clock, 120000), 91000u);
+    EXPECT_EQ(wall_clock_wall_moment_us(clock, 171000, 0), 130000u);
+    EXPECT_EQ(wall_clock_hold_back_us(clock, 91000 + 8 * 5000, 120000), 5000u) << "held back in wall time";
+    wall_clock_set_pace(clock, 0, 120000);
+    EXPECT_EQ(wall_clock_virtual_at(clock, 900000), 91000u) << "paused: time stands";
+    EXPECT_EQ(wall_clock_hold_back_us(clock, 95000, 900000), WALL_CLOCK_MAX_HOLD_US);
+    wall_clock_set_pace(clock, 1, 900000);
+    EXPECT_EQ(wall_clock_virtual_at(clock, 901000), 92000u);
+}
+
+TEST(WallClock, APaceSetBeforeTheFirstAnchorHoldsFromIt)
+{
+    WallClock clock;
+    wall_clock_set_pace(clock, 2, 5000);
+    wall_clock_anchor_if_needed(clock, 0, 10000);
+    EXPECT_EQ(wall_clock_virtual_at(clock, 11000), 2000u);
+}
+
 TEST(WallClock, NothingIsHeldBackBeforeTheFirstAnchor)
 {
     EXPECT_EQ(wall_clock_hold_back_us(WallClock{}, 900000, 0), 0u);

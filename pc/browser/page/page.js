@@ -146,7 +146,11 @@ const dorvanePage = (() => {
         showFrame(performance.now());
         page.closedMs = performance.now();
         document.getElementById('ended').hidden = false;
+        dorvaneDeal.ended();
     };
+    // A replay's seed and a recorded game's link (deal.js).
+    page.replaySeed = (seed) => dorvaneDeal.replaySeed(seed);
+    page.recorded = (link) => dorvaneDeal.recorded(link);
 
     // ---- the canvas --------------------------------------------------------
     // The picture is drawn at the canvas's own size, one canvas pixel a device
@@ -243,53 +247,19 @@ const dorvanePage = (() => {
         }
     }
 
-    // ---- the deal ------------------------------------------------------------
-    // The deal of the day, as the native --daily deals it (pc/daily_seed.h):
-    // D, the days from 1970-01-01 to the UTC date, times 40503, modulo 65536.
-    page.dailySeed = (year, month, day) => {
-        const days = Math.round((Date.UTC(year, month - 1, day) - Date.UTC(1970, 0, 1)) / 86400000);
-        return (((days * 40503) % 65536) + 65536) % 65536;
-    };
-    // The seed the address asks for: ?seed=N (0..65535), or ?daily (today's,
-    // in UTC); null for none (the game takes its own from the clock).
-    function askedSeed() {
-        const query = new URLSearchParams(location.search);
-        const given = query.get('seed');
-        if (given !== null && /^[0-9]{1,5}$/.test(given) && Number(given) <= 65535) return Number(given);
-        if (query.has('daily')) {
-            const now = new Date();
-            return page.dailySeed(now.getUTCFullYear(), now.getUTCMonth() + 1, now.getUTCDate());
-        }
-        return null;
-    }
-    // Beside the picture: the seed when it is known, "Same deal again" (the
-    // address with that seed) and "Deal of the day".
-    page.seed = null;
-    function showDeal(args) {
-        const at = args.indexOf('--seed');
-        page.seed = at >= 0 && /^[0-9]+$/.test(args[at + 1] || '') ? Number(args[at + 1]) : null;
-        const deal = document.getElementById('deal');
-        const again = document.getElementById('deal-again');
-        document.getElementById('deal-seed').textContent = page.seed !== null ? `Seed ${page.seed}` : '';
-        again.hidden = page.seed === null;
-        if (page.seed !== null) {
-            again.href = `?seed=${page.seed}`;
-            const ended = document.getElementById('ended-again');
-            ended.href = again.href;
-            ended.hidden = false;
-        }
-        deal.hidden = false;
-    }
+    // ---- the deal (deal.js) ---------------------------------------------------
+    // The deal of the day's seed of a UTC date, as the native --daily takes it.
+    page.dailySeed = (year, month, day) => dorvaneDeal.dailySeed(year, month, day);
+    page.seed = null;  // the game's seed, once known
 
     // The game's arguments: a test's (window.DORVANE_ARGS), the address's
-    // ?args=..., or FM music on, as the desktop entry starts it; ?seed=N or
-    // ?daily adds the seed.
+    // ?args=..., or FM music on, as the desktop entry starts it.
+    // A link in the address plays its game; a live game is recorded, and
+    // the address may name its seed (deal.js).
     function gameArguments() {
         if (Array.isArray(window.DORVANE_ARGS)) return window.DORVANE_ARGS;
         const given = new URLSearchParams(location.search).get('args');
-        const args = given !== null ? given.split(' ').filter((a) => a !== '') : ['ADLIB'];
-        const seed = askedSeed();
-        return seed !== null ? ['--seed', String(seed), ...args] : args;
+        return dorvaneDeal.gameArguments(given !== null ? given.split(' ').filter((a) => a !== '') : ['ADLIB']);
     }
 
     // ---- loading: the game's script, then its .wasm with a loading bar ------
@@ -385,7 +355,8 @@ const dorvanePage = (() => {
             page.startMs = performance.now();
             canvas.focus();
             const args = gameArguments();
-            showDeal(args);
+            page.started = true;
+            dorvaneDeal.started();
             Module.callMain(args);
         });
     }
@@ -410,7 +381,12 @@ const dorvanePage = (() => {
         canvas,
         quit: (status, thrown) => { page.exitCode = status; throw thrown; },
         print: (text) => { page.log.push(text); console.log(text); },
-        printErr: (text) => { page.log.push(text); console.warn(text); },
+        printErr: (text) => {
+            page.log.push(text);
+            console.warn(text);
+            // A link that cannot play here (damaged, another build's) says why.
+            if (dorvaneDeal.replaying && text.startsWith('dorvane:')) dorvaneNotices.show('replay', text);
+        },
         preRun: [mountSaveFolder, preloadFiles],
         instantiateWasm,
         onAbort: (what) => fail('The game stopped: ' + what + '. Reload the page to start again.'),
