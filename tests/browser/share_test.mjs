@@ -6,7 +6,7 @@
 // page's deal of the day is the game's --daily.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { check, closeBrowser, finish, frameHash, openBrowser, pngPixels, runInBrowser, runNative, siteUrl,
          SOURCE, NATIVE, waitFor } from './harness.mjs';
 
@@ -80,16 +80,25 @@ async function openAddress(address) {
     await page.close();
 }
 
-// ---- a damaged link: refused, with the game's line in the page --------------
+// ---- links that cannot play here: refused, with the game's line in the page --
 {
+    // Another build's recording: its version line names a foreign fingerprint.
+    const lines = replay.toString().split('\n');
+    const foreign = nativeLink([lines[0], 'version 1.0.0 0b1b1b24737f', ...lines.slice(1)].join('\n'));
+    const refusal = spawnSync(NATIVE, ['--headless', '--replay', foreign], { encoding: 'utf8' });
+    check(refusal.status === 2 && /recorded with DORVANE 1\.0\.0 \(0b1b1b24737f\)/.test(refusal.stderr),
+          'the native game does not refuse another build\'s link: ' + refusal.stderr);
     const middle = Math.floor(link.length / 2);
     const damaged = link.slice(0, middle) + (link[middle] === 'A' ? 'B' : 'A') + link.slice(middle + 1);
-    const page = await openAddress('index.html#' + damaged);
-    const shown = await waitFor(page, () => dorvaneNotices.shown.find((n) => n.kind === 'replay'));
-    check(shown && shown.text.startsWith('dorvane: the replay link'), 'a damaged link is not refused in the page: ' +
-          JSON.stringify(shown));
-    check(await page.evaluate(() => dorvanePage.frames) === 0, 'a damaged link showed a picture');
-    await page.close();
+    for (const [what, text, line] of [['another build\'s link', foreign, refusal.stderr.trim()],
+                                      ['a damaged link', damaged, null]]) {
+        const page = await openAddress('index.html#' + text);
+        const shown = await waitFor(page, () => dorvaneNotices.shown.find((n) => n.kind === 'replay'));
+        check(shown && shown.text.startsWith('dorvane: the replay link') && (line === null || shown.text === line),
+              `${what} is not refused in the page with the game's line: ${JSON.stringify(shown)}`);
+        check(await page.evaluate(() => dorvanePage.frames) === 0, `${what} showed a picture`);
+        await page.close();
+    }
 }
 
 // ---- a game the page recorded: its link is the native game's of the file ----
