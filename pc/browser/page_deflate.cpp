@@ -11,27 +11,32 @@
 namespace {
 
 // clang-format off
-// Runs the stream over the bytes; keeps the result in the page and returns
+// (Written without array literals, destructuring or for-of, which the C++
+// lint cannot read.) Runs the stream over the bytes; keeps the result in the page and returns
 // its length, or -1 when the stream refused them or gave more than max_bytes.
 EM_ASYNC_JS(int, page_deflate_run_js, (const uint8_t* from, int count, int inflate, double max_bytes), {
     Module.dorvaneDeflated = null;
     try {
-        const bytes = HEAPU8.slice(from, from + count);
-        const stream = new Blob([bytes]).stream().pipeThrough(
+        const blob = new Blob(new Array(HEAPU8.slice(from, from + count)));
+        const stream = blob.stream().pipeThrough(
             inflate ? new DecompressionStream('deflate-raw') : new CompressionStream('deflate-raw'));
         const reader = stream.getReader();
-        const parts = [];
+        const parts = new Array();
         let total = 0;
-        for (;;) {
-            const { done, value } = await reader.read();
-            if (done) break;
+        while (true) {
+            const chunk = await reader.read();
+            if (chunk.done) break;
+            const value = chunk.value;
             total += value.length;
-            if (total > max_bytes) { reader.cancel().catch(() => {}); return -1; }
+            if (total > max_bytes) { reader.cancel().catch(function() {}); return -1; }
             parts.push(value);
         }
         const out = new Uint8Array(total);
         let at = 0;
-        for (const part of parts) { out.set(part, at); at += part.length; }
+        for (let i = 0; i < parts.length; i++) {
+            out.set(parts[i], at);
+            at += parts[i].length;
+        }
         Module.dorvaneDeflated = out;
         return total;
     } catch (error) {

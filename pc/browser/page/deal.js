@@ -18,7 +18,9 @@ const dorvaneDeal = (() => {
     const again = document.getElementById('deal-again');
     const endedAgain = document.getElementById('ended-again');
     const controls = document.getElementById('replay-controls');
-    const deal = { seed: null, link: null, replaying: false, pace: 1 };
+    const RESUME_PATH = RECORD_DIR + '/interrupted.replay';
+    const deal = { seed: null, link: null, replaying: false, resuming: false, pace: 1 };
+    let resumeText = null;  // the interrupted game the player chose to continue
 
     // The deal of the day's seed for a UTC date (month 1..12), as the game's
     // --daily takes it (pc/daily_seed.h): the days since 1970-01-01 times
@@ -41,6 +43,14 @@ const dorvaneDeal = (() => {
     // The game's arguments for the address: a link's replay, or a live game
     // (the given ones, the seed the address asks for) that is recorded.
     deal.gameArguments = (given) => {
+        if (resumeText !== null) {
+            // The interrupted game runs to where it stopped, as fast as it goes.
+            Module.FS.mkdirTree(RECORD_DIR);
+            Module.FS.writeFile(RESUME_PATH, resumeText);
+            deal.replaying = deal.resuming = true;
+            deal.pace = -1;
+            return ['--replay', RESUME_PATH];
+        }
         const link = deal.linkInAddress();
         if (link !== null) {
             deal.replaying = true;
@@ -57,6 +67,7 @@ const dorvaneDeal = (() => {
         }
         Module.FS.mkdirTree(RECORD_DIR);
         args.push('--record', RECORD_DIR + '/' + RECORD_NAME);
+        deal.recording = true;
         return args;
     };
 
@@ -114,6 +125,8 @@ const dorvaneDeal = (() => {
     // The game has ended: its link (a live game's) came just before.
     deal.recorded = (link) => { deal.link = link; };
     deal.ended = () => {
+        // A game that ended by its own keys leaves no slot to continue.
+        if (deal.recording) dorvaneResumeSlot.remove();
         share.hidden = deal.link === null;
         if (deal.replaying) controls.hidden = true;
     };
@@ -132,16 +145,51 @@ const dorvaneDeal = (() => {
     deal.setPace = setPace;
     // The page's start: what the address asks for is shown.
     deal.started = () => {
+        dorvaneNotices.clear('resume');
         if (deal.replaying) {
-            controls.hidden = false;
+            controls.hidden = deal.resuming;
             setPace(deal.pace);
             return;
         }
+        if (!deal.recording) return;
+        // A new game: the slot is this game's from now on.
+        dorvaneResumeSlot.remove();
+        const keep = () => {
+            if (dorvanePage.closedMs !== null) return;
+            const text = deal.recordingSoFar();
+            deal.watch(text);
+            dorvaneResumeSlot.keep(text);
+        };
         const timer = setInterval(() => {
             if (dorvanePage.closedMs !== null) clearInterval(timer);
-            else deal.watch(deal.recordingSoFar());
+            else keep();
         }, 1000);
+        window.addEventListener('pagehide', keep);
+        document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') keep(); });
     };
+
+    // ---- an interrupted game: offered before the page starts -------------------
+    deal.offerResume = () => {
+        if (Array.isArray(window.DORVANE_ARGS) || deal.linkInAddress() !== null) return Promise.resolve(null);
+        return dorvaneResumeSlot.read().then((found) => {
+            if (!found || dorvanePage.started) return null;
+            const minutes = Math.max(0, Math.round((Date.now() - found.savedMs) / 60000));
+            dorvaneNotices.show('resume', `A game was left ${minutes ? minutes + ' min' : 'just now'} ago.`, [
+                { label: 'Continue the interrupted game', run: () => {
+                    resumeText = found.text;
+                    dorvaneResumeSlot.remove();
+                    dorvaneNotices.clear('resume');
+                    dorvanePage.start();
+                } },
+                { label: 'Decline', run: () => {
+                    dorvaneResumeSlot.remove();
+                    dorvaneNotices.clear('resume');
+                } },
+            ]);
+            return found;
+        });
+    };
+    deal.resumeOffered = deal.offerResume();
     bar.hidden = false;
     return deal;
 })();

@@ -360,6 +360,7 @@ const dorvanePage = (() => {
             Module.callMain(args);
         });
     }
+    page.start = () => requestStart(true);
     startButton.addEventListener('click', () => requestStart(true));
     window.addEventListener('keydown', (event) => {
         if (startWanted) return;

@@ -1,0 +1,96 @@
+// A game that survives a killed tab: the page keeps the running game's
+// recording in IndexedDB; a page killed mid-stage (its target closed over
+// CDP, no beforeunload) offers "Continue the interrupted game" at the next
+// start, which plays the game to the state of the last write and takes the
+// slot away; declining takes it away too, and a game that ends by its own
+// keys leaves none.
+import { check, closeBrowser, finish, openBrowser, siteUrl, sleep, tap, waitFor } from './harness.mjs';
+
+const browser = await openBrowser();
+const slotText = (page) => page.evaluate(() => dorvaneResumeSlot.read().then((found) => found && found.text));
+
+async function open(address = 'index.html?seed=1001') {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
+    page.on('pageerror', (error) => check(false, 'page error: ' + error.message));
+    await page.goto(siteUrl(address), { waitUntil: 'load' });
+    await page.evaluate(() => dorvaneDeal.resumeOffered);
+    return page;
+}
+const screenIs = (page, screen) => waitFor(page, (s) => { const t = dorvanePage.state(); return t && t.screen === s; },
+                                           screen, 20000);
+
+// A stage started and paused: its state, once the slot holds all of its recording.
+async function pausedStage() {
+    const page = await open();
+    await page.click('#start');
+    await sleep(2500);
+    await tap(page, 'Space');
+    check(await screenIs(page, 'menu'), 'no menu');
+    await tap(page, 'F1');
+    check(await waitFor(page, () => { const s = dorvanePage.state(); return s && s.screen === 'play' && s.stage_running; },
+                        null, 20000), 'the stage did not start');
+    await sleep(1500);
+    await tap(page, 'KeyP');
+    check(await screenIs(page, 'pause'), 'the stage did not pause');
+    check(await waitFor(page, () => dorvaneResumeSlot.last !== null && dorvaneResumeSlot.last === dorvaneDeal.recordingSoFar(),
+                        null, 10000), 'the slot never held the whole recording');
+    return { page, state: await page.evaluate(() => dorvanePage.state()) };
+}
+async function kill(page) {
+    const session = await browser.target().createCDPSession();
+    await session.send('Target.closeTarget', { targetId: page.target()._targetId });
+    await session.detach();
+}
+async function answer(page, label) {
+    const offered = await waitFor(page, () => dorvaneNotices.shown.some((n) => n.kind === 'resume'));
+    check(offered, 'the interrupted game is not offered');
+    if (!offered) return;
+    await page.evaluate((l) => [...document.querySelectorAll('#notices button')].find((b) => b.textContent === l).click(),
+                        label);
+}
+
+// ---- continued: the game stands where the last write left it ---------------
+{
+    const { page, state } = await pausedStage();
+    await kill(page);
+    const again = await open();
+    await answer(again, 'Continue the interrupted game');
+    const reached = await waitFor(again, (s) => JSON.stringify(dorvanePage.state()) === s, JSON.stringify(state), 60000);
+    check(reached, 'the continued game did not reach the state of the last write: ' +
+          JSON.stringify(await again.evaluate(() => dorvanePage.state())).slice(0, 300));
+    check(await slotText(again) === null, 'the slot is still there after the game was continued');
+    await again.close();
+}
+
+// ---- declined: the slot goes, and the next start offers nothing -------------
+{
+    const { page } = await pausedStage();
+    await kill(page);
+    const again = await open();
+    check(await slotText(again) !== null, 'a killed tab left no slot');
+    await answer(again, 'Decline');
+    check(await waitFor(again, () => dorvaneResumeSlot.read().then((found) => found === null)),
+          'declining did not delete the slot');
+    await again.close();
+    const third = await open();
+    await sleep(300);
+    check(!(await third.evaluate(() => dorvaneNotices.shown.some((n) => n.kind === 'resume'))),
+          'a declined game is offered again');
+    await third.close();
+}
+
+// ---- a game ended by its own keys leaves no slot ----------------------------
+{
+    const { page } = await pausedStage();
+    await page.keyboard.down('Alt');
+    await tap(page, 'KeyX');
+    await page.keyboard.up('Alt');
+    check(await waitFor(page, () => dorvanePage.closedMs !== null, null, 20000), 'Alt-X did not end the game');
+    check(await waitFor(page, () => dorvaneResumeSlot.read().then((found) => found === null)),
+          'a game ended by its own keys left a slot');
+    await page.close();
+}
+
+await closeBrowser();
+finish();
