@@ -31,6 +31,7 @@
 #include "pc/daily_seed.h"
 #include "pc/input_policy.h"
 #include "pc/machine.h"
+#include "pc/replay.h"
 #include "pc/replay_link.h"
 #include "pc/safe_file.h"
 #include "pc/vga.h"
@@ -260,6 +261,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void dorvane_set_pace(int pace)
 extern "C" EMSCRIPTEN_KEEPALIVE int dorvane_daily_seed(int year, int month, int day)
 {
     return daily_seed(year, month, day);
+}
+
+// True while a replay has recorded input left (the figures of
+// tests/bench/web_bench.mjs: a continued game has reached its end).
+extern "C" EMSCRIPTEN_KEEPALIVE int dorvane_replay_pending()
+{
+    return replay_pending() ? 1 : 0;
 }
 
 // For the page's tests and for bug reports: the game state as a script's

@@ -10,13 +10,16 @@
 //     the change; median and 90th percentile),
 //   the audio latency on the menu (the worklet's queue, on average, and what
 //     the browser's output adds) and the underruns,
+//   a 10-minute game kept in the page's slot of an interrupted game: from
+//     the click on "Continue the interrupted game" to the paused stage on
+//     the canvas at the end of its recording (median), and its link's length,
 //   processor use while the menu waits with FM music: the whole browser
 //     (every chromium process: page, audio, GPU, browser), the page's main
 //     thread alone (Chrome's TaskDuration: the game, the page, drawing), and the native
 //     window (the game process, on an Xvfb of its own, SDL's dummy audio),
 //     each over the same 6 s of the menu, summed from /proc/PID/task/*/schedstat.
 // Run by tests/bench/web.sh; never by the test suite.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { readdirSync, readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -225,6 +228,44 @@ const keyFrames = [];
 row('key during a stage to the next changed frame (median)', `${median(keyFrames).toFixed(1)} ms`, '<= 10 ms',
     median(keyFrames) <= 10);
 row('  90th percentile', `${percentile(keyFrames, 90).toFixed(1)} ms`, '<= 17 ms', percentile(keyFrames, 90) <= 17);
+
+// A 10-minute game, recorded natively: a stage started and paused, then the
+// mouse moved every retrace; its recording cut where a killed tab would
+// leave it (before the close), kept in the page's slot, then continued.
+const resumeMs = [];
+let resumeLink = 0;
+{
+    const dir = mkdtempSync(join(tmpdir(), 'dorvane-bench-resume-'));
+    const moves = [];
+    const RETRACES = Math.round(600 * 70.086);
+    for (let i = 0; i < RETRACES; ++i) moves.push(`mouse ${40 + (i * 7) % 240} ${30 + (i * 3) % 140}\nwait 14`);
+    writeFileSync(join(dir, 'script.txt'), `wait 2500\nkey Space\nwait 1000\nkey F1\nwait 1500\nkey P\nwait 500\n${moves.join('\n')}\n`);
+    execFileSync(NATIVE, ['--headless', '--seed', '1001', '--script', 'script.txt', '--record', 'game.replay', 'ADLIB'],
+                 { cwd: dir });
+    const lines = readFileSync(join(dir, 'game.replay'), 'utf8').split('\n').filter((l) => !/ close$/.test(l));
+    writeFileSync(join(dir, 'cut.replay'), lines.join('\n'));
+    resumeLink = execFileSync(NATIVE, ['--link', 'cut.replay'], { cwd: dir, encoding: 'utf8' }).trim().length;
+    const text = lines.join('\n');
+    rmSync(dir, { recursive: true, force: true });
+    for (let run = 0; run < RUNS; ++run) {
+        const page = await openGame();
+        await page.evaluate((t) => dorvaneResumeSlot.keep(t), text);
+        await page.reload({ waitUntil: 'load' });
+        await page.waitForFunction(() => dorvanePage.ready && dorvaneNotices.shown.some((n) => n.kind === 'resume'),
+                                   { timeout: 30000 });
+        await page.evaluate(() => {
+            window.clickMs = performance.now();
+            [...document.querySelectorAll('#notices button')].find((b) => b.textContent.startsWith('Continue')).click();
+        });
+        await page.waitForFunction(() => { const s = dorvanePage.state(); return s && s.screen === 'pause' &&
+                                           !Module._dorvane_replay_pending(); }, { timeout: 120000, polling: 10 });
+        resumeMs.push(await page.evaluate(() => performance.now() - window.clickMs));
+        await page.close();
+    }
+}
+row('continue a 10-minute game to its paused stage (median)', `${median(resumeMs).toFixed(0)} ms`, '<= 1000 ms',
+    median(resumeMs) <= 1000);
+row('  the link of that game (the mouse moved every retrace)', `${resumeLink} characters`, '<= 8000', resumeLink <= 8000);
 
 const browserPid = browser.process().pid;
 const cpuShares = [];
