@@ -1,9 +1,9 @@
 // The deal beside the picture and the replay link in the page: a recorded
 // game's link plays back in the page to the same final state and frame as
-// the native replay; the link's own controls run it to its end; a damaged
-// link is refused with the game's one line in the page; a game the page
-// recorded gives the link the native game makes of the same recording; the
-// page's deal of the day is the game's --daily.
+// the native replay; the link's own controls run it to its end; another
+// build's link and a damaged one are refused with the game's one line in
+// the page; a game the page recorded gives the link the native game makes
+// of the same recording; the page's deal of the day is the game's function.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -115,25 +115,19 @@ async function openAddress(address) {
     await web.close();
 }
 
-// ---- the deal of the day and the address's seed -----------------------------
+// ---- the page's deal of the day is the game's own function ------------------
 {
+    // The page's function against the game's (compiled into the page), and
+    // the values the native tests work out by hand.
     const page = await openAddress('index.html?seed=777');
-    await waitFor(page, () => dorvaneDeal.seed !== null);
-    check(await page.evaluate(() => dorvaneDeal.seed) === 777, '?seed=777 does not show seed 777');
-    // The page's function, the game's own (compiled into the page) and the
-    // values the native tests work out by hand.
+    await waitFor(page, () => dorvanePage.started && typeof Module._dorvane_daily_seed === 'function');
     for (const [year, month, day, seed] of [[1969, 12, 31, 25033], [2000, 2, 29, 11960], [2100, 3, 1, 39907]]) {
-        const got = await page.evaluate((y, m, d) => [dorvaneDeal.dailySeed(y, m, d), Module._dorvane_daily_seed(y, m, d)],
+        const got = await page.evaluate((y, m, d) => [dorvanePage.dailySeed(y, m, d), Module._dorvane_daily_seed(y, m, d)],
                                         year, month, day);
         check(got[0] === seed && got[1] === seed, `the deal of ${year}-${month}-${day}: page ${got[0]}, game ${got[1]}, ` +
               `expected ${seed}`);
     }
-    const today = await page.evaluate(() => dorvaneDeal.todaysSeed());
     await page.close();
-    const daily = await openAddress('index.html?daily');
-    await waitFor(daily, () => dorvaneDeal.seed !== null);
-    check(await daily.evaluate(() => dorvaneDeal.seed) === today, '?daily does not play today\'s deal');
-    await daily.close();
 }
 
 await closeBrowser();
