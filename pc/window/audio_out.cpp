@@ -38,10 +38,11 @@ constexpr size_t RENDER_STEP_SAMPLES = 256;
 // The resampler makes at most 6 % more of a step, and a sample of carry.
 constexpr size_t RESAMPLED_STEP_SAMPLES = RENDER_STEP_SAMPLES * 17 / 16 + 2;
 constexpr size_t FIFO_SAMPLES = AUDIO_DEVICE_SAMPLES + RESAMPLED_STEP_SAMPLES;
-// Further than this from the latency (the start, a stall, a new anchor),
-// the callback waits in silence or renders past what is late, instead of
-// steering.
-constexpr int64_t ALIGN_US = 5000;
+// Earlier or later than this against the latency (the start, a stall, a
+// new anchor, a device far off while the steering follows it), the callback
+// waits in silence or renders past what is late, instead of steering.
+constexpr int64_t MOST_EARLY_US = 2000;
+constexpr int64_t MOST_LATE_US = 3000;
 // The most a pull renders only to throw away (a stall's lost time).
 constexpr uint64_t MOST_SKIPPED_SAMPLES = AUDIO_RATE_HZ / 4;
 
@@ -118,10 +119,10 @@ void SDLCALL pull(void*, Uint8* stream, int length)
         const int64_t next_us = samples_us(audio_device_rendered_samples()) -
                                 static_cast<int64_t>(static_cast<double>(samples_us(device.fifo_count)) / audio_pace_ratio());
         int64_t early_us = next_us - heard_us;
-        if (early_us < -ALIGN_US) {
+        if (early_us < -MOST_LATE_US) {
             skip_to(static_cast<uint64_t>(heard_us) * AUDIO_RATE_HZ / US_PER_SECOND);
             early_us = 0;
-        } else if (early_us > ALIGN_US) {
+        } else if (early_us > MOST_EARLY_US) {
             played = std::min(wanted, static_cast<size_t>(static_cast<uint64_t>(early_us) * AUDIO_RATE_HZ / US_PER_SECOND));
             std::fill(out, out + played, int16_t{0});
             early_us = 0;

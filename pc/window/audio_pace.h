@@ -22,8 +22,10 @@
 constexpr uint16_t AUDIO_DEVICE_SAMPLES = 1024;
 // From the machine's moment to the device's pull that plays it: a buffer
 // (20.6 ms), the longest the machine sleeps before it has logged a moment
-// (a retrace, 14.3 ms), and 9 ms for the wake-ups' lateness.
-constexpr int64_t AUDIO_LATENCY_US = 44000;
+// (a retrace, 14.3 ms), and 7 ms for the wake-ups' lateness. The callback
+// keeps the samples within 2 ms early and 3 ms late of it (audio_out.cpp):
+// no sound takes longer than 45 ms from its moment to the pull that plays it.
+constexpr int64_t AUDIO_LATENCY_US = 42000;
 
 // Forgets the steering and the resampler's state, for a device that pulls
 // device_samples at a time (a new device, a new machine).
