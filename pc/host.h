@@ -53,6 +53,9 @@ struct HostOptions {
     uint32_t far_heap_bytes = 0x60000;  // test hook: 0 makes the start-up reservation fail
     const char* record_path = nullptr;  // --record: write the game's input (docs/replay.md)
     const char* replay_path = nullptr;  // --replay: play a recording back (a file or a link)
+    // --resume: the replay is an interrupted game's; at its end the input
+    // door hands over to live input, the stage paused.
+    bool resume = false;
     const char* link_path = nullptr;    // --link: print the link of a recording and exit
     // --verify: replay headless and say how the game ended (flow/verify.h),
     // with --score N the score it claims.

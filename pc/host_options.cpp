@@ -125,6 +125,14 @@ const OptionEntry HOST_OPTIONS[] = {
          return TAKEN;
      },
      "Exit code 1 when the game did not end with that score."},
+    {"--resume", "FILE|LINK", "continue an interrupted game: replay it, then play on",
+     [](void* o, const char* path) {
+         host(o).replay_path = path;
+         host(o).resume = true;
+         return TAKEN;
+     },
+     "The recording plays to its end; from there live input plays on, with a stage that was running "
+     "paused (P continues)."},
     {"--link", "FILE", "print the replay link of the recording FILE and exit",
      [](void* o, const char* path) { host(o).link_path = path; return TAKEN; },
      "The link holds the whole recording, compressed, in one line that can be sent to anyone."},
@@ -151,6 +159,10 @@ bool host_parse_options(int argc, char** argv, HostOptions& options, const Optio
     const OptionTable tables[] = {host_option_table(options), game};
     if (!options_parse(argc, argv, tables, game.count ? 2 : 1, options.game_argc, options.game_argv))
         return false;
+    if (options.resume && (options.record_path || options.verify)) {
+        std::fprintf(stderr, "dorvane: --resume goes with neither --record nor --verify\n");
+        return false;
+    }
     if (options.score_claimed && !options.verify) {
         std::fprintf(stderr, "dorvane: --score goes with --verify\n");
         return false;

@@ -2,10 +2,13 @@
 // tests enters the virtual PC through host_input and reaches its device
 // from here, and only here are inputs recorded and replays played back.
 // While a replay plays, live input is refused (but a close) and the
-// recorded input is handed to the devices at its recorded moments.
+// recorded input is handed to the devices at its recorded moments; a
+// resumed game's replay hands over to live input at its end.
 #include "pc/input_door.h"
 
+#include "pc/backend.h"
 #include "pc/console.h"
+#include "pc/keymap.h"
 #include "pc/game_port.h"
 #include "pc/mouse_driver.h"
 #include "pc/replay.h"
@@ -33,6 +36,20 @@ void enter(const HostInput& input, bool replayed)
         return;
     replay_record(input);
     dispatch(input);
+}
+
+// The hand-over of --resume: the machine is as the recording left it, and
+// a stage that was running is paused as the player would pause it, with P,
+// the first live input.
+void hand_over_if_done()
+{
+    if (!replay_hand_over_if_done() || !machine_stage_active())
+        return;
+    KeyStroke p;
+    if (!keymap_from_char('p', p))
+        return;
+    enter({HostInputKind::key_down, p.key_id, p.ascii, p.scan}, false);
+    enter({HostInputKind::key_up, p.key_id}, false);
 }
 
 }  // namespace
@@ -66,6 +83,7 @@ void input_door_run_due(uint64_t now_us)
     HostInput input{HostInputKind::close};
     while (replay_take_clock_input(now_us, input))
         enter(input, true);
+    hand_over_if_done();
 }
 
 void input_door_pump(uint64_t idle_index, uint64_t now_us, const Backend* backend)
@@ -73,6 +91,7 @@ void input_door_pump(uint64_t idle_index, uint64_t now_us, const Backend* backen
     HostInput input{HostInputKind::close};
     while (replay_take_pumped_input(idle_index, now_us, input))
         enter(input, true);
+    hand_over_if_done();
     replay_set_pump_idle(idle_index);
     if (backend && backend->pump)
         backend->pump();

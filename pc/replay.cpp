@@ -27,6 +27,7 @@ struct Replay {
     size_t next_clock = 0;
     size_t next_pump = 0;
     bool warned = false;
+    bool resuming = false;  // --resume: live input takes over at the end
     std::string replay_name;  // escaped for messages
 
     // ---- recording
@@ -63,6 +64,7 @@ bool replay_load(const char* path, HostOptions& options)
     replay.playing = false;
     replay.next_clock = replay.next_pump = 0;
     replay.warned = false;
+    replay.resuming = options.resume;
     if (replay_link_is_link(path)) {
         // A link opens as the text it holds would: written out, then read.
         replay.replay_name = "the replay link";
@@ -160,6 +162,15 @@ bool host_replay_followed()
                 return false;
         }
     }
+    return true;
+}
+
+bool replay_hand_over_if_done()
+{
+    if (!replay.playing || !replay.resuming || replay.next_clock < replay.clock_lines.size() ||
+        replay.next_pump < replay.pump_lines.size())
+        return false;
+    replay.playing = false;
     return true;
 }
 

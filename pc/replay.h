@@ -28,6 +28,9 @@ void replay_note_seed(uint16_t seed);
 
 // ---- the input door ------------------------------------------------------------------
 bool replay_playing();
+// --resume: when every line of the recording has been handed over, the
+// replay ends and live input is taken from then on; true at that moment.
+bool replay_hand_over_if_done();
 // Recording: an input that passed the door, at the current moment.
 void replay_record(const HostInput& input);
 // Inputs of the clock's own moments (script lines, a test's player): when the

@@ -39,6 +39,7 @@ const std::map<std::string, std::string>& sample_values()
         {"--link", std::string("'") + DORVANE_SOURCE_DIR + "/tests/replays/game_a_mouse.replay'"},
         {"--verify", std::string("'") + DORVANE_SOURCE_DIR + "/tests/replays/game_a_mouse.replay'"},
         {"--score", std::string("11028 --verify '") + DORVANE_SOURCE_DIR + "/tests/replays/game_a_mouse.replay'"},
+        {"--resume", std::string("'") + DORVANE_SOURCE_DIR + "/tests/replays/game_a_mouse.replay'"},
         {"--far-heap", "0"},
         {"--hsc", "table.hsc"},
         {"--solve-limit", "2.5"},

@@ -230,6 +230,45 @@ TEST(Replay, AReplayHoldsAtMostTwoMillionLines)
     }
 }
 
+// A game cut off mid-stage (its recording stops there, with no close, as
+// when the program was killed) is continued with --resume: at the cut the
+// machine is exactly as it was (state and frame at the same moment), then
+// the stage is paused, and live input plays on. A plain replay of the same
+// recording takes no live input.
+TEST(Replay, AResumedGameIsAsItWasAtTheCutThenPausedAndPlaysOn)
+{
+    const fs::path dir = test_directory();
+    constexpr int CUT_MS = 9780;  // the script's time of its state line
+    const char* played = "wait 500\nkey Space\nwait 3000\nkey F1\nwait 4000\nmouse 56 66\nclick left\n"
+                         "mouse 72 66\nclick left\nwait 2000\nstate cut.json\nshot cut.png\nwait 2000\n";
+    ASSERT_EQ(run_dorvane(dir, "--headless --seed 1001 --record game.replay", played).exit_code, 0);
+    std::ifstream in(dir / "game.replay");
+    std::ofstream cut(dir / "cut.replay");
+    for (std::string line; std::getline(in, line);) {
+        const bool timed = !line.empty() && line[0] >= '0' && line[0] <= '9';
+        if (!timed || (std::stoull(line) <= CUT_MS * 1000ull && line.find(" close") == std::string::npos))
+            cut << line << "\n";
+    }
+    cut.close();
+    const std::string on = "wait " + std::to_string(CUT_MS) +
+                           "\nstate resumed.json\nshot resumed.png\nwait 3000\nstate paused.json\nkey P\n"
+                           "wait 2000\nstate on.json\n";
+    std::ofstream(dir / "on.txt") << on;
+    const ExeResult resumed = run_dorvane(dir, "--headless --resume cut.replay --script on.txt");
+    ASSERT_EQ(resumed.exit_code, 0) << resumed.err;
+    EXPECT_EQ(resumed.err, "");
+    EXPECT_EQ(read_text_file(dir / "resumed.json"), read_text_file(dir / "cut.json"));
+    EXPECT_EQ(read_text_file(dir / "resumed.png"), read_text_file(dir / "cut.png"));
+    EXPECT_NE(read_text_file(dir / "paused.json").find("\"screen\":\"pause\""), std::string::npos);
+    EXPECT_NE(read_text_file(dir / "on.json").find("\"screen\":\"play\""), std::string::npos)
+        << "P, live input after the hand-over, ends the pause";
+
+    const ExeResult replayed = run_dorvane(dir, "--headless --replay cut.replay --script on.txt");
+    ASSERT_EQ(replayed.exit_code, 0) << replayed.err;
+    EXPECT_NE(read_text_file(dir / "paused.json").find("\"screen\":\"play\""), std::string::npos)
+        << "a replay ends without a pause and takes no live input";
+}
+
 // A recording that grows past what a replay reads is still written, but
 // says at its end that it cannot be replayed, rather than pass for one.
 TEST(Replay, ARecordingPastTheMostLinesSaysItCannotBeReplayed)
