@@ -73,10 +73,12 @@ async function openAddress(address) {
     check(JSON.stringify(await page.evaluate(() => dorvanePage.state())) === JSON.stringify(JSON.parse(recordedState)),
           'the link played to its end in the page ends in another state than the recording');
     const visible = await page.evaluate(() => ({
-        again: !document.getElementById('deal-again').hidden,
+        share: !document.getElementById('share').hidden,
         controls: !document.getElementById('replay-controls').hidden,
+        link: dorvaneDeal.link,
     }));
     check(!visible.controls, 'the replay controls stay after the replay ended');
+    check(visible.share && visible.link === link, 'a link watched to its end cannot be shared on');
     await page.close();
 }
 

@@ -127,6 +127,8 @@ const dorvaneDeal = (() => {
     deal.ended = () => {
         // A game that ended by its own keys leaves no slot to continue.
         if (deal.recording) dorvaneResumeSlot.remove();
+        // A link watched to its end can be passed on as it came.
+        if (deal.replaying && !deal.resuming && deal.link === null) deal.link = deal.linkInAddress();
         share.hidden = deal.link === null;
         if (deal.replaying) controls.hidden = true;
     };
