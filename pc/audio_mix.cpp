@@ -251,6 +251,23 @@ void audio_render_to(uint64_t t_us)
     render_log_to(t_us);
 }
 
+void audio_set_backend_plays(bool plays)
+{
+    if (plays == mix.backend_plays || device_renders())
+        return;
+    if (!plays) {
+        render_log_to(machine_now());
+        flush_pending();
+        mix.backend_plays = false;
+        return;
+    }
+    // Rendering starts again at the present moment (a capture's file is
+    // rendered throughout and goes on where it was).
+    if (!mix.capturing)
+        mix.rendered_samples = samples_at(machine_now());
+    mix.backend_plays = true;
+}
+
 void audio_render_on_device(void (*stop)())
 {
     if (!stop)

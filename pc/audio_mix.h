@@ -38,6 +38,10 @@ void audio_set_sources(const AudioSources& sources);
 void audio_log(const SoundEvent& event);
 bool audio_reset(bool backend_plays, const char* wav_path);  // false: WAV could not be opened
 void audio_render_to(uint64_t t_us);
+// The backend stops or starts listening (a replay watched faster than it can
+// be heard): what was heard so far goes out first, and while nobody listens
+// nothing is rendered; the game hears no difference.
+void audio_set_backend_plays(bool plays);
 void audio_flush();  // hands what was rendered to the sinks (at each retrace)
 void audio_finish();  // flushes and closes the WAV capture
 

@@ -26,6 +26,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "pc/audio_mix.h"
 #include "pc/backend.h"
 #include "pc/dac_colour.h"
 #include "pc/daily_seed.h"
@@ -55,6 +56,7 @@ struct Page {
     // As fast as it goes (the pace is then not the wall clock's): deadlines
     // are handed out at once and the newest frame is shown at each yield.
     bool racing = false;
+    bool heard = true;  // the mix is rendered for the page (the 1x pace)
     uint64_t last_yield_page_us = 0;
     std::array<uint8_t, FRAME_PIXELS * 4> rgba{};
     std::array<uint8_t, FRAME_PIXELS> shown_frame{};
@@ -98,6 +100,14 @@ void yield_now()
 // of the browser per retrace, on the same virtual timeline.
 uint64_t realtime_wait(uint64_t now_us, uint64_t deadline_us)
 {
+    // Sound is rendered at the 1x pace only (a race to the end spends no
+    // time on a synthesis nobody hears). Changed here, outside the mix's
+    // own hand-over, whose hold may be where the page set the pace.
+    const bool heard = !page.racing && page.clock.pace == 1;
+    if (heard != page.heard) {
+        audio_set_backend_plays(heard);
+        page.heard = heard;
+    }
     if (page.racing) {
         if (page_now_us() - page.last_yield_page_us >= YIELD_EVERY_US)
             yield_now();

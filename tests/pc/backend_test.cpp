@@ -85,6 +85,27 @@ TEST_F(BackendTest, AudioIsRenderedUpToTheLastRetrace)
     EXPECT_NEAR(static_cast<double>(audio_samples.size()), expected, 1.0);
 }
 
+// A replay watched faster than sound can be heard: the backend stops
+// listening, gets what was heard up to then, nothing while it does not
+// listen, and, listening again, the sound from that moment on.
+TEST_F(BackendTest, ABackendThatStopsListeningHearsNothingUntilItListensAgain)
+{
+    const double per_us = static_cast<double>(AUDIO_RATE_HZ) / 1e6;
+    run_for_us(500000);
+    audio_set_backend_plays(false);
+    const size_t heard = audio_samples.size();
+    EXPECT_NEAR(static_cast<double>(heard), static_cast<double>(pc_now_us()) * per_us, 1.0)
+        << "what was heard so far goes out first";
+    run_for_us(US_PER_SECOND);
+    EXPECT_EQ(audio_samples.size(), heard);
+    const uint64_t back_us = pc_now_us();
+    audio_set_backend_plays(true);
+    run_for_us(500000);
+    EXPECT_NEAR(static_cast<double>(audio_samples.size() - heard),
+                static_cast<double>(presents.back().at_us - back_us) * per_us, 1.0)
+        << "the sound goes on from the moment it is listened to again";
+}
+
 void opl(uint8_t reg, uint8_t value)
 {
     pc_outb(0x388, reg);
