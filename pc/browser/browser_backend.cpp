@@ -57,6 +57,7 @@ struct Page {
     // are handed out at once and the newest frame is shown at each yield.
     bool racing = false;
     bool heard = true;  // the mix is rendered for the page (the 1x pace)
+    bool race_to_live = false;  // --resume: the race ends where live input begins
     uint64_t last_yield_page_us = 0;
     std::array<uint8_t, FRAME_PIXELS * 4> rgba{};
     std::array<uint8_t, FRAME_PIXELS> shown_frame{};
@@ -103,6 +104,13 @@ uint64_t realtime_wait(uint64_t now_us, uint64_t deadline_us)
     // Sound is rendered at the 1x pace only (a race to the end spends no
     // time on a synthesis nobody hears). Changed here, outside the mix's
     // own hand-over, whose hold may be where the page set the pace.
+    // A continued game races to the end of its recording; live, it runs on
+    // the page's clock again, from where it is.
+    if (page.racing && page.race_to_live && !replay_playing()) {
+        page.racing = false;
+        page.clock.anchored = false;
+        wall_clock_set_pace(page.clock, 1, page_now_us());
+    }
     const bool heard = !page.racing && page.clock.pace == 1;
     if (heard != page.heard) {
         audio_set_backend_plays(heard);
@@ -240,6 +248,7 @@ const Backend* browser_backend_open(const HostOptions& options)
     page.clock.pace = pace;
     page.last_yield_page_us = page_now_us();
     page.record_path = options.record_path;
+    page.race_to_live = options.resume;
     if (options.replay_path && options.seed_given)
         page_seed(options.seed);
     if (options.headless) {

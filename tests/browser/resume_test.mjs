@@ -1,8 +1,8 @@
 // A game that survives a killed tab: the page keeps the running game's
 // recording in IndexedDB; a page killed mid-stage (its target closed over
 // CDP, no beforeunload) offers "Continue the interrupted game" at the next
-// start, which plays the game to the state of the last write and takes the
-// slot away; declining takes it away too, and a game that ends by its own
+// start, which plays the game to the state of the last write, hands over
+// to live input there and takes the slot away; declining takes it away too, and a game that ends by its own
 // keys leaves none.
 import { check, closeBrowser, finish, openBrowser, siteUrl, sleep, tap, waitFor } from './harness.mjs';
 
@@ -60,6 +60,10 @@ async function answer(page, label) {
     check(reached, 'the continued game did not reach the state of the last write: ' +
           JSON.stringify(await again.evaluate(() => dorvanePage.state())).slice(0, 300));
     check(await slotText(again) === null, 'the slot is still there after the game was continued');
+    // From there it is live: P goes on with the stage.
+    await tap(again, 'KeyP');
+    check(await waitFor(again, () => { const s = dorvanePage.state(); return s && s.screen === 'play' && s.stage_running; },
+                        null, 10000), 'the continued game does not play on live');
     await again.close();
 }
 

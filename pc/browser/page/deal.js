@@ -44,12 +44,13 @@ const dorvaneDeal = (() => {
     // (the given ones, the seed the address asks for) that is recorded.
     deal.gameArguments = (given) => {
         if (resumeText !== null) {
-            // The interrupted game runs to where it stopped, as fast as it goes.
+            // The interrupted game runs to where it stopped, as fast as it
+            // goes, and plays on live from there (--resume), its stage paused.
             Module.FS.mkdirTree(RECORD_DIR);
             Module.FS.writeFile(RESUME_PATH, resumeText);
             deal.replaying = deal.resuming = true;
             deal.pace = -1;
-            return ['--replay', RESUME_PATH];
+            return ['--resume', RESUME_PATH];
         }
         const link = deal.linkInAddress();
         if (link !== null) {
