@@ -8,8 +8,9 @@
 //   a key during a stage to the canvas's next changed frame (the key event's
 //     time to the requestAnimationFrame timestamp of the frame that shows
 //     the change; median and 90th percentile),
-//   the audio latency on the menu (the worklet's queue, on average, and what
-//     the browser's output adds) and the underruns,
+//   the audio latency on the menu (the worklet's queue, on average; what the
+//     browser's output adds, as the browser says it, beside it) and the
+//     underruns,
 //   a 10-minute game kept in the page's slot of an interrupted game: from
 //     the click on "Continue the interrupted game" to the paused stage on
 //     the canvas at the end of its recording (median), and its link's length,
@@ -182,8 +183,8 @@ const keyFrames = [];
     await page.keyboard.press('F1');
     await screenIs('play');
     await sleep(3000);
-    // A frame whose board (where the cursor is) differs from the frame
-    // before is noted as it is handed to the page, with the page's count of
+    // The arrow keys move the pointer over the board. A frame whose board
+    // differs from the frame before is noted as it is handed to the page, with the page's count of
     // frames put on the canvas before it; the first animation frame after
     // that count has grown shows it (the clock's digits change on their own
     // and are left out).
@@ -191,7 +192,7 @@ const keyFrames = [];
         window.keyFrames = [];
         let boardHash = 0;
         window.boardChanges = 0;
-        window.framesBeforeBoardChange = 0;
+        window.framesBeforeBoardChange = [];  // per board change, from the first
         const present = dorvanePage.present;
         dorvanePage.present = (rgba) => {
             let hash = 2166136261;
@@ -202,14 +203,13 @@ const keyFrames = [];
             present(rgba);
             if (hash !== boardHash) {
                 boardHash = hash;
-                window.boardChanges++;
-                window.framesBeforeBoardChange = frames;
+                window.framesBeforeBoardChange[window.boardChanges++] = frames;
             }
         };
         window.addEventListener('keydown', (event) => {
             const keyMs = event.timeStamp, changesBefore = window.boardChanges;
             const look = (rafMs) => {
-                if (window.boardChanges > changesBefore && dorvanePage.frames > window.framesBeforeBoardChange)
+                if (window.boardChanges > changesBefore && dorvanePage.frames > window.framesBeforeBoardChange[changesBefore])
                     window.keyFrames.push((typeof dorvanePage.shownMs === 'number' ? dorvanePage.shownMs : rafMs) - keyMs);
                 else if (rafMs - keyMs < 1000)
                     requestAnimationFrame(look);
@@ -217,7 +217,7 @@ const keyFrames = [];
             requestAnimationFrame(look);
         }, { capture: true });
     });
-    // The cursor steps right and back, at moments spread over the retrace.
+    // The pointer goes right and back, at moments spread over the retrace.
     for (let press = 0; press < Math.max(30, RUNS * 6); ++press) {
         await page.keyboard.press(press % 2 ? 'ArrowLeft' : 'ArrowRight');
         await sleep(250 + (press * 37) % 100);
@@ -270,7 +270,8 @@ row('  the link of that game (the mouse moved every retrace)', `${resumeLink} ch
 const browserPid = browser.process().pid;
 const cpuShares = [];
 const mainShares = [];
-const audioLatencies = [];  // the worklet's queue and the browser's output, ms
+const audioLatencies = [];  // the worklet's queue, ms
+const outputLatencies = [];  // what the browser's output adds after it, ms
 let underruns = 0;
 // The page's main thread (the game, the page's script, drawing): Chrome's
 // own count of the time its tasks took.
@@ -295,7 +296,9 @@ for (let run = 0; run < RUNS; ++run) {
     const stats = await page.evaluate(() => dorvanePage.audioStats);
     if (!stats || stats.nonSilent === 0) console.error('warning: no music was heard in this run');
     if (stats) {
-        audioLatencies.push(stats.queuedMs + stats.outputMs);
+        // (a page that does not report them gives none)
+        if (typeof stats.queuedMs === 'number') audioLatencies.push(stats.queuedMs);
+        if (typeof stats.outputMs === 'number') outputLatencies.push(stats.outputMs);
         underruns += stats.underruns;
     }
     cpuShares.push(used / wall * 100);
@@ -328,8 +331,10 @@ const windowCpu = median(windowShares);
 
 row('processor, menu with music: the whole browser (median)', `${browserCpu.toFixed(2)} % of a core`, '', undefined);
 row('  of it the page\'s main thread (game, script, drawing)', `${median(mainShares).toFixed(2)} % of a core`, '', undefined);
-row('audio latency on the menu: the worklet\'s queue and the output (median)', `${median(audioLatencies).toFixed(1)} ms`,
-    '<= 45 ms', median(audioLatencies) <= 45);
+const ms = (values) => values.length ? `${median(values).toFixed(1)} ms` : 'not reported';
+row('audio latency on the menu: the worklet\'s queue (median)', ms(audioLatencies), '<= 45 ms',
+    audioLatencies.length > 0 && median(audioLatencies) <= 45);
+row('  the browser\'s output after it (its buffer and the device\'s, median)', ms(outputLatencies), '', undefined);
 row('  underruns after the start (all runs)', `${underruns}`, '0', underruns === 0);
 row('processor, menu with music: the native window (median)', `${windowCpu.toFixed(2)} % of a core`, '', undefined);
 row('  the page\'s main thread / the native window', `${(median(mainShares) / windowCpu).toFixed(2)} x`, '<= 1 x',

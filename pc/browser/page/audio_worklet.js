@@ -2,17 +2,23 @@
 // mix's rate) is played from a queue. The page hands it over through a ring
 // in shared memory where the page is cross-origin isolated (the page writes,
 // the worklet reads; no message and no wake-up of either side per chunk),
-// else in batched messages. Playing starts once START_MS are queued; a queue
-// that runs dry after that is an underrun (counted, then the queue fills to
-// START_MS again). A queue deeper than MAX_MS (the page's clock and the audio
+// else in batched messages. Playing starts at START_MS queued
+// (MESSAGES_START_MS with messages); a queue that runs dry after that is an
+// underrun (counted, then the queue fills to that depth again). A queue deeper than MAX_MS (the page's clock and the audio
 // device's differ) drops its oldest samples. Twice a second the counts go to
 // the page, with how deep the queue was on average (the latency the queue
 // adds between the mix and the loudspeaker).
 'use strict';
 
-// A retrace's chunk is about 14.3 ms: at least two retraces of the page's
-// own jitter fit in before the queue runs dry.
-const START_MS = 32;
+// A retrace's chunk is about 14.3 ms. From the ring the worklet takes each
+// chunk at the next render quantum after the page wrote it; playing starts
+// at exactly START_MS queued (what a chunk brought beyond it is dropped),
+// so the queue runs between START_MS and a chunk less (36 to 22 ms, about
+// 29 on average), and a chunk may come 22 ms late before it runs dry.
+// Messages come in batches of two chunks or so (page.js): the batch's time
+// is added.
+const START_MS = 36;
+const MESSAGES_START_MS = 56;
 const MAX_MS = 200;
 const REPORT_EVERY_MS = 500;
 
@@ -23,7 +29,7 @@ class DorvaneOutput extends AudioWorkletProcessor {
         this.read = 0;
         this.count = 0;
         this.playing = false;
-        this.startSamples = Math.round(sampleRate * START_MS / 1000);
+        this.startSamples = Math.round(sampleRate * MESSAGES_START_MS / 1000);
         this.maxSamples = Math.round(sampleRate * MAX_MS / 1000);
         this.stats = { received: 0, nonSilent: 0, peak: 0, played: 0, underruns: 0, dropped: 0,
                        starts: 0, queued: 0, queuedMs: 0, ring: false };
@@ -40,6 +46,7 @@ class DorvaneOutput extends AudioWorkletProcessor {
                 this.ring = { counts: new Int32Array(event.data.ring.counts),
                               samples: new Int16Array(event.data.ring.samples) };
                 this.stats.ring = true;
+                this.startSamples = Math.round(sampleRate * START_MS / 1000);
             }
         };
     }
@@ -96,6 +103,10 @@ class DorvaneOutput extends AudioWorkletProcessor {
         if (this.ring) this.takeFromRing();
         const out = outputs[0][0];
         if (!this.playing && this.count >= this.startSamples) {
+            const drop = this.count - this.startSamples;
+            this.read = (this.read + drop) % this.queue.length;
+            this.count -= drop;
+            this.stats.dropped += drop;
             this.playing = true;
             this.stats.starts++;
         }
