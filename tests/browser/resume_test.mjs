@@ -84,6 +84,23 @@ async function answer(page, label) {
     await third.close();
 }
 
+// ---- a game given up leaves no slot once it is over ------------------------
+{
+    const { page } = await pausedStage();
+    await tap(page, 'KeyP');
+    check(await waitFor(page, () => { const s = dorvanePage.state(); return s && s.screen === 'play' && s.stage_running; },
+                        null, 10000), 'the stage did not go on');
+    await tap(page, 'F10');
+    check(await screenIs(page, 'out_of_time'), 'F10 did not give the stage up');
+    await tap(page, 'Space');
+    check(await waitFor(page, () => { const s = dorvanePage.state(); return s && ['game_over', 'name_entry', 'highscores',
+                                                                            'menu'].includes(s.screen); }, null, 20000),
+          'giving up did not end the game');
+    check(await waitFor(page, () => dorvaneResumeSlot.read().then((found) => found === null), null, 5000),
+          'a game that is over left a slot');
+    await page.close();
+}
+
 // ---- a game ended by its own keys leaves no slot ----------------------------
 {
     const { page } = await pausedStage();

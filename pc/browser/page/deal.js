@@ -19,6 +19,7 @@ const dorvaneDeal = (() => {
     const endedAgain = document.getElementById('ended-again');
     const controls = document.getElementById('replay-controls');
     const RESUME_PATH = RECORD_DIR + '/interrupted.replay';
+    const IN_GAME = new Set(['play', 'memory', 'pause', 'out_of_time', 'stage_completed', 'password']);
     const deal = { seed: null, link: null, replaying: false, resuming: false, pace: 1 };
     let resumeText = null;  // the interrupted game the player chose to continue
 
@@ -157,10 +158,20 @@ const dorvaneDeal = (() => {
         if (!deal.recording) return;
         // A new game: the slot is this game's from now on.
         dorvaneResumeSlot.remove();
+        // Only a game under way is kept: out of it (the title, the menu, a
+        // game over and its table) there is nothing to continue.
+        let held = false;
         const keep = () => {
             if (dorvanePage.closedMs !== null) return;
             const text = deal.recordingSoFar();
             deal.watch(text);
+            const state = dorvanePage.state();
+            if (state && !IN_GAME.has(state.screen)) {
+                if (held) dorvaneResumeSlot.remove();
+                held = false;
+                return;
+            }
+            held = true;
             dorvaneResumeSlot.keep(text);
         };
         const timer = setInterval(() => {
