@@ -12,24 +12,24 @@
 // SCREEN(name): the screen `Screen::name`, named "name" in the state dump.
 #pragma once
 
-#define DORVANE_PICTURES(PICTURE)       \
-    PICTURE(TITLE, title)               \
-    PICTURE(MENU, menu)                 \
-    PICTURE(SCROLL, scroll)             \
-    PICTURE(HIGHSCORE, highscore)       \
-    PICTURE(PAUSE, pause)               \
+#define DORVANE_PICTURES(PICTURE) \
+    PICTURE(TITLE, title)         \
+    PICTURE(MENU, menu)           \
+    PICTURE(SCROLL, scroll)       \
+    PICTURE(HIGHSCORE, highscore) \
+    PICTURE(PAUSE, pause)         \
     PICTURE(INSTRUCTIONS, instructions)
 
-#define DORVANE_SCREENS(SCREEN)         \
-    SCREEN(title)                       \
-    SCREEN(menu)                        \
-    SCREEN(instructions)                \
-    SCREEN(highscores)                  \
-    SCREEN(name_entry)                  \
-    SCREEN(play)                        \
-    SCREEN(memory)                      \
-    SCREEN(pause)                       \
-    SCREEN(out_of_time)                 \
-    SCREEN(stage_completed)             \
-    SCREEN(password)                    \
+#define DORVANE_SCREENS(SCREEN) \
+    SCREEN(title)               \
+    SCREEN(menu)                \
+    SCREEN(instructions)        \
+    SCREEN(highscores)          \
+    SCREEN(name_entry)          \
+    SCREEN(play)                \
+    SCREEN(memory)              \
+    SCREEN(pause)               \
+    SCREEN(out_of_time)         \
+    SCREEN(stage_completed)     \
+    SCREEN(password)            \
     SCREEN(game_over)

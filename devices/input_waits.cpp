@@ -7,7 +7,10 @@
 
 namespace {
 
-[[noreturn]] void exit_at_once() { pc_exit(0); }
+[[noreturn]] void exit_at_once()
+{
+    pc_exit(0);
+}
 
 struct Waits {
     HotKeyAction music_toggle = nullptr;
@@ -46,7 +49,10 @@ uint16_t wait_any_input()
     }
 }
 
-void wait_timeout_callback() { waits.wait_timeout_flag = 1; }
+void wait_timeout_callback()
+{
+    waits.wait_timeout_flag = 1;
+}
 
 void wait_input_timed(int16_t period_ms)
 {

@@ -52,8 +52,14 @@ uint16_t joy_read_axis(uint8_t axis_mask)
     return reading;
 }
 
-uint16_t joy_x() { return joy_read_axis(JOY_AXIS_X); }
-uint16_t joy_y() { return joy_read_axis(JOY_AXIS_Y); }
+uint16_t joy_x()
+{
+    return joy_read_axis(JOY_AXIS_X);
+}
+uint16_t joy_y()
+{
+    return joy_read_axis(JOY_AXIS_Y);
+}
 
 uint16_t joy_buttons()
 {

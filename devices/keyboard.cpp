@@ -13,5 +13,11 @@ KeyCode read_key()
     return static_cast<KeyCode>(EXTENDED_KEY_BASE + pc_getch());
 }
 
-void key_repeat_fast() { pc_set_typematic(FAST_REPEAT_DELAY_CODE, FAST_REPEAT_RATE_CODE); }
-void key_repeat_normal() { pc_set_typematic(NORMAL_REPEAT_DELAY_CODE, NORMAL_REPEAT_RATE_CODE); }
+void key_repeat_fast()
+{
+    pc_set_typematic(FAST_REPEAT_DELAY_CODE, FAST_REPEAT_RATE_CODE);
+}
+void key_repeat_normal()
+{
+    pc_set_typematic(NORMAL_REPEAT_DELAY_CODE, NORMAL_REPEAT_RATE_CODE);
+}

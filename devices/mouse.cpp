@@ -17,8 +17,7 @@ void no_callback() {}
 
 MouseCallback event_callback = no_callback;
 
-MouseRegs call_driver(uint16_t function, uint16_t cx = 0, uint16_t dx = 0,
-                      MouseEventHandler handler = nullptr)
+MouseRegs call_driver(uint16_t function, uint16_t cx = 0, uint16_t dx = 0, MouseEventHandler handler = nullptr)
 {
     MouseRegs regs{function, 0, cx, dx};
     pc_int33(regs, handler);

@@ -154,8 +154,14 @@ void tick_interrupt()
     }
 }
 
-uint32_t tick_count_now() { return scheduler.tick_count; }
-int16_t tick_entry_count() { return scheduler.entry_count; }
+uint32_t tick_count_now()
+{
+    return scheduler.tick_count;
+}
+int16_t tick_entry_count()
+{
+    return scheduler.entry_count;
+}
 
 void tick_set_count(uint32_t count)
 {

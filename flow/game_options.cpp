@@ -35,15 +35,27 @@ bool parse_seconds(const char* text, double max_s, double& value)
 
 const OptionEntry GAME_OPTIONS[] = {
     {"--hsc", "FILE", "the highscore file (default: dorvane.hsc in this directory)",
-     [](void* o, const char* path) { game(o).hsc_path = path; return TAKEN; }},
+     [](void* o, const char* path) {
+         game(o).hsc_path = path;
+         return TAKEN;
+     }},
     {"--desktop", nullptr, "as from the menu entry: the highscores in the data directory",
-     [](void* o, const char*) { game(o).desktop = true; return TAKEN; },
+     [](void* o, const char*) {
+         game(o).desktop = true;
+         return TAKEN;
+     },
      "That is $XDG_DATA_HOME/dorvane/dorvane.hsc (~/.local/share/dorvane/dorvane.hsc when the "
      "variable is not set), whose directory is made when the table is first saved. --hsc still wins."},
     {"--dump-boards", nullptr, "print the boards of stages 0 to 4, Game A then B, and exit",
-     [](void* o, const char*) { game(o).dump_boards = true; return TAKEN; }},
+     [](void* o, const char*) {
+         game(o).dump_boards = true;
+         return TAKEN;
+     }},
     {"--solve", nullptr, "say how each board of --dump-boards can be cleared, and exit",
-     [](void* o, const char*) { game(o).solve = true; return TAKEN; },
+     [](void* o, const char*) {
+         game(o).solve = true;
+         return TAKEN;
+     },
      "For each board of --dump-boards (same seed, same order) one line: \"clearable\", "
      "\"clearable with 1 joker\" or \"clearable with 2 jokers\" (with the codes), \"not clearable\" "
      "(even with two jokers: an exhausted search) or \"unknown\" (not settled in time); then the "

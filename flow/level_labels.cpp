@@ -13,7 +13,13 @@ struct Numeral {
     char letter;
 };
 constexpr std::array<Numeral, 7> NUMERALS{{
-    {1000, 'M'}, {500, 'D'}, {100, 'C'}, {50, 'L'}, {10, 'X'}, {5, 'V'}, {1, 'I'},
+    {1000, 'M'},
+    {500, 'D'},
+    {100, 'C'},
+    {50, 'L'},
+    {10, 'X'},
+    {5, 'V'},
+    {1, 'I'},
 }};
 // Prefix 0 is "none".
 constexpr std::array<Numeral, 4> PREFIXES{{{0, ' '}, {1, 'I'}, {10, 'X'}, {100, 'C'}}};

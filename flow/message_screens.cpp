@@ -18,8 +18,8 @@ namespace {
 
 // Value rows of the result screens, by label line.
 constexpr int SCORE_LINE = 0;
-constexpr int SECOND_LINE = 1;   // stones turned / time left
-constexpr int THIRD_LINE = 2;    // rank / "* 10"
+constexpr int SECOND_LINE = 1;  // stones turned / time left
+constexpr int THIRD_LINE = 2;   // rank / "* 10"
 constexpr int NEW_SCORE_LINE = 3;
 constexpr int PLACE_LINE = 4;
 constexpr int RANK_LINE = 5;
@@ -31,7 +31,10 @@ constexpr int16_t line_y(int16_t top, int16_t step, int line)
     return static_cast<int16_t>(top + step * line);
 }
 
-constexpr int16_t label_y(int line) { return line_y(RESULT_LABEL_Y, RESULT_LINE_STEP, line); }
+constexpr int16_t label_y(int line)
+{
+    return line_y(RESULT_LABEL_Y, RESULT_LINE_STEP, line);
+}
 
 void draw_page(const char* const* lines, int count)
 {
@@ -71,7 +74,10 @@ void draw_value_text(int line, const char* text)
     draw_text(RESULT_VALUE_X, label_y(line), message_buffer);
 }
 
-int32_t capped_score(int32_t score) { return score >= SCORE_CAP ? SCORE_CAP : score; }
+int32_t capped_score(int32_t score)
+{
+    return score >= SCORE_CAP ? SCORE_CAP : score;
+}
 
 void show_and_wait()
 {

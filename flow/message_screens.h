@@ -17,7 +17,7 @@ constexpr int INSTRUCTIONS_PAGE2_LINES = 12;
 // column with its initials and the value column.
 constexpr int16_t RESULT_BIG_INITIAL_Y = 46;
 constexpr int16_t RESULT_HEADLINE_Y = 53;
-constexpr int16_t RESULT_HEADLINE_DX = 10;  // from the big initial to the headline text
+constexpr int16_t RESULT_HEADLINE_DX = 10;      // from the big initial to the headline text
 constexpr int16_t OUT_OF_TIME_INITIAL_DX = 10;  // the out-of-time headline stands 10 further right
 constexpr int16_t RESULT_LABEL_X = 76;
 constexpr int16_t RESULT_LABEL_Y = 77;

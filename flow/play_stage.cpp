@@ -44,9 +44,12 @@ constexpr uint16_t BUTTONS_BOTH = 3;
 PassAction action_of_buttons(uint16_t buttons)
 {
     switch (buttons) {
-    case BUTTON_LEFT: return PassAction::pick;
-    case BUTTON_RIGHT: return PassAction::joker;
-    default: return PassAction::none;
+    case BUTTON_LEFT:
+        return PassAction::pick;
+    case BUTTON_RIGHT:
+        return PassAction::joker;
+    default:
+        return PassAction::none;
     }
 }
 
@@ -93,13 +96,23 @@ PassAction read_pass_input(CellCursor& cursor, bool memory, bool& busy)
                 action = PassAction::joker;
             break;
         case KEY_ENTER:
-        case KEY_SPACE: action = PassAction::pick; break;
+        case KEY_SPACE:
+            action = PassAction::pick;
+            break;
         case KEY_P:
-        case KEY_LOWER_P: pause_and_restore_mark(memory); break;
-        case KEY_ALT_S: music_toggle(); break;
-        case KEY_ALT_X: shutdown();
-        case KEY_F10: game.time_left = 0; break;
-        default: break;
+        case KEY_LOWER_P:
+            pause_and_restore_mark(memory);
+            break;
+        case KEY_ALT_S:
+            music_toggle();
+            break;
+        case KEY_ALT_X:
+            shutdown();
+        case KEY_F10:
+            game.time_left = 0;
+            break;
+        default:
+            break;
         }
     }
     if (joy_buttons() != 0) {
@@ -238,7 +251,10 @@ void memory_pick(const CellCursor& cursor)
     wait_buttons_released();
 }
 
-bool stage_goes_on() { return game.remaining_stones != 0 && game.time_left != 0; }
+bool stage_goes_on()
+{
+    return game.remaining_stones != 0 && game.time_left != 0;
+}
 
 // A pass without a key or a joystick button lets time run to the next event
 // (a tick, a retrace, an input) instead of polling again at once. A mouse

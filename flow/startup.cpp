@@ -105,9 +105,10 @@ const char* highscore_file(const HostOptions& host, const GameOptions& options, 
             in_data_directory = true;
             return data_file;
         }
-        std::fputs("dorvane: no data directory ($XDG_DATA_HOME and the home directory unknown); "
-                   "the highscores stay in dorvane.hsc\n",
-                   stderr);
+        std::fputs(
+            "dorvane: no data directory ($XDG_DATA_HOME and the home directory unknown); "
+            "the highscores stay in dorvane.hsc\n",
+            stderr);
     }
     return HIGHSCORE_FILE_DEFAULT;
 }
@@ -163,8 +164,7 @@ int dorvane_main(const HostOptions& given)
         if (game_side.dump_boards)
             dump_boards(stdout);
         else
-            solve_deals(stdout, game_side.solve_limit_s > 0.0 ? game_side.solve_limit_s
-                                                              : SOLVE_LIMIT_DEFAULT_S);
+            solve_deals(stdout, game_side.solve_limit_s > 0.0 ? game_side.solve_limit_s : SOLVE_LIMIT_DEFAULT_S);
         std::fflush(stdout);
         return 0;
     }
@@ -215,9 +215,8 @@ void program_entry(int argc, char** argv)
         music_init();
         music_play(menu_song);
     }
-    const uint16_t seed = host_options.seed_given
-                              ? host_options.seed
-                              : static_cast<uint16_t>(pc_bios_tick_count() & SEED_MASK);
+    const uint16_t seed =
+        host_options.seed_given ? host_options.seed : static_cast<uint16_t>(pc_bios_tick_count() & SEED_MASK);
     seed_random(seed);
     host_note_seed(seed);
     game.quit_requested = 0;

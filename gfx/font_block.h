@@ -27,12 +27,11 @@ constexpr uint32_t BIG_INITIAL_BYTES = 128;
 constexpr uint16_t BIG_INITIAL_SIZE = 14;  // 14 x 14
 constexpr uint32_t INITIALS_OFFSET = 6864;
 constexpr uint32_t INITIAL_BYTES = 48;
-constexpr uint16_t INITIAL_SIZE = 7;       // 7 x 7
+constexpr uint16_t INITIAL_SIZE = 7;  // 7 x 7
 constexpr std::string_view INITIAL_LETTERS = "GHPSTY";
 
 // The 68 characters both fonts hold, and only these; there is no space glyph.
-constexpr std::string_view FONT_CHARACTER_SET =
-    "!'*-.0123456789:ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view FONT_CHARACTER_SET = "!'*-.0123456789:ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 static_assert(MENU_FONT_OFFSET + FONT_INDEX_BYTES + MENU_GLYPHS_BYTES == PLAY_FONT_OFFSET);
 static_assert(PLAY_FONT_OFFSET + FONT_INDEX_BYTES + PLAY_GLYPHS_BYTES == BIG_INITIAL_OFFSET);

@@ -45,8 +45,7 @@ struct PictureDecodeResult {
 
 // Decodes until the end mark or the first fault; on a fault the destination
 // holds what was written up to the faulty item and nothing more.
-inline PictureDecodeResult decode_picture_stream(std::span<const uint8_t> stream,
-                                                 std::span<uint8_t> out)
+inline PictureDecodeResult decode_picture_stream(std::span<const uint8_t> stream, std::span<uint8_t> out)
 {
     const size_t in_size = stream.size();
     const size_t out_size = out.size();
@@ -137,11 +136,16 @@ inline PictureDecodeResult decode_picture_stream(std::span<const uint8_t> stream
 inline const char* picture_status_text(PictureStatus status)
 {
     switch (status) {
-    case PictureStatus::ok: return "ok";
-    case PictureStatus::short_output: return "stream ends before the picture is complete";
-    case PictureStatus::stream_ended: return "stream ends before its end mark";
-    case PictureStatus::match_before_start: return "match reaches before the first byte";
-    case PictureStatus::output_overflow: return "output runs past the picture";
+    case PictureStatus::ok:
+        return "ok";
+    case PictureStatus::short_output:
+        return "stream ends before the picture is complete";
+    case PictureStatus::stream_ended:
+        return "stream ends before its end mark";
+    case PictureStatus::match_before_start:
+        return "match reaches before the first byte";
+    case PictureStatus::output_overflow:
+        return "output runs past the picture";
     }
     return "unknown status";
 }

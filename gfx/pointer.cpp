@@ -18,8 +18,8 @@ void pointer_show_at(int16_t x, int16_t y)
     const PcIrqSection guard;
     pointer_x = x;
     pointer_y = y;
-    save_block(x, y, static_cast<int16_t>(x + POINTER_WIDTH - 1),
-               static_cast<int16_t>(y + POINTER_HEIGHT - 1), pointer_under);
+    save_block(x, y, static_cast<int16_t>(x + POINTER_WIDTH - 1), static_cast<int16_t>(y + POINTER_HEIGHT - 1),
+               pointer_under);
     draw_sprite(x, y, pointer_sprite());
     pointer_visible = 1;
 }

@@ -76,11 +76,26 @@ std::span<const uint8_t, SHADE_TABLE_BYTES> shade_table()
     return table;
 }
 
-void enter_graphics_mode() { set_video_mode(VIDEO_MODE_GRAPHICS); }
-void set_video_mode(uint16_t mode) { pc_set_video_mode(static_cast<uint8_t>(mode & 0xFF)); }
-void enter_text_mode() { set_video_mode(VIDEO_MODE_TEXT); }
-int16_t screen_max_x() { return WIDTH_PIXELS - 1; }
-int16_t screen_max_y() { return HEIGHT_ROWS - 1; }
+void enter_graphics_mode()
+{
+    set_video_mode(VIDEO_MODE_GRAPHICS);
+}
+void set_video_mode(uint16_t mode)
+{
+    pc_set_video_mode(static_cast<uint8_t>(mode & 0xFF));
+}
+void enter_text_mode()
+{
+    set_video_mode(VIDEO_MODE_TEXT);
+}
+int16_t screen_max_x()
+{
+    return WIDTH_PIXELS - 1;
+}
+int16_t screen_max_y()
+{
+    return HEIGHT_ROWS - 1;
+}
 
 void palette_load(std::span<const uint8_t> source, int16_t first, int16_t count)
 {
@@ -102,7 +117,10 @@ void palette_read(std::span<uint8_t> destination, int16_t first, int16_t count)
     });
 }
 
-void palette_black() { palette_load(BLACK_PALETTE, 0, PALETTE_ENTRIES); }
+void palette_black()
+{
+    palette_load(BLACK_PALETTE, 0, PALETTE_ENTRIES);
+}
 
 void palette_blend(const Palette& from, const Palette& to, int16_t k, int16_t steps, Palette& out)
 {

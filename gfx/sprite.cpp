@@ -187,8 +187,7 @@ void put_block(int16_t x, int16_t y, std::span<const uint8_t> block)
     }
 }
 
-void copy_rect_from_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2,
-                          std::span<const uint8_t> image)
+void copy_rect_from_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::span<const uint8_t> image)
 {
     if (image.size() < SCREEN_BYTES)
         return;

@@ -36,7 +36,10 @@ constexpr uint32_t BLOCK_HEADER_BYTES = 4;
 extern uint8_t line_colour;
 
 // Pixel (x, y) lies at this byte of the frame buffer.
-constexpr int32_t screen_offset(int32_t x, int32_t y) { return y * SCREEN_WIDTH + x; }
+constexpr int32_t screen_offset(int32_t x, int32_t y)
+{
+    return y * SCREEN_WIDTH + x;
+}
 
 // Bytes a PixelBlock of the given size takes.
 constexpr uint32_t block_bytes(uint16_t width, uint16_t height)
@@ -64,5 +67,4 @@ void save_block(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::span<uint8_
 // put_block draws nothing when the block is shorter than its header says.
 void put_block(int16_t x, int16_t y, std::span<const uint8_t> block);
 // `image` is a ScreenImage of 64000 bytes; a shorter one is not copied from.
-void copy_rect_from_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2,
-                          std::span<const uint8_t> image);
+void copy_rect_from_image(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::span<const uint8_t> image);

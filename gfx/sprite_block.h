@@ -35,6 +35,6 @@ constexpr uint32_t SPRITE_BLOCK_BYTES = 372;
 
 // The sprites of the block; an empty span if the block were too short.
 std::span<const uint8_t> sprite_block_sprite(const SpriteSlot& slot);
-std::span<const uint8_t> pointer_sprite();             // POINTER_SPRITE
-std::span<const uint8_t> dot_sprite();                 // DOT_SPRITE
+std::span<const uint8_t> pointer_sprite();              // POINTER_SPRITE
+std::span<const uint8_t> dot_sprite();                  // DOT_SPRITE
 std::span<const uint8_t> dot_shadow_sprite(int layer);  // DOT_SHADOW_0..2 for layers 0..2

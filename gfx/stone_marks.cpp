@@ -19,9 +19,9 @@ struct Pixel {
 
 // The flash look: a triangle of 3 + 2 + 1 pixels in each corner of the face.
 constexpr std::array<Pixel, 24> FLASH_CORNERS = {{
-    {0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {0, 2},            // top left
-    {13, 0}, {14, 0}, {15, 0}, {14, 1}, {15, 1}, {15, 2},      // top right
-    {0, 17}, {0, 18}, {1, 18}, {0, 19}, {1, 19}, {2, 19},      // bottom left
+    {0, 0},   {1, 0},   {2, 0},   {0, 1},   {1, 1},   {0, 2},    // top left
+    {13, 0},  {14, 0},  {15, 0},  {14, 1},  {15, 1},  {15, 2},   // top right
+    {0, 17},  {0, 18},  {1, 18},  {0, 19},  {1, 19},  {2, 19},   // bottom left
     {15, 17}, {14, 18}, {15, 18}, {13, 19}, {14, 19}, {15, 19},  // bottom right
 }};
 

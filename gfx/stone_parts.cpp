@@ -21,41 +21,66 @@ constexpr bool overlaps(Rect a, Rect b)
 
 constexpr Rect shifted(Rect r, int dx, int dy)
 {
-    return {static_cast<int16_t>(r.x1 + dx), static_cast<int16_t>(r.y1 + dy),
-            static_cast<int16_t>(r.x2 + dx), static_cast<int16_t>(r.y2 + dy)};
+    return {static_cast<int16_t>(r.x1 + dx), static_cast<int16_t>(r.y1 + dy), static_cast<int16_t>(r.x2 + dx),
+            static_cast<int16_t>(r.y2 + dy)};
 }
 
 // The face parts, (column, row) within the stone; index = bit of FaceMask.
 constexpr std::array<Rect, 9> FACE_PARTS = {{
-    {0, 0, 13, 17}, {14, 0, 14, 17}, {15, 0, 15, 17},
-    {0, 18, 13, 18}, {0, 19, 13, 19},
-    {14, 18, 14, 18}, {15, 18, 15, 18}, {14, 19, 14, 19}, {15, 19, 15, 19},
+    {0, 0, 13, 17},
+    {14, 0, 14, 17},
+    {15, 0, 15, 17},
+    {0, 18, 13, 18},
+    {0, 19, 13, 19},
+    {14, 18, 14, 18},
+    {15, 18, 15, 18},
+    {14, 19, 14, 19},
+    {15, 19, 15, 19},
 }};
 
 // The shadow pieces, relative to the base origin; index = bit of ShadowMask.
 constexpr std::array<Rect, 15> SHADOW_PIECES = {{
-    {14, 1, 14, 17}, {15, 1, 15, 17}, {16, 1, 16, 17},
-    {1, 18, 13, 18}, {1, 19, 13, 19}, {1, 20, 13, 20},
-    {14, 18, 14, 18}, {15, 18, 15, 18}, {16, 18, 16, 18},
-    {14, 19, 14, 19}, {15, 19, 15, 19}, {16, 19, 16, 19},
-    {14, 20, 14, 20}, {15, 20, 15, 20}, {16, 20, 16, 20},
+    {14, 1, 14, 17},
+    {15, 1, 15, 17},
+    {16, 1, 16, 17},
+    {1, 18, 13, 18},
+    {1, 19, 13, 19},
+    {1, 20, 13, 20},
+    {14, 18, 14, 18},
+    {15, 18, 15, 18},
+    {16, 18, 16, 18},
+    {14, 19, 14, 19},
+    {15, 19, 15, 19},
+    {16, 19, 16, 19},
+    {14, 20, 14, 20},
+    {15, 20, 15, 20},
+    {16, 20, 16, 20},
 }};
 
 // The floor pieces of a recomposed floor F, (column, row) within F.
 constexpr std::array<Rect, 15> FLOOR_PIECES = {{
-    {0, 3, 0, 19}, {1, 3, 1, 19}, {2, 3, 2, 19},
-    {3, 0, 15, 0}, {3, 1, 15, 1}, {3, 2, 15, 2},
-    {0, 0, 0, 0}, {1, 0, 1, 0}, {2, 0, 2, 0},
-    {0, 1, 0, 1}, {1, 1, 1, 1}, {2, 1, 2, 1},
-    {0, 2, 0, 2}, {1, 2, 1, 2}, {2, 2, 2, 2},
+    {0, 3, 0, 19},
+    {1, 3, 1, 19},
+    {2, 3, 2, 19},
+    {3, 0, 15, 0},
+    {3, 1, 15, 1},
+    {3, 2, 15, 2},
+    {0, 0, 0, 0},
+    {1, 0, 1, 0},
+    {2, 0, 2, 0},
+    {0, 1, 0, 1},
+    {1, 1, 1, 1},
+    {2, 1, 2, 1},
+    {0, 2, 0, 2},
+    {1, 2, 1, 2},
+    {2, 2, 2, 2},
 }};
 
 // The rectangle of a stone in layer `layer` whose row and column lie rows and
 // columns away, relative to the base origin of the cell we look from.
 constexpr Rect stone_rect(int layer, int rows, int columns)
 {
-    return {static_cast<int16_t>(columns * STONE_WIDTH - layer),
-            static_cast<int16_t>(rows * STONE_HEIGHT - layer),
+    return {static_cast<int16_t>(columns * STONE_WIDTH - layer), static_cast<int16_t>(rows * STONE_HEIGHT - layer),
             static_cast<int16_t>(columns * STONE_WIDTH - layer + STONE_WIDTH - 1),
             static_cast<int16_t>(rows * STONE_HEIGHT - layer + STONE_HEIGHT - 1)};
 }
@@ -73,8 +98,7 @@ constexpr CoverTable FACE_COVER = [] {
                 for (int columns = 0; columns < 2; ++columns) {
                     uint16_t covered = 0;
                     for (size_t part = 0; part < FACE_PARTS.size(); ++part)
-                        if (overlaps(shifted(FACE_PARTS[part], -layer, -layer),
-                                     stone_rect(other, rows, columns)))
+                        if (overlaps(shifted(FACE_PARTS[part], -layer, -layer), stone_rect(other, rows, columns)))
                             covered |= static_cast<uint16_t>(1u << part);
                     table[layer][other][rows][columns] = covered;
                 }
@@ -175,24 +199,24 @@ struct FloorShadowRule {
  * tests/gfx/stone_parts_test.cpp checks every arrangement of neighbours.
  */
 constexpr std::array<FloorShadowRule, 18> FLOOR_SHADOWS = {{
-    {0, {{{0, 0, -1}, {1, 0, -1}, {2, 0, -1}}}, 3, bits({0, 9, 12})},    // E-1, E+95, E+191
-    {0, {{{0, -1, 0}, {1, -1, 0}, {2, -1, 0}}}, 3, bits({3, 7, 8})},     // E-16, E+80, E+176
-    {0, {{{0, -1, -1}, {1, -1, -1}, {2, -1, -1}}}, 3, bits({6})},        // E-17, E+79, E+175
-    {1, {{{0, 0, -1}, {1, 0, -1}}}, 2, bits({0, 1, 12, 13})},            // E-1, E+95
-    {1, {{{0, -1, 0}, {1, -1, 0}}}, 2, bits({3, 4, 8, 11})},             // E-16, E+80
-    {1, {{{0, -1, -1}, {1, -1, -1}}}, 2, bits({6, 7, 9, 10})},           // E-17, E+79
-    {1, {{{-1, 0, -1}}}, 1, bits({1, 13})},                               // E-97
-    {1, {{{-1, -1, 0}}}, 1, bits({4, 11})},                               // E-112
-    {1, {{{-1, -1, -1}}}, 1, bits({7, 9, 10})},                           // E-113
-    {2, {{{-2, 0, -1}}}, 1, bits({2})},                                   // E-193
-    {2, {{{-2, -1, 0}}}, 1, bits({5})},                                   // E-208
-    {2, {{{-2, -1, -1}}}, 1, bits({8, 11, 12, 13, 14})},                  // E-209
-    {2, {{{-1, 0, -1}}}, 1, bits({1, 2})},                                // E-97
-    {2, {{{-1, -1, 0}}}, 1, bits({4, 5})},                                // E-112
-    {2, {{{-1, -1, -1}}}, 1, bits({7, 8, 9, 10, 11, 12, 13, 14})},        // E-113
-    {2, {{{0, 0, -1}}}, 1, bits({0, 1, 2})},                              // E-1
-    {2, {{{0, -1, 0}}}, 1, bits({3, 4, 5})},                              // E-16
-    {2, {{{0, -1, -1}}}, 1, bits({6, 7, 8, 9, 10, 11, 12, 13, 14})},      // E-17
+    {0, {{{0, 0, -1}, {1, 0, -1}, {2, 0, -1}}}, 3, bits({0, 9, 12})},  // E-1, E+95, E+191
+    {0, {{{0, -1, 0}, {1, -1, 0}, {2, -1, 0}}}, 3, bits({3, 7, 8})},   // E-16, E+80, E+176
+    {0, {{{0, -1, -1}, {1, -1, -1}, {2, -1, -1}}}, 3, bits({6})},      // E-17, E+79, E+175
+    {1, {{{0, 0, -1}, {1, 0, -1}}}, 2, bits({0, 1, 12, 13})},          // E-1, E+95
+    {1, {{{0, -1, 0}, {1, -1, 0}}}, 2, bits({3, 4, 8, 11})},           // E-16, E+80
+    {1, {{{0, -1, -1}, {1, -1, -1}}}, 2, bits({6, 7, 9, 10})},         // E-17, E+79
+    {1, {{{-1, 0, -1}}}, 1, bits({1, 13})},                            // E-97
+    {1, {{{-1, -1, 0}}}, 1, bits({4, 11})},                            // E-112
+    {1, {{{-1, -1, -1}}}, 1, bits({7, 9, 10})},                        // E-113
+    {2, {{{-2, 0, -1}}}, 1, bits({2})},                                // E-193
+    {2, {{{-2, -1, 0}}}, 1, bits({5})},                                // E-208
+    {2, {{{-2, -1, -1}}}, 1, bits({8, 11, 12, 13, 14})},               // E-209
+    {2, {{{-1, 0, -1}}}, 1, bits({1, 2})},                             // E-97
+    {2, {{{-1, -1, 0}}}, 1, bits({4, 5})},                             // E-112
+    {2, {{{-1, -1, -1}}}, 1, bits({7, 8, 9, 10, 11, 12, 13, 14})},     // E-113
+    {2, {{{0, 0, -1}}}, 1, bits({0, 1, 2})},                           // E-1
+    {2, {{{0, -1, 0}}}, 1, bits({3, 4, 5})},                           // E-16
+    {2, {{{0, -1, -1}}}, 1, bits({6, 7, 8, 9, 10, 11, 12, 13, 14})},   // E-17
 }};
 
 // An under piece: a part of a lower neighbour's tinted image that shows in
@@ -239,8 +263,7 @@ bool holds_stone(const Board& board, CellIndex cell, Neighbour n)
     return other != NO_CELL && board[other] != 0;
 }
 
-void copy_rect_rows(const uint8_t* source, int16_t source_stride, uint8_t* dest, int16_t dest_stride,
-                    Rect r)
+void copy_rect_rows(const uint8_t* source, int16_t source_stride, uint8_t* dest, int16_t dest_stride, Rect r)
 {
     const size_t width = static_cast<size_t>(r.x2 - r.x1 + 1);
     for (int16_t y = r.y1; y <= r.y2; ++y)
@@ -321,8 +344,8 @@ void recompose_floor(const Board& board, CellIndex cell, StoneImage& floor)
     const StonePlace place = stone_place(cell);
     const uint8_t* background = stone_background != nullptr ? stone_background : stones_background_data();
     for (int16_t y = 0; y < STONE_HEIGHT; ++y)
-        std::memcpy(floor.data() + y * STONE_WIDTH,
-                    background + (place.origin_y + y) * SCREEN_STRIDE + place.origin_x, STONE_WIDTH);
+        std::memcpy(floor.data() + y * STONE_WIDTH, background + (place.origin_y + y) * SCREEN_STRIDE + place.origin_x,
+                    STONE_WIDTH);
 
     const int layer = cell_layer(cell);
     uint16_t shaded = 0;

@@ -20,8 +20,8 @@ constexpr int16_t TURN_STRIP_WIDTH = 48;
 using TurnStrip = std::array<uint8_t, TURN_STRIP_WIDTH * STONE_HEIGHT>;
 
 // ---- module state ----------------------------------------------------------
-extern Board* stone_board;                  // set by draw_board
-extern const uint8_t* stone_background;     // the ScreenImage, set by draw_board
+extern Board* stone_board;               // set by draw_board
+extern const uint8_t* stone_background;  // the ScreenImage, set by draw_board
 extern TurnStrip turn_strip_a;
 extern TurnStrip turn_strip_b;
 

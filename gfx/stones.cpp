@@ -58,15 +58,18 @@ StonePlace stone_place(CellIndex cell)
     const int16_t layer = static_cast<int16_t>(cell_layer(cell));
     const int16_t x0 = static_cast<int16_t>(cell_column(cell) * cell_w + board_x);
     const int16_t y0 = static_cast<int16_t>(cell_row(cell) * cell_h + board_y);
-    return {x0, y0, static_cast<int16_t>(x0 - layer), static_cast<int16_t>(y0 - layer),
-            static_cast<int16_t>(x0 - layer + MARKER_DX), static_cast<int16_t>(y0 - layer + MARKER_DY)};
+    return {x0,
+            y0,
+            static_cast<int16_t>(x0 - layer),
+            static_cast<int16_t>(y0 - layer),
+            static_cast<int16_t>(x0 - layer + MARKER_DX),
+            static_cast<int16_t>(y0 - layer + MARKER_DY)};
 }
 
 bool stones_use_data(std::span<const uint8_t> stone_set, std::span<const uint8_t> background,
                      std::span<const uint8_t> shade)
 {
-    if (stone_set.size() < STONE_SET_BYTES || background.size() < BACKGROUND_BYTES ||
-        shade.size() < SHADE_TABLE_BYTES)
+    if (stone_set.size() < STONE_SET_BYTES || background.size() < BACKGROUND_BYTES || shade.size() < SHADE_TABLE_BYTES)
         return false;
     set_bytes = stone_set.data();
     background_bytes = background.data();
@@ -137,8 +140,8 @@ void draw_board(Board& board, uint16_t faces_hidden, uint8_t* /*work_area: not n
     if (faces_hidden == 1)
         for (TurnStrip* strip : {&turn_strip_a, &turn_strip_b})
             for (int16_t y = 0; y < STONE_HEIGHT; ++y)
-                std::memcpy(strip->data() + y * TURN_STRIP_WIDTH + STONE_WIDTH,
-                            stone_back_image() + y * STONE_WIDTH, STONE_WIDTH);
+                std::memcpy(strip->data() + y * TURN_STRIP_WIDTH + STONE_WIDTH, stone_back_image() + y * STONE_WIDTH,
+                            STONE_WIDTH);
 }
 
 void draw_stone(CellIndex cell)
@@ -168,8 +171,7 @@ void redraw_column(CellIndex cell)
     const CellIndex bottom = static_cast<CellIndex>(cell_position(cell));
     const StonePlace place = stone_place(bottom);
     recompose_floor(*stone_board, bottom, floor_image);
-    put_face_parts(floor_image.data(), STONE_WIDTH, place.origin_x, place.origin_y,
-                   face_mask_at(*stone_board, bottom));
+    put_face_parts(floor_image.data(), STONE_WIDTH, place.origin_x, place.origin_y, face_mask_at(*stone_board, bottom));
 }
 
 void remove_stone(CellIndex cell)

@@ -114,14 +114,13 @@ void erase_message_line()
 
 void erase_char_cell(int16_t x, int16_t y)
 {
-    copy_rect_from_image(x, y, static_cast<int16_t>(x + CHAR_CELL_W - 1),
-                         static_cast<int16_t>(y + CHAR_CELL_H - 1), asset_span(BOARD_BACKGROUND));
+    copy_rect_from_image(x, y, static_cast<int16_t>(x + CHAR_CELL_W - 1), static_cast<int16_t>(y + CHAR_CELL_H - 1),
+                         asset_span(BOARD_BACKGROUND));
 }
 
 void save_text_cell(int16_t x, int16_t y, std::span<uint8_t> buffer)
 {
-    save_block(x, y, static_cast<int16_t>(x + TEXT_CELL_W - 1), static_cast<int16_t>(y + TEXT_CELL_H - 1),
-               buffer);
+    save_block(x, y, static_cast<int16_t>(x + TEXT_CELL_W - 1), static_cast<int16_t>(y + TEXT_CELL_H - 1), buffer);
 }
 
 void restore_text_cell(int16_t x, int16_t y, std::span<const uint8_t> buffer)

@@ -8,9 +8,9 @@
 #include "pc/backend.h"
 #include "pc/clock.h"
 #include "pc/high_pass.h"
-#include "pc/wav_file.h"
 #include "pc/printable.h"
 #include "pc/safe_file.h"
+#include "pc/wav_file.h"
 
 #include <algorithm>
 #include <array>
@@ -281,8 +281,8 @@ size_t audio_device_render(int16_t* out, size_t count)
         return 0;
     const uint64_t limit = samples_at(device.complete_us.load(std::memory_order_acquire));
     if (mix.capturing) {
-        const uint64_t room = CAPTURE_RING_SAMPLES - (device.captured.load(std::memory_order_relaxed) -
-                                                      device.written.load(std::memory_order_acquire));
+        const uint64_t room = CAPTURE_RING_SAMPLES -
+            (device.captured.load(std::memory_order_relaxed) - device.written.load(std::memory_order_acquire));
         count = static_cast<size_t>(std::min<uint64_t>(count, room));
     }
     size_t done = 0;

@@ -42,7 +42,7 @@ void audio_render_to(uint64_t t_us);
 // be heard): what was heard so far goes out first, and while nobody listens
 // nothing is rendered; the game hears no difference.
 void audio_set_backend_plays(bool plays);
-void audio_flush();  // hands what was rendered to the sinks (at each retrace)
+void audio_flush();   // hands what was rendered to the sinks (at each retrace)
 void audio_finish();  // flushes and closes the WAV capture
 
 // ---- rendered on the sound device's thread ----------------------------------------

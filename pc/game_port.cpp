@@ -82,7 +82,7 @@ void game_port_connect(bool is_connected)
 void game_port_stick(int x_permille, int y_permille)
 {
     port.stick_permille = {std::clamp(x_permille, -STICK_RANGE, STICK_RANGE),
-                      std::clamp(y_permille, -STICK_RANGE, STICK_RANGE)};
+                           std::clamp(y_permille, -STICK_RANGE, STICK_RANGE)};
 }
 
 void game_port_button(int button, bool down)

@@ -3,8 +3,8 @@
 // screenshots, and when the input script is over (or there is none) the
 // machine is asked to close, as if a window had been shut (and the input
 // door has nothing more to come).
-#include "pc/machine.h"
 #include "pc/input_door.h"
+#include "pc/machine.h"
 #include "pc/script.h"
 
 namespace {

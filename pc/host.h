@@ -41,8 +41,8 @@ struct HostOptions {
     // the game's start before host_start, or by a replay (its private copy).
     const char* hsc_path = nullptr;
     bool no_mouse = false;
-    bool joystick = false;   // headless: a joystick is connected
-    bool fullscreen = false;  // the window starts in desktop fullscreen
+    bool joystick = false;                    // headless: a joystick is connected
+    bool fullscreen = false;                  // the window starts in desktop fullscreen
     int window_scale = WINDOW_SCALE_DEFAULT;  // the window is this many times 320 x 240
     bool window_scale_given = false;          // --scale was given: it wins over the remembered one
     Scaler scaler = Scaler::sharp;
@@ -56,7 +56,7 @@ struct HostOptions {
     // --resume: the replay is an interrupted game's; at its end the input
     // door hands over to live input, the stage paused.
     bool resume = false;
-    const char* link_path = nullptr;    // --link: print the link of a recording and exit
+    const char* link_path = nullptr;  // --link: print the link of a recording and exit
     // --verify: replay headless and say how the game ended (flow/verify.h),
     // with --score N the score it claims.
     bool verify = false;
@@ -104,8 +104,8 @@ enum class HostInputKind : uint8_t {
     // A key as the console will deliver it: ascii != 0 for an ordinary
     // character, ascii == 0 for an extended key delivered as 0 then scan.
     // key_id names the physical key so that its release stops the repeat.
-    key_down,        // key_id, ascii, scan
-    key_up,          // key_id
+    key_down,  // key_id, ascii, scan
+    key_up,    // key_id
     // Mouse: relative motion in screen pixels (the driver moves 2 units per
     // pixel horizontally), an absolute screen position, buttons 0 left,
     // 1 right, 2 middle.
@@ -113,9 +113,9 @@ enum class HostInputKind : uint8_t {
     mouse_position,  // a = x, b = y
     mouse_button,    // a = button, b = 1 down / 0 up
     // Joystick A: connected or not, stick -1000..1000 per axis, buttons 1, 2.
-    joy_connect,     // a = 1 connected / 0 not
-    joy_stick,       // a = x, b = y
-    joy_button,      // a = button, b = 1 down / 0 up
+    joy_connect,  // a = 1 connected / 0 not
+    joy_stick,    // a = x, b = y
+    joy_button,   // a = button, b = 1 down / 0 up
     // The window was closed (or a signal arrived, or the headless script ended).
     close,
 };
@@ -136,7 +136,10 @@ inline void host_key_down(uint16_t key_id, uint8_t ascii, uint8_t scan)
 {
     host_input({HostInputKind::key_down, key_id, ascii, scan});
 }
-inline void host_key_up(uint16_t key_id) { host_input({HostInputKind::key_up, key_id}); }
+inline void host_key_up(uint16_t key_id)
+{
+    host_input({HostInputKind::key_up, key_id});
+}
 inline void host_mouse_motion(int dx_pixels, int dy_pixels)
 {
     host_input({HostInputKind::mouse_motion, 0, 0, 0, dx_pixels, dy_pixels});
@@ -161,7 +164,10 @@ inline void host_joystick_button(int button, bool down)
 {
     host_input({HostInputKind::joy_button, 0, 0, 0, button, down ? 1 : 0});
 }
-inline void host_request_close() { host_input({HostInputKind::close}); }
+inline void host_request_close()
+{
+    host_input({HostInputKind::close});
+}
 // True while a replay has played as recorded: the game followed it, and
 // every input of it was handed over.
 bool host_replay_followed();

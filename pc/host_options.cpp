@@ -40,9 +40,15 @@ bool parse_number(const char* text, unsigned long max, unsigned long& value)
 
 const OptionEntry HOST_OPTIONS[] = {
     {"--help", nullptr, "print this help and exit",
-     [](void* o, const char*) { host(o).help = true; return TAKEN; }},
+     [](void* o, const char*) {
+         host(o).help = true;
+         return TAKEN;
+     }},
     {"--version", nullptr, "print the version and exit",
-     [](void* o, const char*) { host(o).version = true; return TAKEN; }},
+     [](void* o, const char*) {
+         host(o).version = true;
+         return TAKEN;
+     }},
     {"--seed", "N", "seed the random generator with N (0..65535)",
      [](void* o, const char* text) {
          unsigned long number = 0;
@@ -54,25 +60,46 @@ const OptionEntry HOST_OPTIONS[] = {
      },
      "Without it the seed is the clock's tick count."},
     {"--daily", nullptr, "play the deal of the day: the seed of today's UTC date",
-     [](void* o, const char*) { host(o).daily = true; return TAKEN; },
+     [](void* o, const char*) {
+         host(o).daily = true;
+         return TAKEN;
+     },
      "Everyone gets the same first board that day; the seed is the days since 1970-01-01 times 40503, "
      "modulo 65536. Only the first board is the same for all: later boards depend on when bonus "
      "stones came."},
     {"--headless", nullptr, "no window and no audio; virtual time runs at full speed",
-     [](void* o, const char*) { host(o).headless = true; return TAKEN; }},
+     [](void* o, const char*) {
+         host(o).headless = true;
+         return TAKEN;
+     }},
     {"--script", "FILE", "read input from FILE (keys, mouse, joystick, waits, shots)",
-     [](void* o, const char* path) { host(o).script_path = path; return TAKEN; },
+     [](void* o, const char* path) {
+         host(o).script_path = path;
+         return TAKEN;
+     },
      "One command a line: wait, key, type, mouse, press, release, click, joy, joybutton, shot, "
      "state, quit."},
     {"--audio-out", "FILE", "write the OPL2 and speaker output as a 16-bit mono WAV",
-     [](void* o, const char* path) { host(o).audio_out_path = path; return TAKEN; }},
+     [](void* o, const char* path) {
+         host(o).audio_out_path = path;
+         return TAKEN;
+     }},
     {"--no-mouse", nullptr, "behave as if no mouse driver answered",
-     [](void* o, const char*) { host(o).no_mouse = true; return TAKEN; },
+     [](void* o, const char*) {
+         host(o).no_mouse = true;
+         return TAKEN;
+     },
      "The stage times change as they do on a PC without a mouse."},
     {"--joystick", nullptr, "headless: a joystick is connected",
-     [](void* o, const char*) { host(o).joystick = true; return TAKEN; }},
+     [](void* o, const char*) {
+         host(o).joystick = true;
+         return TAKEN;
+     }},
     {"--fullscreen", nullptr, "start the window in desktop fullscreen (Alt-Enter toggles)",
-     [](void* o, const char*) { host(o).fullscreen = true; return TAKEN; }},
+     [](void* o, const char*) {
+         host(o).fullscreen = true;
+         return TAKEN;
+     }},
     {"--scale", "N", "open the window N x 320 by N x 240 (1..8, default 3)",
      [](void* o, const char* text) {
          unsigned long number = 0;
@@ -99,10 +126,16 @@ const OptionEntry HOST_OPTIONS[] = {
      "each screen pixel the picture's pixel under it (some rows and columns a pixel taller or wider "
      "than others)."},
     {"--record", "FILE", "write the game's input with its timing to FILE",
-     [](void* o, const char* path) { host(o).record_path = path; return TAKEN; },
+     [](void* o, const char* path) {
+         host(o).record_path = path;
+         return TAKEN;
+     },
      "With it goes what else decides the game: the seed, the arguments, the highscore file found."},
     {"--replay", "FILE|LINK", "play a recorded game back exactly (window or headless)",
-     [](void* o, const char* path) { host(o).replay_path = path; return TAKEN; },
+     [](void* o, const char* path) {
+         host(o).replay_path = path;
+         return TAKEN;
+     },
      "Live input is ignored and the highscore file is not touched. A replay link (text holding \"#r=\" "
      "or beginning with \"r=\", as --link prints it) plays as the recording it holds."},
     {"--verify", "FILE|LINK", "replay a recording headless and say how its game ended",
@@ -134,7 +167,10 @@ const OptionEntry HOST_OPTIONS[] = {
      "The recording plays to its end; from there live input plays on, with a stage that was running "
      "paused (P continues)."},
     {"--link", "FILE", "print the replay link of the recording FILE and exit",
-     [](void* o, const char* path) { host(o).link_path = path; return TAKEN; },
+     [](void* o, const char* path) {
+         host(o).link_path = path;
+         return TAKEN;
+     },
      "The link holds the whole recording, compressed, in one line that can be sent to anyone."},
     {"--far-heap", "BYTES", "the far heap's size (0 makes start-up fail)",
      [](void* o, const char* text) {

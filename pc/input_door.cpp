@@ -8,8 +8,8 @@
 
 #include "pc/backend.h"
 #include "pc/console.h"
-#include "pc/keymap.h"
 #include "pc/game_port.h"
+#include "pc/keymap.h"
 #include "pc/mouse_driver.h"
 #include "pc/replay.h"
 
@@ -18,15 +18,33 @@ namespace {
 void dispatch(const HostInput& input)
 {
     switch (input.kind) {
-    case HostInputKind::key_down: console_key_down(input.key_id, input.ascii, input.scan); break;
-    case HostInputKind::key_up: console_key_up(input.key_id); break;
-    case HostInputKind::mouse_motion: mouse_driver_motion(input.a, input.b); break;
-    case HostInputKind::mouse_position: mouse_driver_position(input.a, input.b); break;
-    case HostInputKind::mouse_button: mouse_driver_button(input.a, input.b != 0); break;
-    case HostInputKind::joy_connect: game_port_connect(input.a != 0); break;
-    case HostInputKind::joy_stick: game_port_stick(input.a, input.b); break;
-    case HostInputKind::joy_button: game_port_button(input.a, input.b != 0); break;
-    case HostInputKind::close: machine_request_close(); break;
+    case HostInputKind::key_down:
+        console_key_down(input.key_id, input.ascii, input.scan);
+        break;
+    case HostInputKind::key_up:
+        console_key_up(input.key_id);
+        break;
+    case HostInputKind::mouse_motion:
+        mouse_driver_motion(input.a, input.b);
+        break;
+    case HostInputKind::mouse_position:
+        mouse_driver_position(input.a, input.b);
+        break;
+    case HostInputKind::mouse_button:
+        mouse_driver_button(input.a, input.b != 0);
+        break;
+    case HostInputKind::joy_connect:
+        game_port_connect(input.a != 0);
+        break;
+    case HostInputKind::joy_stick:
+        game_port_stick(input.a, input.b);
+        break;
+    case HostInputKind::joy_button:
+        game_port_button(input.a, input.b != 0);
+        break;
+    case HostInputKind::close:
+        machine_request_close();
+        break;
     }
 }
 

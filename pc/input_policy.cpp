@@ -90,7 +90,7 @@ void type_p()
 bool held_back(const HostInput& input, uint64_t now_us)
 {
     return input.kind == HostInputKind::mouse_button && input.b == 0 && input.a >= 0 && input.a < MOUSE_BUTTONS &&
-           now_us < policy.pressed_at_us[input.a] + INPUT_POLICY_CLICK_HOLD_US;
+        now_us < policy.pressed_at_us[input.a] + INPUT_POLICY_CLICK_HOLD_US;
 }
 
 void deliver()

@@ -16,23 +16,19 @@ struct PrintableKey {
 };
 
 constexpr std::array<PrintableKey, 22> SYMBOL_KEYS{{
-    {'1', '!', PcKey::digit_1, 2},           {'2', '@', PcKey::digit_2, 3},
-    {'3', '#', PcKey::digit_3, 4},           {'4', '$', PcKey::digit_4, 5},
-    {'5', '%', PcKey::digit_5, 6},           {'6', '^', PcKey::digit_6, 7},
-    {'7', '&', PcKey::digit_7, 8},           {'8', '*', PcKey::digit_8, 9},
-    {'9', '(', PcKey::digit_9, 10},          {'0', ')', PcKey::digit_0, 11},
-    {'-', '_', PcKey::minus, 12},      {'=', '+', PcKey::equals, 13},
-    {'[', '{', PcKey::left_bracket, 26}, {']', '}', PcKey::right_bracket, 27},
-    {'\\', '|', PcKey::backslash, 43}, {';', ':', PcKey::semicolon, 39},
-    {'\'', '"', PcKey::apostrophe, 40}, {'`', '~', PcKey::grave, 41},
-    {',', '<', PcKey::comma, 51},      {'.', '>', PcKey::period, 52},
-    {'/', '?', PcKey::slash, 53},      {' ', ' ', PcKey::space, 57},
+    {'1', '!', PcKey::digit_1, 2},       {'2', '@', PcKey::digit_2, 3},        {'3', '#', PcKey::digit_3, 4},
+    {'4', '$', PcKey::digit_4, 5},       {'5', '%', PcKey::digit_5, 6},        {'6', '^', PcKey::digit_6, 7},
+    {'7', '&', PcKey::digit_7, 8},       {'8', '*', PcKey::digit_8, 9},        {'9', '(', PcKey::digit_9, 10},
+    {'0', ')', PcKey::digit_0, 11},      {'-', '_', PcKey::minus, 12},         {'=', '+', PcKey::equals, 13},
+    {'[', '{', PcKey::left_bracket, 26}, {']', '}', PcKey::right_bracket, 27}, {'\\', '|', PcKey::backslash, 43},
+    {';', ':', PcKey::semicolon, 39},    {'\'', '"', PcKey::apostrophe, 40},   {'`', '~', PcKey::grave, 41},
+    {',', '<', PcKey::comma, 51},        {'.', '>', PcKey::period, 52},        {'/', '?', PcKey::slash, 53},
+    {' ', ' ', PcKey::space, 57},
 }};
 
 // PC scan codes of the letter keys, 'a' first (the Alt-letter codes).
 constexpr std::array<uint8_t, 26> LETTER_SCAN{
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,
 };
 
 // Keys delivered the same whatever the modifiers (ascii 0: extended, 0 then scan).
@@ -86,15 +82,25 @@ struct KeypadKey {
 };
 
 constexpr std::array<KeypadKey, 11> KEYPAD_NUMBERS{{
-    {PcKey::keypad_7, '7', 71, 71}, {PcKey::keypad_8, '8', 72, 72}, {PcKey::keypad_9, '9', 73, 73},
-    {PcKey::keypad_4, '4', 75, 75}, {PcKey::keypad_5, '5', 76, 0},  {PcKey::keypad_6, '6', 77, 77},
-    {PcKey::keypad_1, '1', 79, 79}, {PcKey::keypad_2, '2', 80, 80}, {PcKey::keypad_3, '3', 81, 81},
-    {PcKey::keypad_0, '0', 82, 82}, {PcKey::keypad_period, '.', 83, 83},
+    {PcKey::keypad_7, '7', 71, 71},
+    {PcKey::keypad_8, '8', 72, 72},
+    {PcKey::keypad_9, '9', 73, 73},
+    {PcKey::keypad_4, '4', 75, 75},
+    {PcKey::keypad_5, '5', 76, 0},
+    {PcKey::keypad_6, '6', 77, 77},
+    {PcKey::keypad_1, '1', 79, 79},
+    {PcKey::keypad_2, '2', 80, 80},
+    {PcKey::keypad_3, '3', 81, 81},
+    {PcKey::keypad_0, '0', 82, 82},
+    {PcKey::keypad_period, '.', 83, 83},
 }};
 
 constexpr std::array<KeypadKey, 5> KEYPAD_OPERATORS{{
-    {PcKey::keypad_divide, '/', 53, 0}, {PcKey::keypad_multiply, '*', 55, 0}, {PcKey::keypad_minus, '-', 74, 0},
-    {PcKey::keypad_plus, '+', 78, 0},   {PcKey::keypad_enter, ENTER, 28, 0},
+    {PcKey::keypad_divide, '/', 53, 0},
+    {PcKey::keypad_multiply, '*', 55, 0},
+    {PcKey::keypad_minus, '-', 74, 0},
+    {PcKey::keypad_plus, '+', 78, 0},
+    {PcKey::keypad_enter, ENTER, 28, 0},
 }};
 
 constexpr uint8_t CTRL_BREAK_ASCII = 0;
@@ -110,8 +116,14 @@ bool equal_ignoring_case(std::string_view a, std::string_view b)
     return true;
 }
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool is_letter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+char lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 KeyStroke letter_stroke(char letter, uint8_t ascii)
 {
@@ -119,7 +131,10 @@ KeyStroke letter_stroke(char letter, uint8_t ascii)
     return {LETTER_SCAN[static_cast<size_t>(index)], ascii, LETTER_SCAN[static_cast<size_t>(index)]};
 }
 
-KeyStroke alt_letter(char letter) { return letter_stroke(letter, 0); }
+KeyStroke alt_letter(char letter)
+{
+    return letter_stroke(letter, 0);
+}
 
 KeyStroke ctrl_letter(char letter)
 {

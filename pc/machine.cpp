@@ -267,7 +267,10 @@ void pc_outb(uint16_t port, uint8_t value)
         if (value & PIC_EOI)
             irq0_end_of_interrupt();
         break;
-    case PORT_PIT_CHANNEL0: case PORT_PIT_CHANNEL1: case PORT_PIT_CHANNEL2: case PORT_PIT_CONTROL:
+    case PORT_PIT_CHANNEL0:
+    case PORT_PIT_CHANNEL1:
+    case PORT_PIT_CHANNEL2:
+    case PORT_PIT_CONTROL:
         pit_write(port, value);
         break;
     case PORT_SYSTEM_CONTROL:
@@ -276,10 +279,13 @@ void pc_outb(uint16_t port, uint8_t value)
     case PORT_GAME:
         game_port_write();
         break;
-    case PORT_OPL_ADDRESS: case PORT_OPL_DATA:
+    case PORT_OPL_ADDRESS:
+    case PORT_OPL_DATA:
         opl2_write(port, value);
         break;
-    case PORT_DAC_READ_INDEX: case PORT_DAC_WRITE_INDEX: case PORT_DAC_DATA:
+    case PORT_DAC_READ_INDEX:
+    case PORT_DAC_WRITE_INDEX:
+    case PORT_DAC_DATA:
         vga_write(port, value);
         break;
     default:
@@ -293,7 +299,10 @@ uint8_t pc_inb(uint16_t port)
     bus_cycle();
     uint8_t value = OPEN_BUS;
     switch (port) {
-    case PORT_PIT_CHANNEL0: case PORT_PIT_CHANNEL1: case PORT_PIT_CHANNEL2: case PORT_PIT_CONTROL:
+    case PORT_PIT_CHANNEL0:
+    case PORT_PIT_CHANNEL1:
+    case PORT_PIT_CHANNEL2:
+    case PORT_PIT_CONTROL:
         value = pit_read(port);
         break;
     case PORT_SYSTEM_CONTROL:
@@ -302,10 +311,13 @@ uint8_t pc_inb(uint16_t port)
     case PORT_GAME:
         value = game_port_read();
         break;
-    case PORT_OPL_ADDRESS: case PORT_OPL_DATA:
+    case PORT_OPL_ADDRESS:
+    case PORT_OPL_DATA:
         value = opl2_read(port);
         break;
-    case PORT_DAC_READ_INDEX: case PORT_DAC_WRITE_INDEX: case PORT_DAC_DATA:
+    case PORT_DAC_READ_INDEX:
+    case PORT_DAC_WRITE_INDEX:
+    case PORT_DAC_DATA:
         value = vga_read(port);
         break;
     case PORT_INPUT_STATUS_1:

@@ -124,7 +124,8 @@ void set_range(int16_t& low, int16_t& high, uint16_t a, uint16_t b)
 void call_handler()
 {
     if (mouse.state.event_handler)
-        mouse.state.event_handler(mouse.delivering.conditions, mouse.delivering.buttons, mouse.delivering.x, mouse.delivering.y);
+        mouse.state.event_handler(mouse.delivering.conditions, mouse.delivering.buttons, mouse.delivering.x,
+                                  mouse.delivering.y);
 }
 
 void reset_driver_state()

@@ -184,7 +184,9 @@ void opl2_hear(const SoundEvent& event)
 {
     sound.written = true;
     switch (event.reg) {
-    case REG_TIMER1_PRESET: case REG_TIMER2_PRESET: case REG_TIMER_CONTROL:
+    case REG_TIMER1_PRESET:
+    case REG_TIMER2_PRESET:
+    case REG_TIMER_CONTROL:
         break;
     default:
         sound.synth->write(event.reg, static_cast<uint8_t>(event.value));

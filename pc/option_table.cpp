@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int MAX_REST_ARGS = 255;  // the game's own arguments, argv[0] included
+constexpr int MAX_REST_ARGS = 255;     // the game's own arguments, argv[0] included
 constexpr int HELP_NAME_COLUMNS = 19;  // "--solve-limit S" and a gap
 
 bool fail(const char* what, const char* arg)

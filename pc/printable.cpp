@@ -9,7 +9,10 @@ constexpr char CUT_MARK[] = "...";
 constexpr size_t CUT_MARK_CHARS = sizeof CUT_MARK - 1;
 constexpr size_t ESCAPE_CHARS = 4;  // \xNN
 
-bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool continuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 // The length of the well-formed UTF-8 character at text[at], or 0.
 size_t utf8_length(std::string_view text, size_t at)

@@ -27,7 +27,7 @@ struct Replay {
     size_t next_clock = 0;
     size_t next_pump = 0;
     bool warned = false;
-    bool resuming = false;  // --resume: live input takes over at the end
+    bool resuming = false;    // --resume: live input takes over at the end
     std::string replay_name;  // escaped for messages
 
     // ---- recording
@@ -74,9 +74,8 @@ bool replay_load(const char* path, HostOptions& options)
             return false;
         }
         const bool ok = replay_link_write_text(path, replay.replay_name.c_str(), text) && std::fflush(text) == 0 &&
-                        std::fseek(text, 0, SEEK_SET) == 0 &&
-                        replay_file_read_stream(text, replay.replay_name.c_str(), options, replay.clock_lines,
-                                                replay.pump_lines);
+            std::fseek(text, 0, SEEK_SET) == 0 &&
+            replay_file_read_stream(text, replay.replay_name.c_str(), options, replay.clock_lines, replay.pump_lines);
         std::fclose(text);
         if (!ok)
             return false;
@@ -126,7 +125,8 @@ void replay_finish()
     const bool failed = std::ferror(replay.record) != 0;
     if (failed) {
         safe_write_cancel(replay.record_write);
-        std::fprintf(stderr, "dorvane: %s: the recording could not be written completely\n", replay.record_name.c_str());
+        std::fprintf(stderr, "dorvane: %s: the recording could not be written completely\n",
+                     replay.record_name.c_str());
     } else if (!safe_write_commit(replay.record_write)) {
         char why[PROBLEM_CHARS];
         std::fprintf(stderr, "dorvane: %s: the recording could not be written completely: %s\n",
@@ -195,7 +195,8 @@ uint64_t replay_next_clock_us()
 bool replay_take_clock_input(uint64_t now_us, HostInput& input)
 {
     // The index moves on first: an input may bring the core back here.
-    while (replay.playing && replay.next_clock < replay.clock_lines.size() && replay.clock_lines.at(replay.next_clock).at_us <= now_us) {
+    while (replay.playing && replay.next_clock < replay.clock_lines.size() &&
+           replay.clock_lines.at(replay.next_clock).at_us <= now_us) {
         const ReplayLine line = replay.clock_lines.at(replay.next_clock++);
         if (line.what == ReplayLineKind::input) {
             input = line.input;
@@ -221,7 +222,8 @@ uint64_t replay_idle_target(uint64_t idle_index, uint64_t now_us, uint64_t targe
 
 bool replay_take_pumped_input(uint64_t idle_index, uint64_t now_us, HostInput& input)
 {
-    while (replay.playing && replay.next_pump < replay.pump_lines.size() && replay.pump_lines.at(replay.next_pump).idle <= idle_index) {
+    while (replay.playing && replay.next_pump < replay.pump_lines.size() &&
+           replay.pump_lines.at(replay.next_pump).idle <= idle_index) {
         const ReplayLine line = replay.pump_lines.at(replay.next_pump++);
         if (line.at_us != now_us)
             warn_diverged(now_us);
@@ -235,7 +237,8 @@ bool replay_take_pumped_input(uint64_t idle_index, uint64_t now_us, HostInput& i
 
 bool replay_pending()
 {
-    return replay.playing && (replay.next_clock < replay.clock_lines.size() || replay.next_pump < replay.pump_lines.size());
+    return replay.playing &&
+        (replay.next_clock < replay.clock_lines.size() || replay.next_pump < replay.pump_lines.size());
 }
 
 void replay_set_pump_idle(uint64_t idle_index)

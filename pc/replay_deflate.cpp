@@ -47,4 +47,3 @@ bool replay_inflate(const std::vector<uint8_t>& in, size_t max_bytes, std::vecto
     inflateEnd(&z);
     return result == Z_STREAM_END && z.avail_in == 0;
 }
-

@@ -241,9 +241,8 @@ struct HeaderLine {
     bool (*read)(Reader&, TextWords&);
 };
 constexpr HeaderLine HEADER_LINES[] = {
-    {"bios-ticks", read_bios_ticks}, {"seed", read_seed}, {"far-heap", read_far_heap},
-    {"no-mouse", read_no_mouse},     {"joystick", read_joystick}, {"args", read_args},
-    {"hsc", read_hsc},               {"version", read_version},
+    {"bios-ticks", read_bios_ticks}, {"seed", read_seed}, {"far-heap", read_far_heap}, {"no-mouse", read_no_mouse},
+    {"joystick", read_joystick},     {"args", read_args}, {"hsc", read_hsc},           {"version", read_version},
 };
 
 // ---- the inputs -----------------------------------------------------------------
@@ -330,8 +329,8 @@ bool read_input(Reader& r, uint64_t at_us, TextWords& words)
     if (!replay_line_kind_of(kind_name, line))
         return r.fail("unknown input kind");
     const bool ok = line.what == ReplayLineKind::input ? read_values(r, words, line)
-                    : line.what == ReplayLineKind::wake ? idle != 0
-                                                        : true;
+        : line.what == ReplayLineKind::wake            ? idle != 0
+                                                       : true;
     if (!ok)
         return r.fail("bad or missing values for this kind of input");
     if (!words.at_end())

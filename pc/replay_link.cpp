@@ -54,11 +54,11 @@ struct LinkKind {
     HostInputKind kind;
 };
 constexpr LinkKind KINDS[] = {
-    {ReplayLineKind::input, HostInputKind::key_down},   {ReplayLineKind::input, HostInputKind::key_up},
+    {ReplayLineKind::input, HostInputKind::key_down},     {ReplayLineKind::input, HostInputKind::key_up},
     {ReplayLineKind::input, HostInputKind::mouse_motion}, {ReplayLineKind::input, HostInputKind::mouse_position},
     {ReplayLineKind::input, HostInputKind::mouse_button}, {ReplayLineKind::input, HostInputKind::joy_connect},
-    {ReplayLineKind::input, HostInputKind::joy_stick},  {ReplayLineKind::input, HostInputKind::joy_button},
-    {ReplayLineKind::input, HostInputKind::close},      {ReplayLineKind::wake, HostInputKind::close},
+    {ReplayLineKind::input, HostInputKind::joy_stick},    {ReplayLineKind::input, HostInputKind::joy_button},
+    {ReplayLineKind::input, HostInputKind::close},        {ReplayLineKind::wake, HostInputKind::close},
     {ReplayLineKind::mark, HostInputKind::close},
 };
 
@@ -81,8 +81,14 @@ uint32_t crc32_of(const uint8_t* bytes, size_t n)
     return ~crc;
 }
 
-uint64_t zigzag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
-int64_t unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
+uint64_t zigzag(int64_t v)
+{
+    return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
+}
+int64_t unzigzag(uint64_t v)
+{
+    return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1);
+}
 
 // ---- bytes ----------------------------------------------------------------------
 
@@ -154,8 +160,8 @@ std::string base64url(const std::vector<uint8_t>& bytes)
     text.reserve((bytes.size() + 2) / 3 * 4);
     for (size_t i = 0; i < bytes.size(); i += 3) {
         const uint32_t n = static_cast<uint32_t>(bytes[i]) << 16 |
-                           (i + 1 < bytes.size() ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0) |
-                           (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+            (i + 1 < bytes.size() ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0) |
+            (i + 2 < bytes.size() ? bytes[i + 2] : 0);
         const size_t chars = i + 2 < bytes.size() ? 4 : i + 1 < bytes.size() ? 3 : 2;
         for (size_t c = 0; c < chars; ++c)
             text.push_back(BASE64URL[(n >> (18 - 6 * c)) & 0x3F]);
@@ -190,8 +196,8 @@ void encode(const HostOptions& options, const std::vector<uint8_t>* hsc, const R
 {
     w.raw(MAGIC, sizeof MAGIC);
     const uint64_t given = (options.bios_ticks_given ? GIVEN_BIOS_TICKS : 0) | (options.seed_given ? GIVEN_SEED : 0) |
-                           (options.no_mouse ? GIVEN_NO_MOUSE : 0) | (options.joystick ? GIVEN_JOYSTICK : 0) |
-                           (hsc ? GIVEN_HSC : 0) | (options.replay_version ? GIVEN_BUILD : 0);
+        (options.no_mouse ? GIVEN_NO_MOUSE : 0) | (options.joystick ? GIVEN_JOYSTICK : 0) | (hsc ? GIVEN_HSC : 0) |
+        (options.replay_version ? GIVEN_BUILD : 0);
     w.varint(given);
     if (options.replay_version) {
         for (const char* name : {options.replay_version, options.replay_fingerprint}) {
@@ -221,8 +227,8 @@ void encode(const HostOptions& options, const std::vector<uint8_t>* hsc, const R
     // The two lists again in the order of time (the clock's first at a tie),
     // as the reader wants them.
     for (size_t c = 0, p = 0; c < clock_lines.size() || p < pump_lines.size();) {
-        const bool pumped = c == clock_lines.size() ||
-                            (p < pump_lines.size() && pump_lines.at(p).at_us < clock_lines.at(c).at_us);
+        const bool pumped =
+            c == clock_lines.size() || (p < pump_lines.size() && pump_lines.at(p).at_us < clock_lines.at(c).at_us);
         const ReplayLine line = pumped ? pump_lines.at(p++) : clock_lines.at(c++);
         w.varint(kind_index(line) * 2 + (pumped ? 1 : 0));
         w.varint(line.at_us - last_us);
@@ -456,7 +462,7 @@ bool replay_link_write_text(std::string_view link, const char* name, std::FILE* 
     encoded = encoded.substr(0, encoded.find('&'));
     std::vector<uint8_t> deflated, binary;
     bool ok = encoded.size() <= REPLAY_LINK_MAX_CHARS && from_base64url(encoded, deflated) &&
-              replay_inflate(deflated, MAX_BINARY_BYTES, binary);
+        replay_inflate(deflated, MAX_BINARY_BYTES, binary);
     constexpr size_t CHECK_BYTES = 4;
     ok = ok && binary.size() >= CHECK_BYTES;
     if (ok) {

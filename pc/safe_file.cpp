@@ -32,7 +32,7 @@ constexpr const char* TOO_LARGE = "the file is too large";
 constexpr int MAX_LINK_HOPS = 40;  // as the kernel's own limit
 constexpr const char* TEMP_MARK = ".tmp-";
 constexpr const char* TEMP_PATTERN = ".tmp-XXXXXX";
-constexpr size_t TEMP_SUFFIX_BYTES = 11;      // ".tmp-" and mkostemp's six characters
+constexpr size_t TEMP_SUFFIX_BYTES = 11;  // ".tmp-" and mkostemp's six characters
 constexpr size_t TEMP_RANDOM_BYTES = 6;
 constexpr size_t NAME_BYTES_MAX = NAME_MAX;  // one name in a directory
 // A killed save's temporary file is this old before a later save takes it
@@ -202,7 +202,10 @@ bool copy_attributes(int from, int to)
     return true;
 }
 #else
-bool copy_attributes(int, int) { return true; }
+bool copy_attributes(int, int)
+{
+    return true;
+}
 #endif
 
 // A new file of a unique name beside the target, created exclusively, that
@@ -310,7 +313,7 @@ bool still_named(int fd, const char* target)
     struct stat opened {};
     struct stat named {};
     return ::fstat(fd, &opened) == 0 && opened.st_nlink > 0 && ::lstat(target, &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 // The target's lock, taken before its bytes are read or replaced: held,
@@ -531,8 +534,7 @@ static std::FILE* begin_write(SafeWrite& write, const char* path, SafeWriteOptio
         step(SafeWriteStep::create);
         // A rename would give the file a new identity: only when it keeps its
         // owner and its only name.
-        const bool renamable =
-            !options.in_place &&
+        const bool renamable = !options.in_place &&
             (!exists || ((::geteuid() == 0 || old_file.st_uid == ::geteuid()) && old_file.st_nlink == 1));
         bool locked = false;
         if (exists && (options.hold_lock || !renamable)) {
@@ -657,7 +659,9 @@ bool safe_write_commit(SafeWrite& write)
         if (write.exclusive_create) {
             const bool put = rename_no_replace(write.temp, write.target);
             write.made_meanwhile = !put && errno == EEXIST;
-            check(put, write.made_meanwhile ? "another program made the file meanwhile" : "cannot put the new file in place");
+            check(put,
+                  write.made_meanwhile ? "another program made the file meanwhile"
+                                       : "cannot put the new file in place");
         } else {
             check(::rename(write.temp, write.target) == 0, "cannot replace the old file");
         }

@@ -73,17 +73,17 @@ struct SafeWriteOptions {
 };
 
 struct SafeWrite {
-    std::FILE* file = nullptr;  // write the content here
-    bool in_place = false;      // the target itself is being rewritten
-    bool existed = false;       // the target existed at begin
-    bool made_meanwhile = false;  // commit: another made the file meanwhile
-    uint64_t target_room_bytes = 0;  // the space the old file holds on disk
-    FileProblem problem;        // why begin or commit failed
+    std::FILE* file = nullptr;               // write the content here
+    bool in_place = false;                   // the target itself is being rewritten
+    bool existed = false;                    // the target existed at begin
+    bool made_meanwhile = false;             // commit: another made the file meanwhile
+    uint64_t target_room_bytes = 0;          // the space the old file holds on disk
+    FileProblem problem;                     // why begin or commit failed
     char target[SAFE_FILE_PATH_BYTES] = {};  // the path, links followed
     char temp[SAFE_FILE_PATH_BYTES] = {};    // the new file beside it ("" in place)
-    int locked_fd = -1;         // the target, held locked (hold_lock, in place)
+    int locked_fd = -1;                      // the target, held locked (hold_lock, in place)
     bool exclusive_create = false;
-    bool host_told = false;     // the held hooks' begins ran
+    bool host_told = false;  // the held hooks' begins ran
 };
 
 // Opens the file to write the new content to; nullptr (and the problem) when

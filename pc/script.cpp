@@ -108,4 +108,7 @@ void script_run_due(uint64_t now_us)
         ended = true;
 }
 
-bool script_done() { return ended; }
+bool script_done()
+{
+    return ended;
+}

@@ -20,10 +20,10 @@ constexpr uint32_t SCRIPT_MAX_LINE_CHARS = 4095;
 constexpr uint64_t SCRIPT_MAX_FILE_BYTES = 16u << 20;
 
 // Script timing, in milliseconds of virtual time.
-constexpr uint32_t SCRIPT_KEY_HOLD_MS = 20;     // key: pressed this long...
-constexpr uint32_t SCRIPT_KEY_AFTER_MS = 20;    // ...then this long released
-constexpr uint32_t SCRIPT_CLICK_HOLD_MS = 50;   // click: pressed this long...
-constexpr uint32_t SCRIPT_CLICK_AFTER_MS = 50;  // ...then this long released
+constexpr uint32_t SCRIPT_KEY_HOLD_MS = 20;        // key: pressed this long...
+constexpr uint32_t SCRIPT_KEY_AFTER_MS = 20;       // ...then this long released
+constexpr uint32_t SCRIPT_CLICK_HOLD_MS = 50;      // click: pressed this long...
+constexpr uint32_t SCRIPT_CLICK_AFTER_MS = 50;     // ...then this long released
 constexpr uint32_t SCRIPT_MAX_WAIT_MS = 86400000;  // one day; longer is surely a slip
 
 // A script line gives input (keys, mouse, joystick, and `quit` as a close),

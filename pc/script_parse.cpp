@@ -213,8 +213,9 @@ bool parse_line(std::string_view line)
         if (!parse_integer(words.word(), 0, MOUSE_MAX_X, "mouse x", x) ||
             !parse_integer(words.word(), 0, MOUSE_MAX_Y, "mouse y", y) || !expect_end(words, "mouse"))
             return false;
-        return push(input_at(script.cursor_us, {HostInputKind::mouse_position, 0, 0, 0, static_cast<int32_t>(x),
-                                         static_cast<int32_t>(y)}));
+        return push(
+            input_at(script.cursor_us,
+                     {HostInputKind::mouse_position, 0, 0, 0, static_cast<int32_t>(x), static_cast<int32_t>(y)}));
     }
     if (command == "press" || command == "release" || command == "click") {
         int16_t button = 0;
@@ -233,8 +234,8 @@ bool parse_line(std::string_view line)
         if (!parse_integer(words.word(), -JOY_LIMIT, JOY_LIMIT, "joy x", x) ||
             !parse_integer(words.word(), -JOY_LIMIT, JOY_LIMIT, "joy y", y) || !expect_end(words, "joy"))
             return false;
-        return push(input_at(script.cursor_us, {HostInputKind::joy_stick, 0, 0, 0, static_cast<int32_t>(x),
-                                         static_cast<int32_t>(y)}));
+        return push(input_at(script.cursor_us,
+                             {HostInputKind::joy_stick, 0, 0, 0, static_cast<int32_t>(x), static_cast<int32_t>(y)}));
     }
     if (command == "joybutton") {
         long button = 0;
@@ -248,8 +249,9 @@ bool parse_line(std::string_view line)
         }
         if (!expect_end(words, "joybutton"))
             return false;
-        return push(input_at(script.cursor_us, {HostInputKind::joy_button, 0, 0, 0, static_cast<int32_t>(button),
-                                         state == "down" ? 1 : 0}));
+        return push(
+            input_at(script.cursor_us,
+                     {HostInputKind::joy_button, 0, 0, 0, static_cast<int32_t>(button), state == "down" ? 1 : 0}));
     }
     if (command == "shot" || command == "state") {
         // The file is the rest of the line, so a name may hold spaces.
@@ -316,15 +318,27 @@ bool script_parse(const char* name, std::FILE* in)
     return true;
 }
 
-void script_clear() { clear_timeline(); }
+void script_clear()
+{
+    clear_timeline();
+}
 
-uint64_t script_length_us() { return script.length_us; }
+uint64_t script_length_us()
+{
+    return script.length_us;
+}
 
-std::span<const ScriptEvent> script_events() { return {script.events.data(), script.event_count}; }
+std::span<const ScriptEvent> script_events()
+{
+    return {script.events.data(), script.event_count};
+}
 
 const char* script_text(uint32_t offset)
 {
     return offset < script.text_used ? script.text_pool.data() + offset : "";
 }
 
-const char* script_name() { return script.name.data(); }
+const char* script_name()
+{
+    return script.name.data();
+}

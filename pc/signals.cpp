@@ -24,7 +24,7 @@ void on_signal(int number)
 void signals_install()
 {
     signal_close_asked = 0;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     starting = 1;

@@ -3,13 +3,11 @@
 
 TextLines::TextLines(std::FILE* in, char* buffer, size_t max_line_chars, uint64_t max_bytes)
     : in_(in), buffer_(buffer), max_line_chars_(max_line_chars), max_bytes_(max_bytes)
-{
-}
+{}
 
 TextLines::TextLines(std::string_view text, char* buffer, size_t max_line_chars)
     : text_(text), buffer_(buffer), max_line_chars_(max_line_chars), max_bytes_(text.size())
-{
-}
+{}
 
 int TextLines::next_byte()
 {

@@ -48,9 +48,8 @@ uint32_t bios_ticks_since_midnight()
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const uint64_t seconds = static_cast<uint64_t>(local.tm_hour) * 3600 +
-                             static_cast<uint64_t>(local.tm_min) * 60 +
-                             static_cast<uint64_t>(local.tm_sec);
+    const uint64_t seconds = static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
+        static_cast<uint64_t>(local.tm_sec);
     return static_cast<uint32_t>(seconds * PIT_INPUT_HZ / 65536);
 }
 

@@ -110,8 +110,8 @@ bool wav_finish(FileProblem& problem)
         return true;
     // A RIFF wav.file cannot describe more than 4 GiB; the sizes saturate.
     const uint32_t size = wav.data_bytes > 0xFFFFFFFFull - HEADER_BYTES
-                              ? static_cast<uint32_t>(0xFFFFFFFFull - HEADER_BYTES)
-                              : static_cast<uint32_t>(wav.data_bytes);
+        ? static_cast<uint32_t>(0xFFFFFFFFull - HEADER_BYTES)
+        : static_cast<uint32_t>(wav.data_bytes);
     const auto h = header(size);
     bool ok = !wav.write_failed;
     // Back to the end after the header: an in-place rewrite ends there.

@@ -21,8 +21,7 @@ bool absolute(const char* path)
 
 }  // namespace
 
-bool xdg_file_path(XdgBase base, const char* xdg_value, const char* home, const char* name, char* out,
-                   size_t size)
+bool xdg_file_path(XdgBase base, const char* xdg_value, const char* home, const char* name, char* out, size_t size)
 {
     if (size > 0)
         out[0] = '\0';
@@ -30,8 +29,8 @@ bool xdg_file_path(XdgBase base, const char* xdg_value, const char* home, const 
     if (absolute(xdg_value))
         written = std::snprintf(out, size, "%s/%s/%s", xdg_value, PROGRAM_DIR, name);
     else if (absolute(home))
-        written = std::snprintf(out, size, "%s/%s/%s/%s", home,
-                                base == XdgBase::data ? ".local/share" : ".config", PROGRAM_DIR, name);
+        written = std::snprintf(out, size, "%s/%s/%s/%s", home, base == XdgBase::data ? ".local/share" : ".config",
+                                PROGRAM_DIR, name);
     if (written < 0 || static_cast<size_t>(written) >= size) {
         if (size > 0)
             out[0] = '\0';
@@ -47,8 +46,8 @@ bool xdg_user_file(XdgBase base, const char* name, char* out, size_t size)
         const passwd* user = getpwuid(getuid());
         home = user ? user->pw_dir : nullptr;
     }
-    return xdg_file_path(base, std::getenv(base == XdgBase::data ? "XDG_DATA_HOME" : "XDG_CONFIG_HOME"), home,
-                         name, out, size);
+    return xdg_file_path(base, std::getenv(base == XdgBase::data ? "XDG_DATA_HOME" : "XDG_CONFIG_HOME"), home, name,
+                         out, size);
 }
 
 bool xdg_make_parent_directories(const char* path, FileProblem& problem)

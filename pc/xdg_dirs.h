@@ -15,8 +15,7 @@ enum class XdgBase { data, config };
 // is empty or relative counts as unset, as the rules ask. False (and `out`
 // empty) when neither gives an absolute directory or the path does not fit.
 // Pure: the caller hands in the variable's value and the home directory.
-bool xdg_file_path(XdgBase base, const char* xdg_value, const char* home, const char* name, char* out,
-                   size_t size);
+bool xdg_file_path(XdgBase base, const char* xdg_value, const char* home, const char* name, char* out, size_t size);
 
 // The same from this process's environment ($XDG_DATA_HOME or
 // $XDG_CONFIG_HOME, $HOME, else the user's home in the password database).

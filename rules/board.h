@@ -20,10 +20,22 @@ constexpr CellIndex NO_CELL = -1;
 
 using Board = std::array<StoneCode, CELLS>;
 
-constexpr int cell_layer(CellIndex cell) { return cell / CELLS_PER_LAYER; }
-constexpr int cell_position(CellIndex cell) { return cell % CELLS_PER_LAYER; }
-constexpr int cell_row(CellIndex cell) { return (cell % CELLS_PER_LAYER) / COLUMNS; }
-constexpr int cell_column(CellIndex cell) { return cell % COLUMNS; }
+constexpr int cell_layer(CellIndex cell)
+{
+    return cell / CELLS_PER_LAYER;
+}
+constexpr int cell_position(CellIndex cell)
+{
+    return cell % CELLS_PER_LAYER;
+}
+constexpr int cell_row(CellIndex cell)
+{
+    return (cell % CELLS_PER_LAYER) / COLUMNS;
+}
+constexpr int cell_column(CellIndex cell)
+{
+    return cell % COLUMNS;
+}
 constexpr CellIndex make_cell(int layer, int row, int column)
 {
     return static_cast<CellIndex>(layer * CELLS_PER_LAYER + row * COLUMNS + column);

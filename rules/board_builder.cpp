@@ -3,8 +3,7 @@
 #include "rules/random.h"
 #include "rules/route.h"
 
-void fill_layer(Board& board, const LayerMask& mask, int layer, int unique_pairs,
-                StoneCode start_code)
+void fill_layer(Board& board, const LayerMask& mask, int layer, int unique_pairs, StoneCode start_code)
 {
     // The work grid: a place not yet filled blocks routes, as a stone would.
     RouteGrid work = mask;
@@ -58,6 +57,5 @@ void generate_board(Board& board, int16_t stage, uint16_t game_mode)
     // Only Game B has its own column; every other mode plays by Game A's rules.
     const int column = game_mode == GAME_B ? 1 : 0;
     for (int layer = 0; layer < LAYERS; ++layer)
-        fill_layer(board, layout.masks[layer], layer, layout.unique_pairs[column][layer],
-                   layout.start_code);
+        fill_layer(board, layout.masks[layer], layer, layout.unique_pairs[column][layer], layout.start_code);
 }

@@ -11,7 +11,10 @@ uint32_t state = 0;
 
 }  // namespace
 
-void seed_random(uint16_t seed) { state = seed; }
+void seed_random(uint16_t seed)
+{
+    state = seed;
+}
 
 uint16_t game_random()
 {
@@ -20,6 +23,12 @@ uint16_t game_random()
     return static_cast<uint16_t>((state >> RANDOM_RESULT_SHIFT) & RANDOM_RESULT_MASK);
 }
 
-int16_t random_index(int16_t n) { return static_cast<int16_t>(game_random() % n); }
+int16_t random_index(int16_t n)
+{
+    return static_cast<int16_t>(game_random() % n);
+}
 
-uint32_t random_state() { return state; }
+uint32_t random_state()
+{
+    return state;
+}

@@ -55,7 +55,10 @@ bool row_free_between(const RouteGrid& grid, int row, int column_a, int column_b
     return true;
 }
 
-int sign(int value) { return (value > 0) - (value < 0); }
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
 
 // Walks the route one cell at a time and lists every cell it reaches except
 // the far stone itself.
@@ -100,8 +103,7 @@ int16_t find_route(const RouteGrid& grid, int16_t a, int16_t b, std::span<CellIn
     for (int c = column_from; c <= column_to; ++c) {
         if (!column_free_between(grid, c, sa.row, sb.row))
             continue;
-        const int cost = std::abs(c - sa.column) + std::abs(c - sb.column) +
-                         std::abs(sa.row - sb.row) - 1;
+        const int cost = std::abs(c - sa.column) + std::abs(c - sb.column) + std::abs(sa.row - sb.row) - 1;
         if (shape == Shape::none || cost < best_cost) {
             shape = Shape::column;
             through = c;
@@ -115,8 +117,7 @@ int16_t find_route(const RouteGrid& grid, int16_t a, int16_t b, std::span<CellIn
     for (int r = row_from; r <= row_to; ++r) {
         if (!row_free_between(grid, r, sa.column, sb.column))
             continue;
-        const int cost = std::abs(r - sa.row) + std::abs(r - sb.row) +
-                         std::abs(sa.column - sb.column) - 1;
+        const int cost = std::abs(r - sa.row) + std::abs(r - sb.row) + std::abs(sa.column - sb.column) - 1;
         if (shape != Shape::row || cost < best_cost) {
             shape = Shape::row;
             through = r;
@@ -139,8 +140,7 @@ int16_t find_route(const RouteGrid& grid, int16_t a, int16_t b, std::span<CellIn
     return static_cast<int16_t>(best_cost);
 }
 
-int16_t try_connect(const Board& board, CellIndex a, CellIndex b, std::span<CellIndex> path,
-                    uint16_t game_mode)
+int16_t try_connect(const Board& board, CellIndex a, CellIndex b, std::span<CellIndex> path, uint16_t game_mode)
 {
     const int layer_a = cell_layer(a);
     const int layer_b = cell_layer(b);
@@ -163,8 +163,8 @@ int16_t try_connect(const Board& board, CellIndex a, CellIndex b, std::span<Cell
             blocked |= board[above * CELLS_PER_LAYER + position];
         merged_grid[position] = blocked;
     }
-    const int16_t cost = find_route(merged_grid, static_cast<int16_t>(cell_position(a)),
-                                    static_cast<int16_t>(cell_position(b)), path);
+    const int16_t cost =
+        find_route(merged_grid, static_cast<int16_t>(cell_position(a)), static_cast<int16_t>(cell_position(b)), path);
     for (int i = 0; i < cost && i < static_cast<int>(path.size()); ++i)
         path[i] = static_cast<CellIndex>(path[i] + layer * CELLS_PER_LAYER);
     return cost;

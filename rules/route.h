@@ -35,5 +35,4 @@ int16_t find_route(const RouteGrid& grid, int16_t a, int16_t b, std::span<CellIn
 // or no route, n >= 0 removable at cost n with the route's cells (in the
 // higher of the two layers) in path. Reentrant: the timer tick's bonus
 // search may call it while the main program is inside it.
-int16_t try_connect(const Board& board, CellIndex a, CellIndex b, std::span<CellIndex> path,
-                    uint16_t game_mode);
+int16_t try_connect(const Board& board, CellIndex a, CellIndex b, std::span<CellIndex> path, uint16_t game_mode);

@@ -10,11 +10,9 @@ uint32_t elapsed_ms(uint32_t now_tick, uint32_t last_tick)
     // The signed 32-bit difference measures a short step across a wrap as
     // short, and a step back (the midnight reset) as long.
     const int32_t difference = static_cast<int32_t>(now_tick - last_tick);
-    const uint32_t ticks = difference < 0 ? 0u - static_cast<uint32_t>(difference)
-                                          : static_cast<uint32_t>(difference);
+    const uint32_t ticks = difference < 0 ? 0u - static_cast<uint32_t>(difference) : static_cast<uint32_t>(difference);
     const uint64_t ms = uint64_t{ticks} * MS_PER_TICK_NUMERATOR / MS_PER_TICK_DENOMINATOR;
-    return ms > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                     : static_cast<uint32_t>(ms);
+    return ms > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(ms);
 }
 
 int32_t speed_points(uint32_t ms)
@@ -31,7 +29,10 @@ int32_t speed_points_for_ticks(uint32_t now_tick, uint32_t last_tick)
     return speed_points(elapsed_ms(now_tick, last_tick));
 }
 
-int32_t cap_score(int32_t score) { return score > SCORE_CAP ? SCORE_CAP : score; }
+int32_t cap_score(int32_t score)
+{
+    return score > SCORE_CAP ? SCORE_CAP : score;
+}
 
 PickOutcome classify_pick(int16_t connect_result)
 {

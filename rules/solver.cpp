@@ -70,10 +70,7 @@ struct CellSetHash {
 struct PositionMask {
     uint64_t low = 0, high = 0;
     void insert(int position) { (position < 64 ? low : high) |= uint64_t{1} << (position & 63); }
-    bool contains(int position) const
-    {
-        return ((position < 64 ? low : high) >> (position & 63)) & 1;
-    }
+    bool contains(int position) const { return ((position < 64 ? low : high) >> (position & 63)) & 1; }
 };
 
 struct Group {
@@ -87,7 +84,10 @@ struct Move {
     int priority = 0;
 };
 
-int max_layer(CellIndex a, CellIndex b) { return std::max(cell_layer(a), cell_layer(b)); }
+int max_layer(CellIndex a, CellIndex b)
+{
+    return std::max(cell_layer(a), cell_layer(b));
+}
 
 int stones_below(const Board& board, CellIndex cell)
 {
@@ -152,8 +152,7 @@ private:
     PathList scratch_{};
 };
 
-Search::Search(const Board& board, uint16_t game_mode, double limit_s)
-    : start_(board), board_(board), mode_(game_mode)
+Search::Search(const Board& board, uint16_t game_mode, double limit_s) : start_(board), board_(board), mode_(game_mode)
 {
     const auto budget = std::chrono::duration<double>(std::max(limit_s, 0.0));
     deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(budget);
@@ -221,8 +220,7 @@ bool Search::removable(CellIndex a, CellIndex b)
 }
 
 // Pairs off all of `stones` with pairs removable now, if that can be done.
-bool Search::pair_off(const std::vector<CellIndex>& stones, uint32_t used,
-                      std::vector<SolveStep>& out)
+bool Search::pair_off(const std::vector<CellIndex>& stones, uint32_t used, std::vector<SolveStep>& out)
 {
     const int n = static_cast<int>(stones.size());
     int first = 0;
@@ -251,8 +249,7 @@ void Search::close(int16_t jokers_left)
         changed = false;
         build_grids();
         for (Group& group : groups_) {
-            if (group.remaining == 0 || group.remaining % 2 != 0 ||
-                group.remaining > MATCHING_STONES_MAX)
+            if (group.remaining == 0 || group.remaining % 2 != 0 || group.remaining > MATCHING_STONES_MAX)
                 continue;
             if (jokers_left > 0 && code_stones_[group.code] != group.remaining)
                 continue;
@@ -292,8 +289,8 @@ PositionMask Search::lone_route(CellIndex a, CellIndex b)
     RouteGrid empty{};
     PathList path{};
     PositionMask mask;
-    const int16_t cost = find_route(empty, static_cast<int16_t>(cell_position(a)),
-                                    static_cast<int16_t>(cell_position(b)), path);
+    const int16_t cost =
+        find_route(empty, static_cast<int16_t>(cell_position(a)), static_cast<int16_t>(cell_position(b)), path);
     for (int i = 0; i < cost; ++i)
         mask.insert(path[i]);
     lone_routes_.emplace(key, mask);
@@ -312,7 +309,7 @@ bool Search::waits_for(CellIndex a, CellIndex b, CellIndex c, CellIndex d)
     for (CellIndex other : {c, d}) {
         const int position = cell_position(other);
         touches = touches || position == cell_position(a) || position == cell_position(b) ||
-                  (cell_layer(other) >= layer && route.contains(position));
+            (cell_layer(other) >= layer && route.contains(position));
     }
     if (!touches)
         return false;
@@ -329,8 +326,7 @@ bool Search::waits_for(CellIndex a, CellIndex b, CellIndex c, CellIndex d)
     merge_grid(alone, layer, grid);
     PathList path{};
     const bool waits = is_covered(alone, a) || is_covered(alone, b) ||
-                       find_route(grid, static_cast<int16_t>(cell_position(a)),
-                                  static_cast<int16_t>(cell_position(b)), path) < 0;
+        find_route(grid, static_cast<int16_t>(cell_position(a)), static_cast<int16_t>(cell_position(b)), path) < 0;
     if (waits_.size() < WAITS_CACHED_MAX)
         waits_.emplace(key, waits);
     return waits;
@@ -460,15 +456,13 @@ bool Search::node(int16_t jokers_left)
                 const CellIndex b = group.members[j];
                 if (board_[b] == 0 || !removable(a, b))
                     continue;
-                const int priority = 100 * max_layer(a, b) +
-                                     10 * std::min(cell_layer(a), cell_layer(b)) +
-                                     stones_below(board_, a) + stones_below(board_, b);
+                const int priority = 100 * max_layer(a, b) + 10 * std::min(cell_layer(a), cell_layer(b)) +
+                    stones_below(board_, a) + stones_below(board_, b);
                 moves.push_back({{a, b}, priority});
             }
         }
     }
-    std::stable_sort(moves.begin(), moves.end(),
-                     [](const Move& x, const Move& y) { return x.priority > y.priority; });
+    std::stable_sort(moves.begin(), moves.end(), [](const Move& x, const Move& y) { return x.priority > y.priority; });
 
     for (const Move& move : moves) {
         const size_t move_undo = undo_.size();
@@ -502,8 +496,7 @@ bool Search::run(int16_t jokers)
 
 }  // namespace
 
-SolveResult solve_board(const Board& board, uint16_t game_mode, double limit_s,
-                        int16_t max_jokers)
+SolveResult solve_board(const Board& board, uint16_t game_mode, double limit_s, int16_t max_jokers)
 {
     const Clock::time_point started = Clock::now();
     SolveResult result;
@@ -547,8 +540,7 @@ SolveResult solve_memory_board(const Board& board)
             waiting[code] = NO_CELL;
         }
     }
-    const bool paired = std::all_of(waiting.begin(), waiting.end(),
-                                    [](CellIndex cell) { return cell == NO_CELL; });
+    const bool paired = std::all_of(waiting.begin(), waiting.end(), [](CellIndex cell) { return cell == NO_CELL; });
     if (paired) {
         result.verdict = SolveVerdict::clearable;
     } else {

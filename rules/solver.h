@@ -46,8 +46,7 @@ constexpr int16_t SOLVE_JOKERS_MAX = 2;  // jokers per game
 // equal codes, both uncovered, a route of at most three segments; Game B
 // also pairs across layers). Jokers are tried only when fewer do not
 // suffice, at most max_jokers of them. A limit of 0 s settles nothing.
-SolveResult solve_board(const Board& board, uint16_t game_mode, double limit_s,
-                        int16_t max_jokers = SOLVE_JOKERS_MAX);
+SolveResult solve_board(const Board& board, uint16_t game_mode, double limit_s, int16_t max_jokers = SOLVE_JOKERS_MAX);
 
 // The memory stage: no route and no cover rules, any two equal stones pair,
 // no jokers. Clearable exactly when every code occurs an even number of times.
@@ -59,5 +58,5 @@ SolveResult solve_memory_board(const Board& board);
 void solve_deals(std::FILE* out, double limit_s);
 
 // One line of that report (without the newline), for a board of `stage`.
-void format_solve_line(char* text, int size, int16_t stage, uint16_t game_mode,
-                       const SolveResult& result, double limit_s);
+void format_solve_line(char* text, int size, int16_t stage, uint16_t game_mode, const SolveResult& result,
+                       double limit_s);

@@ -28,8 +28,8 @@ std::array<std::array<uint8_t, TEXT_CELL_BUFFER_BYTES>, HIGHSCORE_NAME_MAX_CHARS
 
 bool name_character(uint8_t c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
-           c == '\'' || c == '-' || c == '!';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' || c == '\'' ||
+        c == '-' || c == '!';
 }
 
 char upper_case(uint8_t c)

@@ -329,7 +329,10 @@ int16_t table_place(int32_t score)
     return static_cast<int16_t>(row < 0 ? 0 : HIGHSCORE_ROWS - row);
 }
 
-bool qualifies(int32_t score) { return score > highscores.rows[0].score; }
+bool qualifies(int32_t score)
+{
+    return score > highscores.rows[0].score;
+}
 
 int16_t insert_highscore(int32_t score)
 {

@@ -28,6 +28,8 @@
 
 #include "pc/audio_mix.h"
 #include "pc/backend.h"
+#include "pc/browser/browser.h"
+#include "pc/browser/browser_backend.h"
 #include "pc/dac_colour.h"
 #include "pc/daily_seed.h"
 #include "pc/input_policy.h"
@@ -37,8 +39,6 @@
 #include "pc/safe_file.h"
 #include "pc/vga.h"
 #include "pc/wall_clock.h"
-#include "pc/browser/browser.h"
-#include "pc/browser/browser_backend.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ struct Page {
     // As fast as it goes (the pace is then not the wall clock's): deadlines
     // are handed out at once and the newest frame is shown at each yield.
     bool racing = false;
-    bool heard = true;  // the mix is rendered for the page (the 1x pace)
+    bool heard = true;          // the mix is rendered for the page (the 1x pace)
     bool race_to_live = false;  // --resume: the race ends where live input begins
     uint64_t last_yield_page_us = 0;
     std::array<uint8_t, FRAME_PIXELS * 4> rgba{};

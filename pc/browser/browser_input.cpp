@@ -20,10 +20,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "pc/input_policy.h"
-#include "pc/keymap.h"
 #include "pc/browser/browser.h"
 #include "pc/browser/page_keys.h"
+#include "pc/input_policy.h"
+#include "pc/keymap.h"
 
 namespace {
 
@@ -53,12 +53,34 @@ struct CodeName {
 
 // The page's key codes (KeyboardEvent.code) of keys that are not a character.
 constexpr std::array<CodeName, 28> NAMED_CODES{{
-    {"F1", "F1"}, {"F2", "F2"}, {"F3", "F3"}, {"F4", "F4"}, {"F5", "F5"}, {"F6", "F6"},
-    {"F7", "F7"}, {"F8", "F8"}, {"F9", "F9"}, {"F10", "F10"}, {"F11", "F11"}, {"F12", "F12"},
-    {"Enter", "Enter"}, {"NumpadEnter", "Enter"}, {"Backspace", "Backspace"}, {"Escape", "Escape"},
-    {"Tab", "Tab"}, {"ArrowUp", "Up"}, {"ArrowDown", "Down"}, {"ArrowLeft", "Left"},
-    {"ArrowRight", "Right"}, {"Home", "Home"}, {"End", "End"}, {"PageUp", "PgUp"},
-    {"PageDown", "PgDn"}, {"Insert", "Insert"}, {"Delete", "Delete"}, {"Space", "Space"},
+    {"F1", "F1"},
+    {"F2", "F2"},
+    {"F3", "F3"},
+    {"F4", "F4"},
+    {"F5", "F5"},
+    {"F6", "F6"},
+    {"F7", "F7"},
+    {"F8", "F8"},
+    {"F9", "F9"},
+    {"F10", "F10"},
+    {"F11", "F11"},
+    {"F12", "F12"},
+    {"Enter", "Enter"},
+    {"NumpadEnter", "Enter"},
+    {"Backspace", "Backspace"},
+    {"Escape", "Escape"},
+    {"Tab", "Tab"},
+    {"ArrowUp", "Up"},
+    {"ArrowDown", "Down"},
+    {"ArrowLeft", "Left"},
+    {"ArrowRight", "Right"},
+    {"Home", "Home"},
+    {"End", "End"},
+    {"PageUp", "PgUp"},
+    {"PageDown", "PgDn"},
+    {"Insert", "Insert"},
+    {"Delete", "Delete"},
+    {"Space", "Space"},
 }};
 
 // F11 (the browser's fullscreen) and F12 (its tools) stay the browser's.

@@ -52,8 +52,8 @@ EM_JS(void, page_deflate_take_js, (uint8_t* out), {
 
 bool run(const std::vector<uint8_t>& in, bool inflate, size_t max_bytes, std::vector<uint8_t>& out)
 {
-    const int count = page_deflate_run_js(in.data(), static_cast<int>(in.size()), inflate ? 1 : 0,
-                                          static_cast<double>(max_bytes));
+    const int count =
+        page_deflate_run_js(in.data(), static_cast<int>(in.size()), inflate ? 1 : 0, static_cast<double>(max_bytes));
     if (count < 0)
         return false;
     out.resize(static_cast<size_t>(count));

@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "pc/backend.h"
-#include "pc/pc.h"
 #include "pc/browser/browser.h"
+#include "pc/pc.h"
 
 namespace {
 

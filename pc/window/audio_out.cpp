@@ -51,7 +51,7 @@ struct Shared {
     std::atomic<bool> anchored{false};
     std::atomic<int64_t> virtual_minus_wall_us{0};
     std::atomic<uint64_t> pulls{0};
-    std::atomic<uint64_t> short_pulls{0};  // pulls that found the log incomplete, once audio had begun
+    std::atomic<uint64_t> short_pulls{0};             // pulls that found the log incomplete, once audio had begun
     std::atomic<int64_t> least_margin_us{INT64_MAX};  // the least the log reached past a pull's last sample
     std::atomic<int64_t> most_latency_us{0};
 };
@@ -95,7 +95,8 @@ bool fill_fifo(size_t wanted)
 void skip_to(uint64_t samples)
 {
     device.fifo_count = 0;
-    uint64_t left = std::min<uint64_t>(samples - std::min(samples, audio_device_rendered_samples()), MOST_SKIPPED_SAMPLES);
+    uint64_t left =
+        std::min<uint64_t>(samples - std::min(samples, audio_device_rendered_samples()), MOST_SKIPPED_SAMPLES);
     while (left > 0) {
         const size_t got =
             audio_device_render(device.step.data(), static_cast<size_t>(std::min<uint64_t>(left, device.step.size())));
@@ -113,17 +114,18 @@ void SDLCALL pull(void*, Uint8* stream, int length)
     shared.pulls.fetch_add(1, std::memory_order_release);
     size_t played = 0;
     const int64_t heard_us = static_cast<int64_t>(window_wall_us()) +
-                             shared.virtual_minus_wall_us.load(std::memory_order_acquire) - AUDIO_LATENCY_US;
+        shared.virtual_minus_wall_us.load(std::memory_order_acquire) - AUDIO_LATENCY_US;
     if (shared.anchored.load(std::memory_order_acquire) && heard_us > 0) {
         // The machine's moment of the next sample played: the fifo's first.
         const int64_t next_us = samples_us(audio_device_rendered_samples()) -
-                                static_cast<int64_t>(static_cast<double>(samples_us(device.fifo_count)) / audio_pace_ratio());
+            static_cast<int64_t>(static_cast<double>(samples_us(device.fifo_count)) / audio_pace_ratio());
         int64_t early_us = next_us - heard_us;
         if (early_us < -MOST_LATE_US) {
             skip_to(static_cast<uint64_t>(heard_us) * AUDIO_RATE_HZ / US_PER_SECOND);
             early_us = 0;
         } else if (early_us > MOST_EARLY_US) {
-            played = std::min(wanted, static_cast<size_t>(static_cast<uint64_t>(early_us) * AUDIO_RATE_HZ / US_PER_SECOND));
+            played =
+                std::min(wanted, static_cast<size_t>(static_cast<uint64_t>(early_us) * AUDIO_RATE_HZ / US_PER_SECOND));
             std::fill(out, out + played, int16_t{0});
             early_us = 0;
         }
@@ -252,7 +254,8 @@ void window_audio_trace()
         return;
     const int64_t least = shared.least_margin_us.load();
     window_trace_audio(least == INT64_MAX ? 0 : static_cast<uint64_t>(std::max<int64_t>(least, 0)),
-                       static_cast<uint64_t>(shared.most_latency_us.load()), shared.pulls.load(), shared.short_pulls.load());
+                       static_cast<uint64_t>(shared.most_latency_us.load()), shared.pulls.load(),
+                       shared.short_pulls.load());
 }
 
 bool sdl_audio_device_open()

@@ -93,8 +93,12 @@ void controller_button(uint8_t button, bool down)
 
 void joystick_hat(uint8_t value)
 {
-    input_policy_pad_hat((value & SDL_HAT_LEFT) ? -1 : (value & SDL_HAT_RIGHT) ? 1 : 0,
-                         (value & SDL_HAT_UP) ? -1 : (value & SDL_HAT_DOWN) ? 1 : 0);
+    input_policy_pad_hat((value & SDL_HAT_LEFT)        ? -1
+                             : (value & SDL_HAT_RIGHT) ? 1
+                                                       : 0,
+                         (value & SDL_HAT_UP)         ? -1
+                             : (value & SDL_HAT_DOWN) ? 1
+                                                      : 0);
 }
 
 }  // namespace

@@ -84,9 +84,8 @@ void window_save_numbered_screenshot()
             std::fprintf(stderr, "dorvane: cannot save the screenshot %s\n", wide_name.data());
         std::array<char, PATH_MAX> here{};
         std::array<char, PATH_MAX + 64> said{};
-        std::snprintf(said.data(), said.size(), "saved %s/%s%s",
-                      ::getcwd(here.data(), here.size()) ? here.data() : ".", name.data(),
-                      wide_saved ? " (and -4x3)" : "");
+        std::snprintf(said.data(), said.size(), "saved %s/%s%s", ::getcwd(here.data(), here.size()) ? here.data() : ".",
+                      name.data(), wide_saved ? " (and -4x3)" : "");
         window_video_say(said.data(), window_wall_us() + TITLE_SHOWN_US);
         return;
     }

@@ -23,10 +23,10 @@
 
 #include "pc/audio_mix.h"
 #include "pc/input_policy.h"
-#include "pc/wall_clock.h"
 #include "pc/machine.h"
-#include "pc/window/sdl_backend.h"
+#include "pc/wall_clock.h"
 #include "pc/window/display_wait.h"
+#include "pc/window/sdl_backend.h"
 #include "pc/window/window.h"
 #include "pc/window/window_trace.h"
 
@@ -53,7 +53,7 @@ constexpr uint64_t SDL_PUMP_PERIOD_US = SDL_PUMP_PERIOD_MS * 1000;
 // Virtual time against the wall clock, and the looks at the display.
 struct Waiting {
     uint64_t counter_frequency = 1;
-    WallClock clock;  // virtual time against SDL's performance counter
+    WallClock clock;                  // virtual time against SDL's performance counter
     uint64_t display_checked_us = 0;  // wall clock of the last look at the display's events
     uint64_t sdl_pumped_us = 0;       // wall clock of the last SDL_PumpEvents
     bool closing = false;             // the window was closed (see begin_closing)

@@ -81,8 +81,8 @@ struct Video {
     int scaled_w = 0;  // the texture's size
     int scaled_h = 0;
     bool renderer_keeps_picture = false;
-    bool native_event_wait = false;  // the video driver is one of EVENT_WAIT_DRIVERS
-    uint64_t title_back_wall_us = 0;  // the title says something until then (0: its name)
+    bool native_event_wait = false;     // the video driver is one of EVENT_WAIT_DRIVERS
+    uint64_t title_back_wall_us = 0;    // the title says something until then (0: its name)
     uint32_t beside_picture_shown = 0;  // machine_beside_picture_changes() when the title was set
 };
 Video video;
@@ -159,8 +159,8 @@ void draw(int first_row = 0, int last_row = FRAME_H - 1)
 {
     update_frame_rect();
     const SDL_Rect& rect = video.frame_rect;
-    bool whole = video.redraw_needed || !video.renderer_keeps_picture || video.scaled_w != rect.w ||
-                 video.scaled_h != rect.h;
+    bool whole =
+        video.redraw_needed || !video.renderer_keeps_picture || video.scaled_w != rect.w || video.scaled_h != rect.h;
     if (video.scaled_w != std::min(rect.w, MAX_SHOWN_W) || video.scaled_h != std::min(rect.h, MAX_SHOWN_H)) {
         if (!fit_texture())
             return;
@@ -469,16 +469,16 @@ bool window_video_open(const HostOptions& options)
     // The command line wins over what the last run remembered; what was
     // remembered (or the default) is fitted to this display.
     WindowSettings remembered{options.window_scale, options.fullscreen};
-    const bool remember = options.window_settings_path && window_settings_load(options.window_settings_path, remembered);
-    const int scale = options.window_scale_given
-                          ? std::clamp(options.window_scale, 1, WINDOW_SCALE_MAX)
-                          : std::clamp(remembered.scale, 1, largest_fitting_scale());
+    const bool remember =
+        options.window_settings_path && window_settings_load(options.window_settings_path, remembered);
+    const int scale = options.window_scale_given ? std::clamp(options.window_scale, 1, WINDOW_SCALE_MAX)
+                                                 : std::clamp(remembered.scale, 1, largest_fitting_scale());
     video.windowed_scale = scale;
     uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen || remembered.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    video.window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    scale * SCALE_UNIT_W, scale * SCALE_UNIT_H, flags);
+    video.window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, scale * SCALE_UNIT_W,
+                                    scale * SCALE_UNIT_H, flags);
     if (!video.window)
         return fail("cannot open the window");
     video.renderer = SDL_CreateRenderer(video.window, -1, SDL_RENDERER_ACCELERATED);
@@ -491,15 +491,16 @@ bool window_video_open(const HostOptions& options)
     if (!video.texture)
         return fail("cannot make the frame texture");
     SDL_RendererInfo info{};
-    video.renderer_keeps_picture = SDL_GetRendererInfo(video.renderer, &info) == 0 && info.name &&
-                                   std::string_view(info.name) == "software";
+    video.renderer_keeps_picture =
+        SDL_GetRendererInfo(video.renderer, &info) == 0 && info.name && std::string_view(info.name) == "software";
     SDL_SetWindowMinimumSize(video.window, FRAME_W, FRAME_W * ASPECT_H / ASPECT_W);
     SDL_ShowCursor(SDL_DISABLE);
     // Characters come from the keys themselves (keymap.cpp), never from an
     // input method, whose text events would only wake the waits.
     SDL_StopTextInput();
-    video.native_event_wait = driver && std::find(EVENT_WAIT_DRIVERS.begin(), EVENT_WAIT_DRIVERS.end(),
-                                                  std::string_view(driver)) != EVENT_WAIT_DRIVERS.end();
+    video.native_event_wait = driver &&
+        std::find(EVENT_WAIT_DRIVERS.begin(), EVENT_WAIT_DRIVERS.end(), std::string_view(driver)) !=
+            EVENT_WAIT_DRIVERS.end();
     display_wait_open(video.window);
     // A damaged file is left as the player wrote it.
     video.settings_path = remember ? options.window_settings_path : nullptr;

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstdio>
-#include <string_view>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "pc/printable.h"
 #include "pc/safe_file.h"

@@ -27,8 +27,7 @@ constexpr size_t WINDOW_SETTINGS_MAX_BYTES = 4096;
 // Parses the file's text into `settings` (keys not given keep their value).
 // False when the text is damaged: `settings` is untouched and `why` names
 // the first fault and its line.
-bool window_settings_parse(const char* text, size_t length, WindowSettings& settings, char* why,
-                           size_t why_size);
+bool window_settings_parse(const char* text, size_t length, WindowSettings& settings, char* why, size_t why_size);
 // The file's text for `settings`, NUL-terminated; the length (or 0 when it
 // does not fit).
 size_t window_settings_format(const WindowSettings& settings, char* out, size_t size);

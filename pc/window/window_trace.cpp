@@ -127,6 +127,7 @@ void window_trace_finish()
                  static_cast<unsigned long long>(trace.retraces_on_time), static_cast<long long>(trace.latest_us));
     std::fprintf(stderr, "dorvane: trace: audio_pulls=%llu log_min_ms=%.1f latency_max_ms=%.1f found_short=%llu\n",
                  static_cast<unsigned long long>(trace.audio_pulls), static_cast<double>(trace.log_min_us) / 1000.0,
-                 static_cast<double>(trace.latency_max_us) / 1000.0, static_cast<unsigned long long>(trace.found_short));
+                 static_cast<double>(trace.latency_max_us) / 1000.0,
+                 static_cast<unsigned long long>(trace.found_short));
     trace.enabled = false;
 }

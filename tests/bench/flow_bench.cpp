@@ -13,8 +13,8 @@ void BM_TitleWaitThirtyVirtualSeconds(benchmark::State& state)
 {
     const std::string script = "/tmp/dorvane_title_wait_bench.txt";
     std::ofstream(script) << "wait 33000\nkey F10\n";
-    const std::string command = std::string("'") + DORVANE_EXE + "' --headless --seed 7 --hsc /tmp/dorvane_bench.hsc --script " +
-                                script + " >/dev/null 2>&1";
+    const std::string command = std::string("'") + DORVANE_EXE +
+        "' --headless --seed 7 --hsc /tmp/dorvane_bench.hsc --script " + script + " >/dev/null 2>&1";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("the run failed");
@@ -35,8 +35,7 @@ void BM_HeldButtonOverAnEmptyCell(benchmark::State& state)
     std::ofstream(script) << "wait 100\nkey Space\nwait 4000\nkey F1\nwait 3600\nmouse 152 106\npress left\n"
                              "wait 60000\nrelease left\nwait 100\n";
     const std::string command = std::string("'") + DORVANE_EXE +
-                                "' --headless --seed 7 --hsc /tmp/dorvane_bench.hsc --script " + script +
-                                " >/dev/null 2>&1";
+        "' --headless --seed 7 --hsc /tmp/dorvane_bench.hsc --script " + script + " >/dev/null 2>&1";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("the run failed");

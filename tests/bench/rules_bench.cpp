@@ -22,8 +22,7 @@ void BM_GenerateBoard(benchmark::State& state)
         benchmark::DoNotOptimize(board);
     }
 }
-BENCHMARK(BM_GenerateBoard)->ArgsProduct({{0, 1, 2, 3, 4}, {GAME_A, GAME_B}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GenerateBoard)->ArgsProduct({{0, 1, 2, 3, 4}, {GAME_A, GAME_B}})->Unit(benchmark::kMicrosecond);
 
 // Stage 1's 108 places, each code twice: every pair has one stone in layer 0
 // below a stone of layer 1, so every equal pair is tested and refused.

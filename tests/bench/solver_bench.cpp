@@ -25,8 +25,7 @@ void BM_SolveBuiltBoard(benchmark::State& state)
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_SolveBuiltBoard)->ArgsProduct({{0, 1, 2, 3}, {GAME_A, GAME_B}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SolveBuiltBoard)->ArgsProduct({{0, 1, 2, 3}, {GAME_A, GAME_B}})->Unit(benchmark::kMicrosecond);
 
 // Two codes stacked crosswise in the empty columns beside stage 1's board:
 // not clearable without jokers, clearable with one.

@@ -39,7 +39,10 @@ struct NamedPicture {
     const char* name;
     const AssetBlob* blob;
 };
-void PrintTo(const NamedPicture& c, std::ostream* os) { *os << c.name << " picture (" << c.blob->size << " bytes)"; }
+void PrintTo(const NamedPicture& c, std::ostream* os)
+{
+    *os << c.name << " picture (" << c.blob->size << " bytes)";
+}
 
 class Pictures : public testing::TestWithParam<NamedPicture> {};
 
@@ -95,7 +98,10 @@ TEST(GameOverOverlay, FollowsThePauseStreamAndChangesOnlyThePlaqueRectangle)
 
 // ---- stones -----------------------------------------------------------------
 
-const uint8_t* stone(int code) { return STONE_SET.bytes + (code - 1) * stone_bytes; }
+const uint8_t* stone(int code)
+{
+    return STONE_SET.bytes + (code - 1) * stone_bytes;
+}
 
 std::array<uint8_t, stone_bytes> tinted(const uint8_t* image, int layer)
 {

@@ -17,7 +17,7 @@ constexpr size_t TABLE_BYTES = 256;
 struct SongShape {
     bool well_formed = true;
     std::string fault;
-    int entries = 0;               // table entries played before the jump back
+    int entries = 0;  // table entries played before the jump back
     int steps_before_repeat = 0;
     size_t most_pairs_in_a_step = 0;
     std::set<uint8_t> registers;
@@ -110,7 +110,10 @@ struct ShippedSongCase {
     const char* name;
     const AssetBlob* blob;
 };
-void PrintTo(const ShippedSongCase& c, std::ostream* os) { *os << c.name << " (" << c.blob->size << " bytes)"; }
+void PrintTo(const ShippedSongCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.blob->size << " bytes)";
+}
 
 class ShippedSong : public ::testing::TestWithParam<ShippedSongCase> {};
 

@@ -185,7 +185,10 @@ struct EdgeCase {
     int units_beyond;
     KeyCode expected;
 };
-void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name << " gives key " << c.expected; }
+void PrintTo(const EdgeCase& c, std::ostream* os)
+{
+    *os << c.name << " gives key " << c.expected;
+}
 
 class DeadZoneEdgeTest : public JoystickTest, public ::testing::WithParamInterface<EdgeCase> {};
 

@@ -35,7 +35,11 @@ void type(Stroke stroke)
 
 // A key typed later, from the tick, while the main program waits.
 Stroke later_stroke{};
-void type_later() { type(later_stroke); tick_schedule(type_later, 0); }
+void type_later()
+{
+    type(later_stroke);
+    tick_schedule(type_later, 0);
+}
 void type_after_ms(Stroke stroke, int32_t ms)
 {
     later_stroke = stroke;
@@ -75,8 +79,8 @@ struct KeyCase {
 };
 void PrintTo(const KeyCase& c, std::ostream* os)
 {
-    *os << "ascii " << int{c.stroke.ascii} << " scan " << int{c.stroke.scan} << " gives 0x" << std::hex << std::uppercase
-        << c.code;
+    *os << "ascii " << int{c.stroke.ascii} << " scan " << int{c.stroke.scan} << " gives 0x" << std::hex
+        << std::uppercase << c.code;
 }
 
 class ReadKeyTest : public KeyboardTest, public ::testing::WithParamInterface<KeyCase> {};

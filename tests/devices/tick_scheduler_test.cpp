@@ -20,7 +20,10 @@ struct TickRun {
 std::vector<TickRun> runs;
 
 template <int Id>
-void record() { runs.push_back({Id, tick_count_now()}); }
+void record()
+{
+    runs.push_back({Id, tick_count_now()});
+}
 
 // Lets the machine's timer deliver n more BIOS ticks.
 void run_ticks(uint32_t n)
@@ -59,7 +62,10 @@ struct PeriodCase {
     int32_t ms;
     uint16_t ticks;
 };
-void PrintTo(const PeriodCase& c, std::ostream* os) { *os << c.ms << " ms as " << c.ticks << " ticks"; }
+void PrintTo(const PeriodCase& c, std::ostream* os)
+{
+    *os << c.ms << " ms as " << c.ticks << " ticks";
+}
 
 class TickPeriodTest : public ::testing::TestWithParam<PeriodCase> {};
 
@@ -70,8 +76,8 @@ TEST_P(TickPeriodTest, MillisecondsBecomeTicksTruncated)
 
 INSTANTIATE_TEST_SUITE_P(DesignPeriods, TickPeriodTest,
                          ::testing::Values(PeriodCase{300, 5}, PeriodCase{1000, 18}, PeriodCase{1500, 27},
-                                           PeriodCase{10000, 182}, PeriodCase{30000, 546},
-                                           PeriodCase{60000, 1092}, PeriodCase{54, 0}, PeriodCase{55, 1}),
+                                           PeriodCase{10000, 182}, PeriodCase{30000, 546}, PeriodCase{60000, 1092},
+                                           PeriodCase{54, 0}, PeriodCase{55, 1}),
                          [](const auto& info) { return std::to_string(info.param.ms) + "ms"; });
 
 TEST_F(TickSchedulerTest, AnEntryFirstRunsOnePeriodAfterItWasAdded)

@@ -30,8 +30,7 @@ struct Shell {
 
 Shell shell(const fs::path& dir, const std::string& command)
 {
-    const std::string line =
-        "cd '" + dir.string() + "' && (" + command + ") >shell.out 2>shell.err";
+    const std::string line = "cd '" + dir.string() + "' && (" + command + ") >shell.out 2>shell.err";
     const int status = std::system(line.c_str());
     Shell result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -51,13 +50,12 @@ protected:
     // One installation serves every test of the suite.
     static void SetUpTestSuite()
     {
-        dir_ = new fs::path(fs::path(::testing::TempDir()) / "dorvane" /
-                            ("install." + std::to_string(::getpid())));
+        dir_ = new fs::path(fs::path(::testing::TempDir()) / "dorvane" / ("install." + std::to_string(::getpid())));
         fs::remove_all(*dir_);
         fs::create_directories(*dir_);
         prefix_ = new fs::path(*dir_ / "prefix");
-        install_ = new Shell(shell(*dir_, "cmake --install '" DORVANE_BUILD_DIR "' --prefix '" +
-                                              prefix_->string() + "'"));
+        install_ =
+            new Shell(shell(*dir_, "cmake --install '" DORVANE_BUILD_DIR "' --prefix '" + prefix_->string() + "'"));
     }
     static void TearDownTestSuite()
     {
@@ -119,8 +117,9 @@ TEST_F(Installed, TheMenuEntrysCommandPlaysMusicAndKeepsTheTableInTheDataDirecto
     fs::create_directories(run / "start");
     std::ofstream(run / "save.script")
         << "wait 100\nkey Space\nwait 3000\nstate ../menu.json\nkey F3\nwait 3000\nkey S\nwait 500\n";
-    const Shell game = shell(run / "start", "env XDG_DATA_HOME='" + (run / "data").string() + "' " + exec +
-                                                " --headless --script ../save.script");
+    const Shell game =
+        shell(run / "start",
+              "env XDG_DATA_HOME='" + (run / "data").string() + "' " + exec + " --headless --script ../save.script");
     ASSERT_EQ(game.exit_code, 0) << exec << "\n" << game.err;
     const std::string state = read_text_file(run / "menu.json");
     EXPECT_NE(state.find("\"fm_available\":1"), std::string::npos) << state;
@@ -132,8 +131,7 @@ TEST_F(Installed, TheMenuEntrysCommandPlaysMusicAndKeepsTheTableInTheDataDirecto
 TEST_F(Installed, ManPageRendersWithoutWarningsAndCoversHelpKeysAndFiles)
 {
     const fs::path page = *prefix_ / "share/man/man6/dorvane.6";
-    Shell man = shell(*dir_, "MANWIDTH=80 LC_ALL=C.UTF-8 man -P cat --warnings -l '" +
-                                 page.string() + "'");
+    Shell man = shell(*dir_, "MANWIDTH=80 LC_ALL=C.UTF-8 man -P cat --warnings -l '" + page.string() + "'");
     ASSERT_EQ(man.exit_code, 0) << man.err;
     EXPECT_EQ(man.err, "");
     // Wide lines and single spaces, so that no name is split by the filling.
@@ -147,15 +145,14 @@ TEST_F(Installed, ManPageRendersWithoutWarningsAndCoversHelpKeysAndFiles)
     ASSERT_EQ(help.exit_code, 0);
     const std::regex option("--[a-z][a-z-]*");
     std::set<std::string> options;
-    for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option);
-         it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option); it != std::sregex_iterator(); ++it)
         options.insert(it->str());
     EXPECT_GE(options.size(), 10u);
     for (const std::string& name : options)
         EXPECT_NE(man.out.find(name), std::string::npos) << name << " is missing from the man page";
 
-    for (const char* key : {"F1", "F2", "F3", "F4", "F5", "F10", "Alt-S", "Alt-X", "Backspace",
-                            "Space", "Enter", "Alt-Enter", "dorvane.hsc", "current directory"})
+    for (const char* key : {"F1", "F2", "F3", "F4", "F5", "F10", "Alt-S", "Alt-X", "Backspace", "Space", "Enter",
+                            "Alt-Enter", "dorvane.hsc", "current directory"})
         EXPECT_NE(man.out.find(key), std::string::npos) << key;
 }
 
@@ -180,12 +177,13 @@ TEST_F(Installed, SoftwareCentreListingValidatesAndListsTheBuildsScreenshots)
     for (const char* part :
          {"<launchable type=\"desktop-id\">dorvane.desktop</launchable>", "<release version=\"1.0.0\" date=\"",
           "<content_rating type=\"oars-1.1\"", "<control>keyboard</control>", "<control>pointing</control>",
-          "<control>gamepad</control>", "<binary>dorvane</binary>", "Game A", "Game B", "joker",
-          "three straight", "memory", "layers"})
+          "<control>gamepad</control>", "<binary>dorvane</binary>", "Game A", "Game B", "joker", "three straight",
+          "memory", "layers"})
         EXPECT_NE(text.find(part), std::string::npos) << part;
 
-    const std::regex image("<image type=\"source\" width=\"([0-9]+)\" height=\"([0-9]+)\">https://[^<]*/"
-                           "([a-z]+\\.png)</image>");
+    const std::regex image(
+        "<image type=\"source\" width=\"([0-9]+)\" height=\"([0-9]+)\">https://[^<]*/"
+        "([a-z]+\\.png)</image>");
     std::set<std::string> names;
     std::set<std::vector<uint8_t>> pictures;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), image); it != std::sregex_iterator(); ++it) {
@@ -242,7 +240,7 @@ TEST_F(Installed, LargeIconsAreScaledByWholePixels)
             for (int x = 0; x < size; ++x)
                 for (int c = 0; c < 3; ++c)
                     mixed += image.pixels[(y * size + x) * 3 + c] !=
-                             image.pixels[((y / scale * scale) * size + x / scale * scale) * 3 + c];
+                        image.pixels[((y / scale * scale) * size + x / scale * scale) * 3 + c];
         EXPECT_EQ(mixed, 0) << size;
     }
 }

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -114,8 +114,8 @@ TEST(BadInput, AReadOnlyDirectoryRefusesTheSaveWithOneLineAndKeepsTheTable)
             GTEST_SKIP() << "root without setpriv cannot try a read-only directory";
         as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
-    const std::string command = "cd '" + (dir / "ro").string() + "' && " + as_user + "'" DORVANE_EXE
-                                "' --headless --script ../script.txt >../out.txt 2>../err.txt";
+    const std::string command = "cd '" + (dir / "ro").string() + "' && " + as_user +
+        "'" DORVANE_EXE "' --headless --script ../script.txt >../out.txt 2>../err.txt";
     const int status = std::system(command.c_str());
     ::chmod((dir / "ro").c_str(), 0755);
     ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -131,9 +131,9 @@ TEST(BadInput, AReadOnlyDirectoryRefusesTheSaveWithOneLineAndKeepsTheTable)
 
 TEST(BadInput, ScriptsOfRandomLinesRunOrAreRefusedWithOneLine)
 {
-    const std::vector<std::string> words = {"wait", "key", "type", "mouse", "press", "release", "click",
-                                            "joy", "joybutton", "shot", "state", "quit", "F1", "Space",
-                                            "left", "down", "-5", "99999999999", "1000", "0", "Alt-Q", "#"};
+    const std::vector<std::string> words = {
+        "wait", "key", "type",  "mouse", "press", "release", "click",       "joy",  "joybutton", "shot",  "state",
+        "quit", "F1",  "Space", "left",  "down",  "-5",      "99999999999", "1000", "0",         "Alt-Q", "#"};
     std::mt19937 rng(7);
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
     const fs::path dir = test_directory();
@@ -143,7 +143,8 @@ TEST(BadInput, ScriptsOfRandomLinesRunOrAreRefusedWithOneLine)
         for (int line = 0; line < 30; ++line) {
             const size_t count = pick(4);
             for (size_t w = 0; w < count; ++w)
-                script += (w ? " " : "") + (pick(5) == 0 ? random_bytes(pick(8) + 1, run * 100 + line) : words[pick(words.size())]);
+                script += (w ? " " : "") +
+                    (pick(5) == 0 ? random_bytes(pick(8) + 1, run * 100 + line) : words[pick(words.size())]);
             script += "\n";
         }
         std::ofstream(dir / "random.txt", std::ios::binary) << script;
@@ -162,10 +163,27 @@ TEST(BadInput, ScriptsOfRandomLinesRunOrAreRefusedWithOneLine)
 TEST(BadInput, AbsurdOptionValuesAreRefusedWithOneLine)
 {
     const std::vector<std::string> cases = {
-        "--seed -1", "--seed 65536", "--seed 99999999999999999999999", "--seed ''", "--seed 12abc",
-        "--seed", "--far-heap 9999999999", "--far-heap -5", "--script", "--hsc", "--audio-out",
-        "--record", "--replay", "--audio-out /no/such/dir/out.wav", "--record /no/such/dir/game.replay",
-        "--replay /no/such/file", "--replay .", "--script .", "---", "--SEED 5", "--help=yes",
+        "--seed -1",
+        "--seed 65536",
+        "--seed 99999999999999999999999",
+        "--seed ''",
+        "--seed 12abc",
+        "--seed",
+        "--far-heap 9999999999",
+        "--far-heap -5",
+        "--script",
+        "--hsc",
+        "--audio-out",
+        "--record",
+        "--replay",
+        "--audio-out /no/such/dir/out.wav",
+        "--record /no/such/dir/game.replay",
+        "--replay /no/such/file",
+        "--replay .",
+        "--script .",
+        "---",
+        "--SEED 5",
+        "--help=yes",
     };
     const fs::path dir = test_directory();
     for (const std::string& args : cases) {
@@ -205,7 +223,10 @@ std::string standing(const fs::path& path)
 // Makes the thing at dir/x; returns why it cannot be made here, or nullptr.
 using Maker = const char* (*)(const fs::path& x);
 
-const char* make_fifo(const fs::path& x) { return ::mkfifo(x.c_str(), 0666) == 0 ? nullptr : "mkfifo failed"; }
+const char* make_fifo(const fs::path& x)
+{
+    return ::mkfifo(x.c_str(), 0666) == 0 ? nullptr : "mkfifo failed";
+}
 const char* make_zero_device(const fs::path& x)
 {
     return ::mknod(x.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0 ? nullptr : "making a device node needs root";
@@ -240,8 +261,8 @@ const std::vector<Thing>& odd_things()
 // Runs the game with a time limit that only a hang reaches.
 ExeResult run_bounded(const fs::path& dir, const std::string& as, const std::string& args)
 {
-    const std::string command = "cd '" + dir.string() + "' && timeout 120 " + as + "'" DORVANE_EXE "' " + args +
-                                " >stdout.txt 2>stderr.txt";
+    const std::string command =
+        "cd '" + dir.string() + "' && timeout 120 " + as + "'" DORVANE_EXE "' " + args + " >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
     ExeResult result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -375,26 +396,30 @@ TEST(BadInput, ControlCharactersInErrorLinesAreEscaped)
         const char* what;
         std::string script;  // written to the file named `name`
         std::string name;
-        std::string shown;   // what the line must hold instead
+        std::string shown;  // what the line must hold instead
     };
     const std::vector<Case> cases = {
         {"a key name that clears the screen", "key \x1b[2J\x1b[H\n", "s.txt", "\\x1B[2J\\x1B[H"},
         {"a carriage return in a word", "frobnicate\rwait 5\n", "s.txt", "frobnicate\\x0Dwait"},
         {"a terminal title in a file name", "shot /no/such/dir/\x1b]0;x\x07.png\n", "s.txt", "\\x1B]0;x\\x07.png"},
-        {"a C1 control in UTF-8", "key \xc2\x9b" "31m\n", "s.txt", "\\xC2\\x9B31m"},
+        {"a C1 control in UTF-8",
+         "key \xc2\x9b"
+         "31m\n",
+         "s.txt", "\\xC2\\x9B31m"},
         {"control characters in the script's name", "key ?\x01\n", "a\x1b[1mb", "a\\x1B[1mb"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(dir / c.name, std::ios::binary) << c.script;
         const std::string command = "cd '" + dir.string() + "' && '" DORVANE_EXE "' --headless --script '" + c.name +
-                                    "' >stdout.txt 2>stderr.txt";
+            "' >stdout.txt 2>stderr.txt";
         std::system(command.c_str());
         const std::string err = read_text_file(dir / "stderr.txt");
         EXPECT_EQ(count_lines(err), 1) << err;
         EXPECT_NE(err.find(c.shown), std::string::npos) << err;
         for (size_t i = 0; i + 1 < err.size(); ++i)
-            EXPECT_FALSE(static_cast<unsigned char>(err[i]) < 0x20 || err[i] == 0x7F) << "raw byte at " << i << ": " << err;
+            EXPECT_FALSE(static_cast<unsigned char>(err[i]) < 0x20 || err[i] == 0x7F)
+                << "raw byte at " << i << ": " << err;
         fs::remove(dir / c.name);
     }
 }

@@ -52,20 +52,30 @@ TEST(BesideThePicture, TrainingModeIsSaidFromFFiveUntilTheMenuComesBack)
     const std::string hsc_path = (dir / "x.hsc").string();
     // Each `state` line notes what is said (the file it names stays empty).
     const std::string state = "state " + (dir / "state.json").string() + "\n";
-    std::ofstream(script_path) << "wait 100\nkey Space\nwait 4000\n" << state  // the menu
-                               << "key F5\nwait 300\n" << state                // training mode on
-                               << "key F1\nwait 4000\n" << state               // its game
-                               << "key F10\nwait 2000\n" << state              // given up
-                               << "key Space\nwait 4000\n" << state            // the highscores
-                               << "key Space\nwait 4000\n" << state            // back in the menu
+    std::ofstream(script_path) << "wait 100\nkey Space\nwait 4000\n"
+                               << state  // the menu
+                               << "key F5\nwait 300\n"
+                               << state  // training mode on
+                               << "key F1\nwait 4000\n"
+                               << state  // its game
+                               << "key F10\nwait 2000\n"
+                               << state  // given up
+                               << "key Space\nwait 4000\n"
+                               << state  // the highscores
+                               << "key Space\nwait 4000\n"
+                               << state  // back in the menu
                                << "key F10\nwait 2000\n";
     EXPECT_EXIT(play(script_path, hsc_path), ::testing::ExitedWithCode(0), "");
     std::ifstream in(said_path);
     std::vector<std::string> said;
     for (std::string line; std::getline(in, line);)
         said.push_back(line);
-    const std::vector<std::string> expected{"menu: ", "menu: Training mode", "play: Training mode",
-                                            "out_of_time: Training mode", "highscores: Training mode", "menu: "};
+    const std::vector<std::string> expected{"menu: ",
+                                            "menu: Training mode",
+                                            "play: Training mode",
+                                            "out_of_time: Training mode",
+                                            "highscores: Training mode",
+                                            "menu: "};
     EXPECT_EQ(said, expected);
 }
 

@@ -53,7 +53,7 @@ std::string rendered_man_page(const fs::path& dir)
 {
     const fs::path page = fs::path(DORVANE_BUILD_DIR) / "dist/dorvane.6";
     const std::string command = "MANWIDTH=1000 LC_ALL=C.UTF-8 man -P cat -l '" + page.string() + "' >'" +
-                                (dir / "page.txt").string() + "' 2>/dev/null";
+        (dir / "page.txt").string() + "' 2>/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0) << page;
     return std::regex_replace(read_text_file(dir / "page.txt"), std::regex("[ \\t]+"), " ");
 }
@@ -72,7 +72,8 @@ TEST(CommandLine, EveryOptionIsTakenShownByHelpAndInTheManPage)
         for (size_t i = 0; i < table.count; ++i) {
             const OptionEntry& entry = table.entries[i];
             SCOPED_TRACE(entry.name);
-            const std::string shown = std::string(entry.name) + (entry.argument ? std::string(" ") + entry.argument : "");
+            const std::string shown =
+                std::string(entry.name) + (entry.argument ? std::string(" ") + entry.argument : "");
             std::string value;
             if (entry.argument) {
                 const auto sample = sample_values().find(entry.name);

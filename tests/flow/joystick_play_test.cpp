@@ -54,8 +54,14 @@ void take_snapshot(std::FILE*)
         hook->second();
 }
 
-void unplug() { host_joystick_connect(false); }
-void plug_in() { host_joystick_connect(true); }
+void unplug()
+{
+    host_joystick_connect(false);
+}
+void plug_in()
+{
+    host_joystick_connect(true);
+}
 
 // The start of every script: the stage screen has faded in and the loop
 // runs with the cursor at column 7, row 3 (the pointer at its centre).
@@ -63,8 +69,14 @@ const std::string INTO_THE_LOOP = "wait 3000\nstate s\n";
 // The end of every script: the player gives up and the loop returns.
 const std::string GIVE_UP = "key F10\nwait 100\n";
 
-constexpr int16_t centre_x_of(int column) { return static_cast<int16_t>(column * cell_w + board_x + cell_w / 2); }
-constexpr int16_t centre_y_of(int row) { return static_cast<int16_t>(row * cell_h + board_y + cell_h / 2); }
+constexpr int16_t centre_x_of(int column)
+{
+    return static_cast<int16_t>(column * cell_w + board_x + cell_w / 2);
+}
+constexpr int16_t centre_y_of(int row)
+{
+    return static_cast<int16_t>(row * cell_h + board_y + cell_h / 2);
+}
 constexpr CellIndex START_CELL = make_cell(0, 3, 7);
 // A stone out of the way, so that the stage is not over at once.
 constexpr std::pair<CellIndex, StoneCode> FAR_STONE{make_cell(0, 5, 0), 1};
@@ -159,10 +171,11 @@ TEST_F(JoystickPlayTest, BothButtonsAfterTheRecheckCalibrateAtTheDeflectedPositi
 {
     // Button 2 comes 10 ms after button 1: the recheck 15 ms after the first
     // press sees both, so there is no pick of the stone under the cursor.
-    play_with_script("joy 600 0\njoybutton 1 down\nwait 10\njoybutton 2 down\nwait 200\n"
-                     "joybutton 1 up\njoybutton 2 up\nwait 500\nstate s\n"
-                     "joy 0 0\nwait 500\nstate s\n",
-                     {{START_CELL, 5}});
+    play_with_script(
+        "joy 600 0\njoybutton 1 down\nwait 10\njoybutton 2 down\nwait 200\n"
+        "joybutton 1 up\njoybutton 2 up\nwait 500\nstate s\n"
+        "joy 0 0\nwait 500\nstate s\n",
+        {{START_CELL, 5}});
     ASSERT_EQ(snapshots.size(), 3u);
     const Snapshot rest = snapshots[0], deflected = snapshots[1], back = snapshots[2];
     EXPECT_EQ(deflected.joy_present, 1);
@@ -175,9 +188,10 @@ TEST_F(JoystickPlayTest, BothButtonsAfterTheRecheckCalibrateAtTheDeflectedPositi
 
 TEST_F(JoystickPlayTest, AHeldButtonActsOnceAndTheLoopWaitsForItsRelease)
 {
-    play_with_script("joybutton 1 down\nwait 50\njoy 1000 0\nwait 500\nstate s\n"
-                     "joybutton 1 up\nwait 100\njoy 0 0\nwait 500\nstate s\n",
-                     {{START_CELL, 5}, {make_cell(0, 0, 0), 5}});
+    play_with_script(
+        "joybutton 1 down\nwait 50\njoy 1000 0\nwait 500\nstate s\n"
+        "joybutton 1 up\nwait 100\njoy 0 0\nwait 500\nstate s\n",
+        {{START_CELL, 5}, {make_cell(0, 0, 0), 5}});
     ASSERT_EQ(snapshots.size(), 3u);
     EXPECT_EQ(snapshots[1].marked_cell, START_CELL);
     EXPECT_EQ(snapshots[1].pointer_x, snapshots[0].pointer_x) << "no pass runs while the button is held";
@@ -187,16 +201,14 @@ TEST_F(JoystickPlayTest, AHeldButtonActsOnceAndTheLoopWaitsForItsRelease)
 
 TEST_F(JoystickPlayTest, ButtonTwoCallsAJokerAndButtonOneUsesItOnTheStoneUnderTheCursor)
 {
-    const std::vector<std::pair<CellIndex, StoneCode>> stones{{START_CELL, 9},
-                                                              {make_cell(0, 0, 0), 9},
-                                                              {make_cell(0, 5, 15), 9},
-                                                              {make_cell(0, 1, 1), 4},
-                                                              {make_cell(1, 1, 1), 9},
-                                                              {make_cell(0, 2, 2), 4}};
+    const std::vector<std::pair<CellIndex, StoneCode>> stones{{START_CELL, 9},          {make_cell(0, 0, 0), 9},
+                                                              {make_cell(0, 5, 15), 9}, {make_cell(0, 1, 1), 4},
+                                                              {make_cell(1, 1, 1), 9},  {make_cell(0, 2, 2), 4}};
     // The joker's sound plays before the loop waits for the release.
-    play_with_script("joybutton 2 down\nwait 100\njoybutton 2 up\nwait 600\nstate s\n"
-                     "joybutton 1 down\nwait 100\njoybutton 1 up\nwait 1500\nstate s\n",
-                     stones);
+    play_with_script(
+        "joybutton 2 down\nwait 100\njoybutton 2 up\nwait 600\nstate s\n"
+        "joybutton 1 down\nwait 100\njoybutton 1 up\nwait 1500\nstate s\n",
+        stones);
     ASSERT_EQ(snapshots.size(), 3u);
     EXPECT_EQ(snapshots[1].jokers_left, 1);
     EXPECT_EQ(snapshots[1].joker_armed, 1);
@@ -208,10 +220,11 @@ TEST_F(JoystickPlayTest, AStickPulledOutDuringPlayLeavesTheCursorAloneUntilCalib
 {
     hooks[1] = unplug;
     hooks[2] = plug_in;
-    play_with_script("wait 100\nstate s\nwait 1000\nstate s\nwait 500\nstate s\n"
-                     "joybutton 1 down\njoybutton 2 down\nwait 200\njoybutton 1 up\njoybutton 2 up\nwait 100\n"
-                     "state s\njoy 1000 0\nwait 300\nstate s\n",
-                     {FAR_STONE});
+    play_with_script(
+        "wait 100\nstate s\nwait 1000\nstate s\nwait 500\nstate s\n"
+        "joybutton 1 down\njoybutton 2 down\nwait 200\njoybutton 1 up\njoybutton 2 up\nwait 100\n"
+        "state s\njoy 1000 0\nwait 300\nstate s\n",
+        {FAR_STONE});
     ASSERT_EQ(snapshots.size(), 6u);
     EXPECT_EQ(snapshots[1].joy_present, 1);
     const Snapshot pulled_out = snapshots[2], plugged = snapshots[3], calibrated = snapshots[4];
@@ -226,9 +239,10 @@ TEST_F(JoystickPlayTest, AStickPulledOutDuringPlayLeavesTheCursorAloneUntilCalib
 
 TEST_F(JoystickPlayTest, WithoutAJoystickItsButtonsAndStickDoNothingAndNothingWaitsOnThem)
 {
-    play_with_script("joybutton 1 down\njoy 1000 1000\nwait 300\nkey Left\nwait 300\nstate s\n"
-                     "key Space\nwait 100\nstate s\n",
-                     {{make_cell(0, 3, 6), 5}, {START_CELL, 5}}, false);
+    play_with_script(
+        "joybutton 1 down\njoy 1000 1000\nwait 300\nkey Left\nwait 300\nstate s\n"
+        "key Space\nwait 100\nstate s\n",
+        {{make_cell(0, 3, 6), 5}, {START_CELL, 5}}, false);
     ASSERT_EQ(snapshots.size(), 3u);
     EXPECT_EQ(snapshots[0].joy_present, 0);
     EXPECT_EQ(snapshots[1].marked_cell, NO_CELL) << "button 1 of a missing stick picks nothing";
@@ -242,9 +256,10 @@ TEST_F(JoystickPlayTest, InTheMemoryStageButtonTwoDoesNothingAndButtonOneTurnsAS
     // Button 2 held: no joker, and no wait for its release, so the stick
     // still steers (each pass rechecks the button for 15 ms, so the stick is
     // deflected a little longer); button 1 then turns up the stone under the cursor.
-    play_with_script("joybutton 2 down\nwait 50\njoy 1000 0\nwait 20\njoy 0 0\nwait 400\nstate s\n"
-                     "joybutton 2 up\njoybutton 1 down\nwait 100\njoybutton 1 up\nwait 300\nstate s\n",
-                     {{make_cell(0, 3, 8), 5}, FAR_STONE}, true, Loop::memory);
+    play_with_script(
+        "joybutton 2 down\nwait 50\njoy 1000 0\nwait 20\njoy 0 0\nwait 400\nstate s\n"
+        "joybutton 2 up\njoybutton 1 down\nwait 100\njoybutton 1 up\nwait 300\nstate s\n",
+        {{make_cell(0, 3, 8), 5}, FAR_STONE}, true, Loop::memory);
     ASSERT_EQ(snapshots.size(), 3u);
     EXPECT_EQ(snapshots[1].jokers_left, 2);
     EXPECT_EQ(snapshots[1].joker_armed, 0);
@@ -256,8 +271,9 @@ TEST_F(JoystickPlayTest, InTheMemoryStageButtonTwoDoesNothingAndButtonOneTurnsAS
 // wait when a stick is there, and does nothing without one.
 TEST(JoystickWaits, AJoystickButtonLeavesTheHighscoreTableOnlyWhenAStickIsThere)
 {
-    const std::string script = "wait 100\nkey Space\nwait 4000\nkey F3\nwait 3000\n"
-                               "joybutton 1 down\nwait 100\njoybutton 1 up\nwait 3000\nstate look.json\n";
+    const std::string script =
+        "wait 100\nkey Space\nwait 4000\nkey F3\nwait 3000\n"
+        "joybutton 1 down\nwait 100\njoybutton 1 up\nwait 3000\nstate look.json\n";
     const auto dir = test_directory();
     for (const bool stick : {true, false}) {
         const ExeResult r = run_dorvane(dir, stick ? "--seed 7 --joystick" : "--seed 7", script);

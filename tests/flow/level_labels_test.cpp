@@ -11,7 +11,10 @@ struct NumeralCase {
     int16_t n;
     const char* text;
 };
-void PrintTo(const NumeralCase& c, std::ostream* os) { *os << c.n << " as \"" << c.text << '"'; }
+void PrintTo(const NumeralCase& c, std::ostream* os)
+{
+    *os << c.n << " as \"" << c.text << '"';
+}
 
 class RomanNumeralTest : public ::testing::TestWithParam<NumeralCase> {};
 
@@ -27,9 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumeralCase{-1, "?"}, NumeralCase{14, "XIV"}, NumeralCase{45, "XLV"}, NumeralCase{49, "IL"},
                       NumeralCase{95, "XCV"}, NumeralCase{99, "IC"}, NumeralCase{9, "IX"}, NumeralCase{40, "XL"},
                       NumeralCase{90, "XC"}, NumeralCase{400, "CD"}, NumeralCase{900, "CM"}, NumeralCase{490, "XD"},
-                      NumeralCase{499, "ID"}, NumeralCase{990, "XM"}, NumeralCase{999, "IM"},
-                      NumeralCase{1999, "MIM"}, NumeralCase{2888, "MMDCCCLXXXVIII"}, NumeralCase{-32768, "?"},
-                      NumeralCase{32767, "?"}),
+                      NumeralCase{499, "ID"}, NumeralCase{990, "XM"}, NumeralCase{999, "IM"}, NumeralCase{1999, "MIM"},
+                      NumeralCase{2888, "MMDCCCLXXXVIII"}, NumeralCase{-32768, "?"}, NumeralCase{32767, "?"}),
     [](const auto& info) {
         const int n = info.param.n;
         return n < 0 ? "minus" + std::to_string(-n) : std::to_string(n);

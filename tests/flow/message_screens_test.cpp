@@ -19,7 +19,10 @@ namespace {
 constexpr int16_t LABEL_X = 76;
 constexpr int16_t VALUE_X = 185;
 
-constexpr int16_t label_y(int line) { return static_cast<int16_t>(77 + 12 * line); }
+constexpr int16_t label_y(int line)
+{
+    return static_cast<int16_t>(77 + 12 * line);
+}
 
 // The strip of a value line: from the value column to the right edge, the
 // twelve rows of the line.
@@ -51,7 +54,10 @@ struct CompletedCase {
     int32_t score_after;
 };
 
-void PrintTo(const CompletedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CompletedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StageCompletedTest : public ScreensTest, public ::testing::WithParamInterface<CompletedCase> {};
 
@@ -67,8 +73,8 @@ TEST_P(StageCompletedTest, ShowsTheScoreTheTimeBonusTheNewScoreAndItsRanks)
     EXPECT_EQ(captures[0].screen, Screen::stage_completed);
     EXPECT_EQ(game.score, c.score_after);
 
-    std::vector<PlacedText> texts = labels({"Your score is", "Time left", "", "Your new score", "Highscore rank",
-                                            "Player rank"});
+    std::vector<PlacedText> texts =
+        labels({"Your score is", "Time left", "", "Your new score", "Highscore rank", "Player rank"});
     texts.push_back({80, 53, "ou completed this level !"});
     const std::vector<std::string> values = {c.shown_score, c.shown_time, "* 10", c.new_score, c.place, c.rank};
     for (size_t line = 0; line < values.size(); ++line)
@@ -80,19 +86,19 @@ TEST_P(StageCompletedTest, ShowsTheScoreTheTimeBonusTheNewScoreAndItsRanks)
     EXPECT_TRUE(same_frame(captures[0].frame, expected)) << "headline, labels and initials";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scores, StageCompletedTest,
-    ::testing::Values(
-        CompletedCase{"TimeBonusTenPointsPerSecond", 1234, 45, ": 01234", ": 045", ": 01684", ": 0", ":STUPID", 1684},
-        CompletedCase{"NewScoreCappedAt99999", 99990, 30, ": 99990", ": 030", ": 99999", ": 1", ":WIZARD", 99999},
-        // Training Mode: the game has set the time left to 0 by now.
-        CompletedCase{"TrainingModeShowsNoTimeAndAddsNothing", 5000, 0, ": 05000", ": 000", ": 05000", ": 0",
-                      ":STUPID", 5000},
-        CompletedCase{"ScoreAboveTheCapShownCapped", 150000, 0, ": 99999", ": 000", ": 99999", ": 1", ":WIZARD",
-                      99999},
-        CompletedCase{"NewScoreTakesItsTablePlace", 10000, 100, ": 10000", ": 100", ": 11000", ": 6", ":HOPEFUL",
-                      11000}),
-    NamedCaseName{});
+INSTANTIATE_TEST_SUITE_P(Scores, StageCompletedTest,
+                         ::testing::Values(CompletedCase{"TimeBonusTenPointsPerSecond", 1234, 45, ": 01234", ": 045",
+                                                         ": 01684", ": 0", ":STUPID", 1684},
+                                           CompletedCase{"NewScoreCappedAt99999", 99990, 30, ": 99990", ": 030",
+                                                         ": 99999", ": 1", ":WIZARD", 99999},
+                                           // Training Mode: the game has set the time left to 0 by now.
+                                           CompletedCase{"TrainingModeShowsNoTimeAndAddsNothing", 5000, 0, ": 05000",
+                                                         ": 000", ": 05000", ": 0", ":STUPID", 5000},
+                                           CompletedCase{"ScoreAboveTheCapShownCapped", 150000, 0, ": 99999", ": 000",
+                                                         ": 99999", ": 1", ":WIZARD", 99999},
+                                           CompletedCase{"NewScoreTakesItsTablePlace", 10000, 100, ": 10000", ": 100",
+                                                         ": 11000", ": 6", ":HOPEFUL", 11000}),
+                         NamedCaseName{});
 
 // ---- the out-of-time screen ----------------------------------------------------
 
@@ -129,7 +135,10 @@ struct QualifyCase {
     Screen after;
 };
 
-void PrintTo(const QualifyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const QualifyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class OutOfTimeQualifyTest : public ScreensTest, public ::testing::WithParamInterface<QualifyCase> {};
 
@@ -165,7 +174,10 @@ struct PasswordCase {
     const char* word_line;
 };
 
-void PrintTo(const PasswordCase& c, std::ostream* os) { *os << "stage " << c.stage; }
+void PrintTo(const PasswordCase& c, std::ostream* os)
+{
+    *os << "stage " << c.stage;
+}
 
 class PasswordTest : public ScreensTest, public ::testing::WithParamInterface<PasswordCase> {};
 
@@ -182,28 +194,27 @@ TEST_P(PasswordTest, FollowsTheCompletedScreenOfEveryFifthStage)
     }
     ASSERT_EQ(captures.size(), 2u);
     EXPECT_EQ(captures[1].screen, Screen::password);
-    const std::vector<uint8_t> expected =
-        reference(show_scroll_picture, {{76, 64, c.level_line, true},
-                                        {76, 76, "     use the following"},
-                                        {76, 88, "     password"},
-                                        {76, 112, c.word_line, true}});
+    const std::vector<uint8_t> expected = reference(show_scroll_picture,
+                                                    {{76, 64, c.level_line, true},
+                                                     {76, 76, "     use the following"},
+                                                     {76, 88, "     password"},
+                                                     {76, 112, c.word_line, true}});
     EXPECT_TRUE(same_frame(captures[1].frame, expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stages, PasswordTest,
-    ::testing::Values(PasswordCase{0, nullptr, nullptr}, PasswordCase{3, nullptr, nullptr},
-                      PasswordCase{4, "To continue at level 5", "The word is : GLOMBERIX"},
-                      PasswordCase{5, nullptr, nullptr},
-                      PasswordCase{9, "To continue at level 10", "The word is : FIRMULT"},
-                      PasswordCase{34, "To continue at level 35", "The word is : QUILMASK"},
-                      PasswordCase{39, nullptr, nullptr},
-                      // A stage index no game reaches: no word before the first.
-                      PasswordCase{static_cast<int16_t>(-6), nullptr, nullptr}),
-    [](const auto& info) {
-        const int16_t stage = info.param.stage;
-        return (stage < 0 ? "StageMinus" : "Stage") + std::to_string(stage < 0 ? -stage : stage);
-    });
+INSTANTIATE_TEST_SUITE_P(Stages, PasswordTest,
+                         ::testing::Values(PasswordCase{0, nullptr, nullptr}, PasswordCase{3, nullptr, nullptr},
+                                           PasswordCase{4, "To continue at level 5", "The word is : GLOMBERIX"},
+                                           PasswordCase{5, nullptr, nullptr},
+                                           PasswordCase{9, "To continue at level 10", "The word is : FIRMULT"},
+                                           PasswordCase{34, "To continue at level 35", "The word is : QUILMASK"},
+                                           PasswordCase{39, nullptr, nullptr},
+                                           // A stage index no game reaches: no word before the first.
+                                           PasswordCase{static_cast<int16_t>(-6), nullptr, nullptr}),
+                         [](const auto& info) {
+                             const int16_t stage = info.param.stage;
+                             return (stage < 0 ? "StageMinus" : "Stage") + std::to_string(stage < 0 ? -stage : stage);
+                         });
 
 // ---- the end of the game -------------------------------------------------------
 
@@ -249,21 +260,33 @@ std::vector<PlacedText> instruction_page(const std::vector<std::string>& lines)
 // The first page names the menu's real keys: F5 switches Training Mode on,
 // F10 quits.
 const std::vector<std::string> PAGE1 = {
-    "Welcome to DORVANE",     "  Here are some instructions",
-    "  which maybe useful",   "    Game A  for professionals",
-    "    Game B  for beginners", "    F5  activates Training Mode",
-    "    F10  quit",          "  Keys during the game",
-    "    P  pause game",      "    F10  surrender game",
-    "",                       " Click to continue",
+    "Welcome to DORVANE",
+    "  Here are some instructions",
+    "  which maybe useful",
+    "    Game A  for professionals",
+    "    Game B  for beginners",
+    "    F5  activates Training Mode",
+    "    F10  quit",
+    "  Keys during the game",
+    "    P  pause game",
+    "    F10  surrender game",
+    "",
+    " Click to continue",
     "   or press Q to quit",
 };
 const std::vector<std::string> PAGE2 = {
-    "Welcome to DORVANE",       "  Here are some additional",
-    "  keys",                   "    SPACE to mark stone",
-    "    BkSp  activate joker", "    ALT S toggle sound",
-    "    ALT X terminate programm", "  Mouse Functions",
-    "    Left button  mark stone", "    Right button activate joker",
-    "",                         " Click to continue",
+    "Welcome to DORVANE",
+    "  Here are some additional",
+    "  keys",
+    "    SPACE to mark stone",
+    "    BkSp  activate joker",
+    "    ALT S toggle sound",
+    "    ALT X terminate programm",
+    "  Mouse Functions",
+    "    Left button  mark stone",
+    "    Right button activate joker",
+    "",
+    " Click to continue",
 };
 
 struct InstructionsCase {
@@ -272,7 +295,10 @@ struct InstructionsCase {
     bool second_page;
 };
 
-void PrintTo(const InstructionsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InstructionsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class InstructionsTest : public ScreensTest, public ::testing::WithParamInterface<InstructionsCase> {};
 

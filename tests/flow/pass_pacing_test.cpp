@@ -62,8 +62,9 @@ int passes_per_second_while(const std::string& held)
     const std::filesystem::path dir = test_directory();
     const std::string script_path = (dir / "script.txt").string();
     const std::string state_path = (dir / "state.json").string();
-    std::ofstream(script_path) << "wait 3000\n" << held << "wait 2500\nstate " << state_path
-                               << "\nwait 1000\nstate " << state_path << "\nkey F10\nwait 100\n";
+    std::ofstream(script_path) << "wait 3000\n"
+                               << held << "wait 2500\nstate " << state_path << "\nwait 1000\nstate " << state_path
+                               << "\nkey F10\nwait 100\n";
 
     HostOptions options;
     options.joystick = true;

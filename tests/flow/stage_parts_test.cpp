@@ -53,7 +53,10 @@ protected:
     }
 };
 
-std::string cache_text(const DigitCache& cache) { return std::string(cache.data()); }
+std::string cache_text(const DigitCache& cache)
+{
+    return std::string(cache.data());
+}
 
 TEST_F(StagePartsTest, TheTimeFieldShowsTheLastThreeOfFiveDigits)
 {
@@ -235,9 +238,9 @@ TEST_P(SpeedPointsTest, APairEarnsByTheTimeSinceThePreviousOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, SpeedPointsTest,
-                         ::testing::Values(SpeedCase{25, 24}, SpeedCase{27, 24}, SpeedCase{28, 11},
-                                           SpeedCase{37, 11}, SpeedCase{54, 11}, SpeedCase{55, 0},
-                                           SpeedCase{57, 0}, SpeedCase{40 * 18, 0}),
+                         ::testing::Values(SpeedCase{25, 24}, SpeedCase{27, 24}, SpeedCase{28, 11}, SpeedCase{37, 11},
+                                           SpeedCase{54, 11}, SpeedCase{55, 0}, SpeedCase{57, 0},
+                                           SpeedCase{40 * 18, 0}),
                          [](const auto& info) { return std::to_string(info.param.ticks_since_last_pair) + "ticks"; });
 
 TEST_F(StagePartsTest, TheBonusStoneWithItsPartnerAddsTenSecondsOnceAndStopsFlashing)

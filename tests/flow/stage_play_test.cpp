@@ -235,7 +235,8 @@ TEST(StagePlay, ThreeQuickKeysCountAsOne)
     // Typed while the stage screen fades in, all three wait for the first
     // pass, which takes one and throws the others away.
     SteppedGame game(test_directory(), "--seed 7",
-                     SCRIPT_TO_MENU + "key F1\nwait 1500\nkey Left\nkey Left\nkey Left\nwait 3000\nkey Space\nwait 300\n");
+                     SCRIPT_TO_MENU +
+                         "key F1\nwait 1500\nkey Left\nkey Left\nkey Left\nwait 3000\nkey Space\nwait 300\n");
     const GameView v = game.look();
     ASSERT_EQ(v.screen, "play");
     ASSERT_NE(v.marked_cell, -1);

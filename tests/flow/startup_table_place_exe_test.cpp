@@ -37,7 +37,7 @@ ExeResult run_in(const fs::path& dir, const std::vector<std::string>& environmen
     for (const std::string& entry : environment)
         command += entry[0] == '-' ? " -u " + entry.substr(1) : " '" + entry + "'";
     command += " '" DORVANE_EXE "' --headless --seed 3 --script '" + (dir / "script.txt").string() + "' " + args +
-               " >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
+        " >'" + (dir / "out.txt").string() + "' 2>'" + (dir / "err.txt").string() + "'";
     const int status = std::system(command.c_str());
     ExeResult result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -63,7 +63,10 @@ struct Place {
     const char* saved;  // the table's path under the test's directory after a save
 };
 
-void PrintTo(const Place& place, std::ostream* os) { *os << place.name; }
+void PrintTo(const Place& place, std::ostream* os)
+{
+    *os << place.name;
+}
 
 class TablePlace : public ::testing::TestWithParam<Place> {};
 
@@ -75,7 +78,8 @@ TEST_P(TablePlace, TheSavedTableIsWhereTheStartPutsItAndNowhereElse)
         for (const char* word : {"DATA", "HOME"}) {
             const auto at = entry.find(std::string("=") + word);
             if (at != std::string::npos)
-                entry.replace(at + 1, std::strlen(word), (dir / (word == std::string("DATA") ? "data" : "home")).string());
+                entry.replace(at + 1, std::strlen(word),
+                              (dir / (word == std::string("DATA") ? "data" : "home")).string());
         }
         environment.push_back(entry);
     }
@@ -92,13 +96,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TablePlace,
     ::testing::Values(
         Place{"FromAShellTheCurrentDirectory", {"XDG_DATA_HOME=DATA", "HOME=HOME"}, "", "start/dorvane.hsc"},
-        Place{"TheMenuEntrysOptionTheDataDirectory", {"XDG_DATA_HOME=DATA", "HOME=HOME"}, "--desktop",
+        Place{"TheMenuEntrysOptionTheDataDirectory",
+              {"XDG_DATA_HOME=DATA", "HOME=HOME"},
+              "--desktop",
               "data/dorvane/dorvane.hsc"},
-        Place{"UnsetTheHomesLocalShare", {"-XDG_DATA_HOME", "HOME=HOME"}, "--desktop",
+        Place{"UnsetTheHomesLocalShare",
+              {"-XDG_DATA_HOME", "HOME=HOME"},
+              "--desktop",
               "home/.local/share/dorvane/dorvane.hsc"},
-        Place{"ARelativeValueCountsAsUnset", {"XDG_DATA_HOME=relative", "HOME=HOME"}, "--desktop",
+        Place{"ARelativeValueCountsAsUnset",
+              {"XDG_DATA_HOME=relative", "HOME=HOME"},
+              "--desktop",
               "home/.local/share/dorvane/dorvane.hsc"},
-        Place{"HscWinsOverTheDataDirectory", {"XDG_DATA_HOME=DATA", "HOME=HOME"}, "--desktop --hsc ../mine.hsc",
+        Place{"HscWinsOverTheDataDirectory",
+              {"XDG_DATA_HOME=DATA", "HOME=HOME"},
+              "--desktop --hsc ../mine.hsc",
               "mine.hsc"},
         Place{"HscWinsFromAShell", {"XDG_DATA_HOME=DATA", "HOME=HOME"}, "--hsc ../mine.hsc", "mine.hsc"}),
     NamedCaseName{});

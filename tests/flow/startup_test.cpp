@@ -36,9 +36,9 @@ TEST(Spine, HelpNamesEveryOptionTheKeysAndTheHighscoreFile)
     const auto dir = test_directory();
     const ExeResult r = run_dorvane(dir, "--help");
     EXPECT_EQ(r.exit_code, 0);
-    for (const char* option : {"--help", "--version", "--seed", "--headless", "--script", "--audio-out", "--hsc",
-                               "--no-mouse", "--joystick", "--dump-boards", "ADLIB", "dorvane.hsc", "F10",
-                               "Alt-S", "Alt-X", "F5"})
+    for (const char* option :
+         {"--help", "--version", "--seed", "--headless", "--script", "--audio-out", "--hsc", "--no-mouse", "--joystick",
+          "--dump-boards", "ADLIB", "dorvane.hsc", "F10", "Alt-S", "Alt-X", "F5"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -66,7 +66,10 @@ struct BadCommandLine {
     const char* script;  // empty: no script
     const char* named;   // what the one line on stderr names
 };
-void PrintTo(const BadCommandLine& c, std::ostream* os) { *os << c.name << " (names " << c.named << ")"; }
+void PrintTo(const BadCommandLine& c, std::ostream* os)
+{
+    *os << c.name << " (names " << c.named << ")";
+}
 
 class SpineBadInput : public ::testing::TestWithParam<BadCommandLine> {};
 
@@ -83,15 +86,14 @@ TEST_P(SpineBadInput, ExitsTwoWithOneLineNamingTheProblem)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpineBadInput,
-    ::testing::Values(BadCommandLine{"UnknownOption", "--headless --frobnicate", "", "--frobnicate"},
-                      BadCommandLine{"SeedTooLarge", "--headless --seed 70000", "", "70000"},
-                      BadCommandLine{"ResumeAndRecord", "--headless --resume a.replay --record b.replay", "",
-                                     "--resume goes with"},
-                      BadCommandLine{"ScoreWithoutVerify", "--headless --score 100", "", "--score goes with"},
-                      BadCommandLine{"DailyAndSeed", "--headless --daily --seed 5", "", "--daily and --seed"},
-                      BadCommandLine{"MissingScriptFile", "--headless --script no-such-file.txt", "",
-                                     "no-such-file.txt"},
-                      BadCommandLine{"BadScriptLine", "", "wait 100\nwait 100\nfly away\n", ":3"}),
+    ::testing::Values(
+        BadCommandLine{"UnknownOption", "--headless --frobnicate", "", "--frobnicate"},
+        BadCommandLine{"SeedTooLarge", "--headless --seed 70000", "", "70000"},
+        BadCommandLine{"ResumeAndRecord", "--headless --resume a.replay --record b.replay", "", "--resume goes with"},
+        BadCommandLine{"ScoreWithoutVerify", "--headless --score 100", "", "--score goes with"},
+        BadCommandLine{"DailyAndSeed", "--headless --daily --seed 5", "", "--daily and --seed"},
+        BadCommandLine{"MissingScriptFile", "--headless --script no-such-file.txt", "", "no-such-file.txt"},
+        BadCommandLine{"BadScriptLine", "", "wait 100\nwait 100\nfly away\n", ":3"}),
     NamedCaseName{});
 
 TEST(Spine, TheFailedStartUpReservationPrintsTwoLinesAndExitsOne)
@@ -105,7 +107,8 @@ TEST(Spine, TheFailedStartUpReservationPrintsTwoLinesAndExitsOne)
 TEST(Spine, FTenInTheMenuQuitsWithExitCodeZero)
 {
     const auto dir = test_directory();
-    const ExeResult r = run_dorvane(dir, "--seed 7", TO_MENU + "state menu.json\nkey F10\nwait 3000\nstate after.json\n");
+    const ExeResult r =
+        run_dorvane(dir, "--seed 7", TO_MENU + "state menu.json\nkey F10\nwait 3000\nstate after.json\n");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(screen_of(read_text_file(dir / "menu.json")), "menu");
     EXPECT_FALSE(std::filesystem::exists(dir / "after.json")) << "the program should have ended";
@@ -129,9 +132,10 @@ TEST(Spine, TheHighscoresAndTheInstructionsReturnToTheMenu)
 {
     const auto dir = test_directory();
     const ExeResult r = run_dorvane(dir, "--seed 7",
-                                    TO_MENU + "key F3\nwait 3000\nstate scores.json\nkey Enter\nwait 3000\n"
-                                              "state menu1.json\nkey F4\nwait 3000\nstate instructions.json\n"
-                                              "key q\nwait 3000\nstate menu2.json\n");
+                                    TO_MENU +
+                                        "key F3\nwait 3000\nstate scores.json\nkey Enter\nwait 3000\n"
+                                        "state menu1.json\nkey F4\nwait 3000\nstate instructions.json\n"
+                                        "key q\nwait 3000\nstate menu2.json\n");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(screen_of(read_text_file(dir / "scores.json")), "highscores");
     EXPECT_EQ(screen_of(read_text_file(dir / "menu1.json")), "menu");
@@ -147,8 +151,9 @@ TEST(Spine, TheHotKeysActInThePictureScreensWait)
 {
     const auto dir = test_directory();
     const ExeResult r = run_dorvane(dir, "--seed 7 ADLIB",
-                                    TO_MENU + "key F3\nwait 3000\nstate before.json\nkey Alt-S\nwait 500\n"
-                                              "state switched.json\nkey Alt-X\nwait 3000\nstate after.json\n");
+                                    TO_MENU +
+                                        "key F3\nwait 3000\nstate before.json\nkey Alt-S\nwait 500\n"
+                                        "state switched.json\nkey Alt-X\nwait 3000\nstate after.json\n");
     EXPECT_EQ(r.exit_code, 0);
     const std::string before = read_text_file(dir / "before.json");
     const std::string switched = read_text_file(dir / "switched.json");
@@ -165,9 +170,10 @@ TEST(Spine, FFiveTwiceSwitchesTrainingOnAndFlashesOnlyOnce)
     // screen is blue, before and after it black.
     const auto dir = test_directory();
     const ExeResult r = run_dorvane(dir, "--seed 7",
-                                    TO_MENU + "shot before.png\nkey F5\nwait 20\nshot first.png\nwait 300\n"
-                                              "state on.json\nkey F5\nwait 20\nshot second.png\nwait 300\n"
-                                              "state still.json\n");
+                                    TO_MENU +
+                                        "shot before.png\nkey F5\nwait 20\nshot first.png\nwait 300\n"
+                                        "state on.json\nkey F5\nwait 20\nshot second.png\nwait 300\n"
+                                        "state still.json\n");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(member_of(read_text_file(dir / "on.json"), "training_mode"), 1);
     EXPECT_EQ(member_of(read_text_file(dir / "still.json"), "training_mode"), 1);
@@ -203,9 +209,9 @@ TEST(Spine, TheStateDumpHoldsEveryMemberOfTheHarness)
     const auto dir = test_directory();
     ASSERT_EQ(run_dorvane(dir, "--seed 7", TO_MENU + "state s.json\n").exit_code, 0);
     const std::string json = read_text_file(dir / "s.json");
-    for (const char* name : {"screen", "stage", "game_mode", "training_mode", "score", "hud_highscore",
-                             "time_left", "remaining_stones", "total_stones", "jokers_left", "joker_armed",
-                             "marked_cell", "bonus_cell", "fm_available", "music_on", "board", "highscores"})
+    for (const char* name : {"screen", "stage", "game_mode", "training_mode", "score", "hud_highscore", "time_left",
+                             "remaining_stones", "total_stones", "jokers_left", "joker_armed", "marked_cell",
+                             "bonus_cell", "fm_available", "music_on", "board", "highscores"})
         EXPECT_NE(json.find("\"" + std::string(name) + "\":"), std::string::npos) << name;
     EXPECT_EQ(member_of(json, "music_on"), 1);
     EXPECT_EQ(member_of(json, "hud_highscore"), 20000) << "the built-in table's best";
@@ -236,8 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FmArgument,
                          ::testing::Values(FmCase{{"dorvane", "ADLIB"}, true}, FmCase{{"dorvane", "adlib"}, true},
                                            FmCase{{"dorvane", "AdLib"}, true}, FmCase{{"dorvane"}, false},
                                            FmCase{{"dorvane", "ADLIB", "x"}, false},
-                                           FmCase{{"dorvane", "ADLIBX"}, false},
-                                           FmCase{{"dorvane", "ADLI"}, false}),
+                                           FmCase{{"dorvane", "ADLIBX"}, false}, FmCase{{"dorvane", "ADLI"}, false}),
                          PrintedCaseName{});
 
 }  // namespace

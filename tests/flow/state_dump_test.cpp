@@ -29,7 +29,10 @@ struct EscapeCase {
     const char* text;
     const char* json;
 };
-void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name << " as " << c.json; }
+void PrintTo(const EscapeCase& c, std::ostream* os)
+{
+    *os << c.name << " as " << c.json;
+}
 
 class JsonString : public ::testing::TestWithParam<EscapeCase> {};
 
@@ -60,7 +63,8 @@ TEST(StateDump, AForeignHighscoreFileGivesAStateWithOnlyPrintableText)
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i * 37 + 1);  // no NULs, every kind of byte
     std::ofstream(dir / "foreign.hsc", std::ios::binary).write(bytes.data(), bytes.size());
-    const ExeResult r = run_dorvane(dir, "--seed 7 --hsc foreign.hsc", "wait 100\nkey Space\nwait 4000\nstate s.json\n");
+    const ExeResult r =
+        run_dorvane(dir, "--seed 7 --hsc foreign.hsc", "wait 100\nkey Space\nwait 4000\nstate s.json\n");
     ASSERT_EQ(r.exit_code, 0);
     const std::string json = read_text_file(dir / "s.json");
     ASSERT_FALSE(json.empty());

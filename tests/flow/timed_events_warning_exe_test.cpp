@@ -113,8 +113,8 @@ struct TimedScript {
     // The mouse onto the stone's place and a left click (100 ms).
     void click(CellIndex cell)
     {
-        text += "mouse " + std::to_string(cell_pixel_x(cell)) + " " + std::to_string(cell_pixel_y(cell)) +
-                "\nclick left\n";
+        text +=
+            "mouse " + std::to_string(cell_pixel_x(cell)) + " " + std::to_string(cell_pixel_y(cell)) + "\nclick left\n";
         now_ms += 100;
     }
     // P, and a key on the pause picture once it is up.
@@ -259,24 +259,15 @@ struct PlannedInput {
     Input what;
 };
 
-constexpr PlannedInput CROWDED_LAST_SECONDS[] = {
-    {71, Input::pause},
-    {116, Input::no_joker},
-    {143, Input::pause},
-    {145, Input::no_joker},
-    {187, Input::no_joker},
-    {194, Input::mark_bonus_partner},
-    {199, Input::take_bonus},  // the last tick before the bonus stone goes out
-    {215, Input::pause},
-    {216, Input::no_joker},
-    {259, Input::no_joker},
-    {286, Input::pause},
-    {287, Input::no_joker},
-    {331, Input::no_joker},
-    {359, Input::pause},
-    {402, Input::mark_for_refusal},
-    {431, Input::pause},
-    {432, Input::refused_pick},
+constexpr PlannedInput CROWDED_LAST_SECONDS[] =
+    {
+        {71, Input::pause},         {116, Input::no_joker},         {143, Input::pause},
+        {145, Input::no_joker},     {187, Input::no_joker},         {194, Input::mark_bonus_partner},
+        {199, Input::take_bonus},  // the last tick before the bonus stone goes out
+        {215, Input::pause},        {216, Input::no_joker},         {259, Input::no_joker},
+        {286, Input::pause},        {287, Input::no_joker},         {331, Input::no_joker},
+        {359, Input::pause},        {402, Input::mark_for_refusal}, {431, Input::pause},
+        {432, Input::refused_pick},
 };
 
 // The pause and the removal of a pair stop the scheduler's clock while the

@@ -12,15 +12,17 @@ struct WholeGameCase {
     const char* start_key;
     long game_mode;
 };
-void PrintTo(const WholeGameCase& c, std::ostream* os) { *os << c.name << " (started with " << c.start_key << ")"; }
+void PrintTo(const WholeGameCase& c, std::ostream* os)
+{
+    *os << c.name << " (started with " << c.start_key << ")";
+}
 
 class WholeGame : public ::testing::TestWithParam<WholeGameCase> {};
 
 TEST_P(WholeGame, FromTheMenuThroughFiveStagesToTheEndOfTheGame)
 {
     const WholeGameCase& c = GetParam();
-    SteppedGame game(test_directory(), "--seed 7",
-                     SCRIPT_TO_MENU + "key " + c.start_key + "\n" + WAIT_FOR_STAGE);
+    SteppedGame game(test_directory(), "--seed 7", SCRIPT_TO_MENU + "key " + c.start_key + "\n" + WAIT_FOR_STAGE);
     long score_before = 0;
     for (int stage = 0; stage < 5; ++stage) {
         const GameView start = game.look();
@@ -29,9 +31,9 @@ TEST_P(WholeGame, FromTheMenuThroughFiveStagesToTheEndOfTheGame)
         ASSERT_EQ(start.game_mode, c.game_mode);
         ASSERT_EQ(start.remaining_stones, start.total_stones);
         EXPECT_EQ(start.score, score_before) << "the score carries over from stage to stage";
-        const auto plan = stage < 4 ? plan_ordinary_stage(start.board, static_cast<uint16_t>(c.game_mode),
-                                                          static_cast<int>(start.jokers_left))
-                                    : plan_memory_stage(start.board);
+        const auto plan = stage < 4
+            ? plan_ordinary_stage(start.board, static_cast<uint16_t>(c.game_mode), static_cast<int>(start.jokers_left))
+            : plan_memory_stage(start.board);
         game.add(play_plan(plan, stage == 4));
         game.add("wait 3000\n");
         const GameView end = game.look();

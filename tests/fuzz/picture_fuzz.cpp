@@ -14,8 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The first byte picks a destination size: the full screen or a short one.
-    const uint32_t out_bytes = size > 0 && (data[0] & 1) ? (uint32_t{data[0]} * 251u) % PICTURE_BYTES
-                                                       : PICTURE_BYTES;
+    const uint32_t out_bytes = size > 0 && (data[0] & 1) ? (uint32_t{data[0]} * 251u) % PICTURE_BYTES : PICTURE_BYTES;
     const auto out = std::make_unique<uint8_t[]>(out_bytes + 1);
     const std::span<uint8_t> destination(out.get(), out_bytes);
     const PictureDecodeResult result = decode_picture(std::span(data, size), destination);

@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (options.hsc_path != before.hsc_path || options.replay_path != nullptr)
             std::abort();
     } else {
-        if (!options.replay_path || !options.hsc_path || options.far_heap_bytes > 0xA0000 ||
-            options.game_argc < 1 || options.game_argv[options.game_argc] != nullptr)
+        if (!options.replay_path || !options.hsc_path || options.far_heap_bytes > 0xA0000 || options.game_argc < 1 ||
+            options.game_argv[options.game_argc] != nullptr)
             std::abort();
         for (int i = 0; i < options.game_argc; ++i)
             if (!options.game_argv[i])

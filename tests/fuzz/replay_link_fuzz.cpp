@@ -38,8 +38,8 @@ std::string link_of(const uint8_t* data, size_t size)
     std::string link = "r=";
     for (size_t i = 0; i < deflated.size(); i += 3) {
         const uint32_t n = static_cast<uint32_t>(deflated[i]) << 16 |
-                           (i + 1 < deflated.size() ? static_cast<uint32_t>(deflated[i + 1]) << 8 : 0) |
-                           (i + 2 < deflated.size() ? deflated[i + 2] : 0);
+            (i + 1 < deflated.size() ? static_cast<uint32_t>(deflated[i + 1]) << 8 : 0) |
+            (i + 2 < deflated.size() ? deflated[i + 2] : 0);
         const size_t chars = i + 2 < deflated.size() ? 4 : i + 1 < deflated.size() ? 3 : 2;
         for (size_t c = 0; c < chars; ++c)
             link.push_back(BASE64URL[(n >> (18 - 6 * c)) & 0x3F]);

@@ -168,8 +168,8 @@ TEST_F(ScreenTest, FlashBackgroundShowsBlueForOneHundredMillisecondsThenBlack)
     ASSERT_EQ(tick_schedule(sample_dac, 54), 0);
     flash_background();
     tick_schedule(sample_dac, 0);
-    const bool saw_blue = std::any_of(dac_samples.begin(), dac_samples.end(),
-                                      [](const Palette& p) { return p[2] == 63 && p[0] == 0; });
+    const bool saw_blue =
+        std::any_of(dac_samples.begin(), dac_samples.end(), [](const Palette& p) { return p[2] == 63 && p[0] == 0; });
     EXPECT_TRUE(saw_blue);
     EXPECT_EQ(dac_now()[2], 0);
 }

@@ -44,8 +44,8 @@ using SpriteTest = GfxMachineTest;
 
 // Draws the grid at (left, top) onto a copy of the screen, clipped, as the
 // sprite should appear.
-std::vector<uint8_t> expected_draw(std::vector<uint8_t> screen, int left, int top, int width,
-                                   int height, const std::vector<int>& px)
+std::vector<uint8_t> expected_draw(std::vector<uint8_t> screen, int left, int top, int width, int height,
+                                   const std::vector<int>& px)
 {
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
@@ -108,8 +108,8 @@ TEST_F(SpriteTest, ClippingChangesNothingInsideTheScreen)
         px[i] = (i % 5 == 1) ? -1 : 1 + i % 50;
     const std::vector<uint8_t> s = make_sprite(0, width, height, px);
     const std::pair<int, int> positions[] = {
-        {-6, 20}, {314, 20}, {100, -5}, {100, 195}, {-12, -10}, {319, 199}, {-13, 50}, {320, 50},
-        {100, -11}, {100, 200}, {-30000, 10}, {30000, 30000},
+        {-6, 20},  {314, 20}, {100, -5},  {100, 195}, {-12, -10},   {319, 199},
+        {-13, 50}, {320, 50}, {100, -11}, {100, 200}, {-30000, 10}, {30000, 30000},
     };
     for (const auto& [x, y] : positions) {
         fill_screen_pattern();
@@ -196,8 +196,7 @@ TEST_F(SpriteTest, SavedPointerSizedBlockRestoresTheScreenExactly)
         for (int x = 0; x < 320; ++x) {
             const bool inside = x >= 50 && x <= 65 && y >= 60 && y <= 74;
             const bool cleared = x >= 45 && x < 70 && y >= 55 && y < 80;
-            ASSERT_EQ(pixel(x, y), inside ? before[y * 320 + x] : (cleared ? 0 : before[y * 320 + x]))
-                << x << "," << y;
+            ASSERT_EQ(pixel(x, y), inside ? before[y * 320 + x] : (cleared ? 0 : before[y * 320 + x])) << x << "," << y;
         }
 }
 

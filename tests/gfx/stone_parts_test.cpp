@@ -50,7 +50,8 @@ TEST_P(FloorRecomposition, EqualsTheDrawingForEveryArrangementOfNeighbours)
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 16; ++x)
                 ASSERT_EQ(floor[y * 16 + x], pc_frame_buffer()[(p.origin_y + y) * 320 + p.origin_x + x])
-                    << "floor pixel " << x << "," << y << "\n" << board_text(board);
+                    << "floor pixel " << x << "," << y << "\n"
+                    << board_text(board);
     }
 }
 

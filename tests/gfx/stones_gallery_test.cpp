@@ -37,8 +37,7 @@ void save_gallery_picture(const char* name)
     const char* dir = std::getenv("DORVANE_GALLERY_DIR");
     if (dir == nullptr || *dir == '\0')
         return;
-    const std::vector<uint8_t> palette =
-        vga_palette_to_rgb8(std::span<const uint8_t>(PALETTE_BLOCK.bytes, 768));
+    const std::vector<uint8_t> palette = vga_palette_to_rgb8(std::span<const uint8_t>(PALETTE_BLOCK.bytes, 768));
     std::string error;
     const std::string path = std::string(dir) + "/" + name + ".png";
     ASSERT_TRUE(write_png_indexed(path.c_str(), 320, 200, {pc_frame_buffer(), 64000}, palette, error)) << error;
@@ -57,8 +56,8 @@ void save_gallery_picture(const char* name)
             detail[y * DETAIL_W * DETAIL_ZOOM + x] =
                 pc_frame_buffer()[(DETAIL_Y + y / DETAIL_ZOOM) * 320 + DETAIL_X + x / DETAIL_ZOOM];
     const std::string detail_path = std::string(dir) + "/" + name + "_detail.png";
-    ASSERT_TRUE(write_png_indexed(detail_path.c_str(), DETAIL_W * DETAIL_ZOOM, DETAIL_H * DETAIL_ZOOM, detail,
-                                  palette, error))
+    ASSERT_TRUE(
+        write_png_indexed(detail_path.c_str(), DETAIL_W * DETAIL_ZOOM, DETAIL_H * DETAIL_ZOOM, detail, palette, error))
         << error;
 }
 
@@ -82,8 +81,7 @@ TEST_F(EmbeddedArt, FullStageOneBoardShowsEveryTopmostStoneOnTheRealBackground)
         for (int y = 2; y < 16; ++y)
             for (int x = 2; x < 12; ++x) {
                 const uint8_t colour = face[y * 16 + x];
-                const uint8_t tinted =
-                    colour <= 55 ? static_cast<uint8_t>(colour + (2 - cell_layer(top)) * 8) : colour;
+                const uint8_t tinted = colour <= 55 ? static_cast<uint8_t>(colour + (2 - cell_layer(top)) * 8) : colour;
                 ASSERT_EQ(pc_frame_buffer()[(p.origin_y + y) * 320 + p.origin_x + x], tinted)
                     << "cell " << top << " pixel " << x << "," << y;
             }
@@ -127,7 +125,8 @@ TEST_F(EmbeddedArt, MemoryStageFaceDown)
     const uint8_t* back = STONE_SET.bytes + BACK_IMAGE_OFFSET;
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 16; ++x) {
-            const uint8_t tinted = back[y * 16 + x] <= 55 ? static_cast<uint8_t>(back[y * 16 + x] + 8) : back[y * 16 + x];
+            const uint8_t tinted =
+                back[y * 16 + x] <= 55 ? static_cast<uint8_t>(back[y * 16 + x] + 8) : back[y * 16 + x];
             ASSERT_EQ(pc_frame_buffer()[(p.origin_y + y) * 320 + p.origin_x + x], tinted);
         }
     save_gallery_picture("board_memory_stage");

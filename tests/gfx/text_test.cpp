@@ -13,7 +13,10 @@
 
 namespace {
 
-uint16_t word_at(std::span<const uint8_t> s, size_t at) { return static_cast<uint16_t>(s[at] | s[at + 1] << 8); }
+uint16_t word_at(std::span<const uint8_t> s, size_t at)
+{
+    return static_cast<uint16_t>(s[at] | s[at + 1] << 8);
+}
 
 struct GlyphInfo {
     int16_t origin;

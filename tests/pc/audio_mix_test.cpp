@@ -109,7 +109,10 @@ std::vector<uint8_t> capture(const std::string& path, void (*play)())
 struct ToneCase {
     uint32_t frequency_hz;
 };
-void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.frequency_hz << " Hz"; }
+void PrintTo(const ToneCase& c, std::ostream* os)
+{
+    *os << c.frequency_hz << " Hz";
+}
 class SpeakerToneTest : public ::testing::TestWithParam<ToneCase> {};
 
 uint32_t tone_hz = 0;

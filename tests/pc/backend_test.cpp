@@ -185,7 +185,10 @@ TEST_F(BackendTest, IdleWaitsOnlyUntilTheNextEvent)
 }
 
 int signal_closes = 0;
-void count_close() { ++signal_closes; }
+void count_close()
+{
+    ++signal_closes;
+}
 
 TEST_F(BackendTest, SigtermAsksForTheOrderlyShutdown)
 {

@@ -96,13 +96,11 @@ TEST_P(TypematicTest, RepeatsAfterTheDelayAtTheRate)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, TypematicTest,
-                         ::testing::Values(TypematicCase{0, 0, 250000, 30.0},
-                                           TypematicCase{2, 6, 750000, 17.1},
-                                           TypematicCase{1, 11, 500000, 10.9},
-                                           TypematicCase{3, 31, 1000000, 2.0}),
+                         ::testing::Values(TypematicCase{0, 0, 250000, 30.0}, TypematicCase{2, 6, 750000, 17.1},
+                                           TypematicCase{1, 11, 500000, 10.9}, TypematicCase{3, 31, 1000000, 2.0}),
                          [](const ::testing::TestParamInfo<TypematicCase>& info) {
                              return "delay" + std::to_string(info.param.delay_code) + "_rate" +
-                                    std::to_string(info.param.rate_code);
+                                 std::to_string(info.param.rate_code);
                          });
 
 TEST_F(ConsoleTest, ReleasingAnotherKeyKeepsTheHeldOneRepeating)

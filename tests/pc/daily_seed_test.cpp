@@ -18,12 +18,12 @@ TEST(DailySeed, ADatesSeedIsItsDaysSince1970Times40503Modulo65536)
         int year, month, day;
         uint16_t seed;
     } dates[] = {
-        {1970, 1, 1, 0},          // D 0
-        {1969, 12, 31, 25033},    // D -1: 65536 - 40503
-        {2000, 2, 29, 11960},     // D 11016, a leap day
-        {2024, 12, 31, 60360},    // D 20088
-        {2027, 1, 3, 61251},      // D 20821
-        {2100, 3, 1, 39907},      // D 47541, after a century's February without 29
+        {1970, 1, 1, 0},        // D 0
+        {1969, 12, 31, 25033},  // D -1: 65536 - 40503
+        {2000, 2, 29, 11960},   // D 11016, a leap day
+        {2024, 12, 31, 60360},  // D 20088
+        {2027, 1, 3, 61251},    // D 20821
+        {2100, 3, 1, 39907},    // D 47541, after a century's February without 29
     };
     for (const auto& d : dates) {
         SCOPED_TRACE(std::to_string(d.year) + "-" + std::to_string(d.month) + "-" + std::to_string(d.day));

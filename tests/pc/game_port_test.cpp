@@ -32,7 +32,10 @@ struct StickCase {
     int permille;
     uint64_t expected_us;
 };
-void PrintTo(const StickCase& c, std::ostream* os) { *os << c.permille << " permille lasts " << c.expected_us << " us"; }
+void PrintTo(const StickCase& c, std::ostream* os)
+{
+    *os << c.permille << " permille lasts " << c.expected_us << " us";
+}
 
 class StickTimingTest : public GamePortTest, public ::testing::WithParamInterface<StickCase> {};
 

@@ -69,7 +69,8 @@ TEST_P(HighPassToneTest, PassesATonesLevelAndTakesItsOffsetAway)
     const double f = GetParam().frequency_hz;
     std::vector<int16_t> tone(3 * AUDIO_RATE_HZ), with_offset(tone.size());
     for (size_t i = 0; i < tone.size(); ++i) {
-        tone[i] = static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * f * static_cast<double>(i) / AUDIO_RATE_HZ)));
+        tone[i] =
+            static_cast<int16_t>(std::lround(12000 * std::sin(2 * M_PI * f * static_cast<double>(i) / AUDIO_RATE_HZ)));
         with_offset[i] = static_cast<int16_t>(tone[i] + 2000);
     }
     const auto out = filtered(with_offset);
@@ -88,6 +89,8 @@ TEST_P(HighPassToneTest, PassesATonesLevelAndTakesItsOffsetAway)
 
 INSTANTIATE_TEST_SUITE_P(Pitches, HighPassToneTest,
                          ::testing::Values(ToneCase{24.2}, ToneCase{110.0}, ToneCase{1000.0}, ToneCase{12000.0}),
-                         [](const auto& info) { return std::to_string(static_cast<int>(info.param.frequency_hz)) + "Hz"; });
+                         [](const auto& info) {
+                             return std::to_string(static_cast<int>(info.param.frequency_hz)) + "Hz";
+                         });
 
 }  // namespace

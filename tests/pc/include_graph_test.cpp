@@ -218,8 +218,8 @@ TEST(GameIncludeGraph, OnlyTheMainsIncludeABackend)
 // build on nothing; the delay and the mouse's units (devices/) serve both the
 // sound and the screen, which know nothing of each other; the highscores
 // draw and wait; the flow drives them all.
-const std::map<std::string, int> GAME_LAYERS = {
-    {"data", 0}, {"rules", 1}, {"devices", 2}, {"sound", 3}, {"gfx", 3}, {"scores", 4}, {"flow", 5}};
+const std::map<std::string, int> GAME_LAYERS = {{"data", 0}, {"rules", 1},  {"devices", 2}, {"sound", 3},
+                                                {"gfx", 3},  {"scores", 4}, {"flow", 5}};
 // Folders whose files need nothing of the machine either.
 const std::set<std::string> MACHINE_FREE = {"data", "rules"};
 
@@ -273,21 +273,20 @@ TEST_P(LayerCheck, TellsDownwardFromUpward)
     EXPECT_EQ(breaks.empty(), GetParam().allowed) << GetParam().file << " -> " << GetParam().target;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LayerCheck,
-    ::testing::Values(LayerCase{"WithinAFolder", "gfx/a.cpp", "gfx/b.h", true},
-                      LayerCase{"FlowOnScores", "flow/a.cpp", "scores/b.h", true},
-                      LayerCase{"SoundOnTheDelay", "sound/a.cpp", "devices/b.h", true},
-                      LayerCase{"GfxOnTheData", "gfx/a.cpp", "data/b.h", true},
-                      LayerCase{"DevicesOnTheMachine", "devices/a.cpp", "pc/pc.h", true},
-                      LayerCase{"ATestOnAnything", "tests/a.cpp", "flow/b.h", true},
-                      LayerCase{"ScoresOnFlow", "scores/a.cpp", "flow/b.h", false},
-                      LayerCase{"DevicesOnGfx", "devices/a.cpp", "gfx/b.h", false},
-                      LayerCase{"SoundOnGfx", "sound/a.cpp", "gfx/b.h", false},
-                      LayerCase{"GfxOnSound", "gfx/a.cpp", "sound/b.h", false},
-                      LayerCase{"RulesOnTheMachine", "rules/a.cpp", "pc/pc.h", false},
-                      LayerCase{"DataOnRules", "data/a.h", "rules/b.h", false}),
-    [](const ::testing::TestParamInfo<LayerCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LayerCheck,
+                         ::testing::Values(LayerCase{"WithinAFolder", "gfx/a.cpp", "gfx/b.h", true},
+                                           LayerCase{"FlowOnScores", "flow/a.cpp", "scores/b.h", true},
+                                           LayerCase{"SoundOnTheDelay", "sound/a.cpp", "devices/b.h", true},
+                                           LayerCase{"GfxOnTheData", "gfx/a.cpp", "data/b.h", true},
+                                           LayerCase{"DevicesOnTheMachine", "devices/a.cpp", "pc/pc.h", true},
+                                           LayerCase{"ATestOnAnything", "tests/a.cpp", "flow/b.h", true},
+                                           LayerCase{"ScoresOnFlow", "scores/a.cpp", "flow/b.h", false},
+                                           LayerCase{"DevicesOnGfx", "devices/a.cpp", "gfx/b.h", false},
+                                           LayerCase{"SoundOnGfx", "sound/a.cpp", "gfx/b.h", false},
+                                           LayerCase{"GfxOnSound", "gfx/a.cpp", "sound/b.h", false},
+                                           LayerCase{"RulesOnTheMachine", "rules/a.cpp", "pc/pc.h", false},
+                                           LayerCase{"DataOnRules", "data/a.h", "rules/b.h", false}),
+                         [](const ::testing::TestParamInfo<LayerCase>& info) { return std::string(info.param.name); });
 
 // The circle check itself, on graphs small enough to see through.
 struct GraphCase {
@@ -312,10 +311,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GraphCase{"LayeredModulesJoinOnlyWithTheirOwnHeaders",
                   {{"a.cpp", {"a.h", "b.h"}}, {"a.h", {"a.cpp"}}, {"b.h", {"b.cpp"}}, {"b.cpp", {"b.h"}}},
-                  2, true},
+                  2,
+                  true},
         GraphCase{"TwoModulesIncludingEachOther",
                   {{"a.cpp", {"a.h", "b.h"}}, {"a.h", {"a.cpp"}}, {"b.h", {"b.cpp"}}, {"b.cpp", {"b.h", "a.h"}}},
-                  1, false},
+                  1,
+                  false},
         GraphCase{"HeadersIncludingEachOther", {{"x.h", {"y.h"}}, {"y.h", {"x.h"}}}, 1, false}),
     [](const ::testing::TestParamInfo<GraphCase>& info) { return std::string(info.param.name); });
 

@@ -242,11 +242,20 @@ TEST_P(TouchPolicyTest, ATouchIsAClickARightButtonOrADrag)
     pc_sti();
     for (const TouchStep& step : GetParam().steps) {
         switch (step.kind) {
-        case TouchStep::down: input_policy_touch_down(step.finger, step.x, step.y); break;
-        case TouchStep::move: input_policy_touch_move(step.finger, step.x, step.y); break;
-        case TouchStep::up: input_policy_touch_up(step.finger, step.x, step.y); break;
-        case TouchStep::cancel: input_policy_touch_cancel(step.finger); break;
-        case TouchStep::wait_ms: break;
+        case TouchStep::down:
+            input_policy_touch_down(step.finger, step.x, step.y);
+            break;
+        case TouchStep::move:
+            input_policy_touch_move(step.finger, step.x, step.y);
+            break;
+        case TouchStep::up:
+            input_policy_touch_up(step.finger, step.x, step.y);
+            break;
+        case TouchStep::cancel:
+            input_policy_touch_cancel(step.finger);
+            break;
+        case TouchStep::wait_ms:
+            break;
         }
         input_policy_pump();
         run_for_us(step.kind == TouchStep::wait_ms ? step.x * 1000ull : 1000);
@@ -276,23 +285,40 @@ constexpr uint16_t LEFT_CLICK = 0x02 | 0x04, RIGHT_CLICK = 0x08 | 0x10;
 INSTANTIATE_TEST_SUITE_P(
     Gestures, TouchPolicyTest,
     ::testing::Values(
-        TouchCase{"a tap is a left click where it touched", {{T::down, 100, 80}, {T::up, 100, 80}}, LEFT_CLICK, 100, 80},
+        TouchCase{
+            "a tap is a left click where it touched", {{T::down, 100, 80}, {T::up, 100, 80}}, LEFT_CLICK, 100, 80},
         TouchCase{"a tap that trembles a little still clicks",
-                  {{T::down, 100, 80}, {T::move, 102, 79}, {T::up, 103, 81}}, LEFT_CLICK, 103, 81},
+                  {{T::down, 100, 80}, {T::move, 102, 79}, {T::up, 103, 81}},
+                  LEFT_CLICK,
+                  103,
+                  81},
         TouchCase{"a long press is the right button",
-                  {{T::down, 60, 90}, {T::wait_ms, 600}, {T::up, 60, 90}}, RIGHT_CLICK, 60, 90},
+                  {{T::down, 60, 90}, {T::wait_ms, 600}, {T::up, 60, 90}},
+                  RIGHT_CLICK,
+                  60,
+                  90},
         TouchCase{"a press just short of long is a tap",
-                  {{T::down, 60, 90}, {T::wait_ms, 450}, {T::up, 60, 90}}, LEFT_CLICK, 60, 90},
+                  {{T::down, 60, 90}, {T::wait_ms, 450}, {T::up, 60, 90}},
+                  LEFT_CLICK,
+                  60,
+                  90},
         TouchCase{"a drag moves the pointer and clicks nothing",
                   {{T::down, 50, 50}, {T::move, 90, 60}, {T::wait_ms, 700}, {T::move, 120, 70}, {T::up, 120, 70}},
-                  0, 120, 70},
+                  0,
+                  120,
+                  70},
         TouchCase{"a cancelled touch clicks nothing", {{T::down, 70, 60}, {T::cancel, 70, 60}}, 0, 70, 60},
         TouchCase{"a cancelled long press lets the right button go",
-                  {{T::down, 70, 60}, {T::wait_ms, 600}, {T::cancel, 70, 60}}, RIGHT_CLICK, 70, 60},
-        TouchCase{"a second finger does nothing",
-                  {{T::down, 50, 50}, {T::down, 200, 150, 2}, {T::move, 210, 150, 2}, {T::up, 210, 150, 2},
-                   {T::up, 50, 50}},
-                  LEFT_CLICK, 50, 50}),
+                  {{T::down, 70, 60}, {T::wait_ms, 600}, {T::cancel, 70, 60}},
+                  RIGHT_CLICK,
+                  70,
+                  60},
+        TouchCase{
+            "a second finger does nothing",
+            {{T::down, 50, 50}, {T::down, 200, 150, 2}, {T::move, 210, 150, 2}, {T::up, 210, 150, 2}, {T::up, 50, 50}},
+            LEFT_CLICK,
+            50,
+            50}),
     NamedCaseName{});
 
 // ---- the focus -------------------------------------------------------------------------
@@ -380,12 +406,24 @@ TEST_P(PadPolicyTest, TheStickReadsAsTheDpadAndStickSay)
 {
     for (const PadAction& a : GetParam().actions) {
         switch (a.step) {
-        case PadStep::stick: input_policy_pad_stick(a.x, a.y); break;
-        case PadStep::dpad_down: input_policy_pad_dpad(a.x, a.y, true); break;
-        case PadStep::dpad_up: input_policy_pad_dpad(a.x, a.y, false); break;
-        case PadStep::hat: input_policy_pad_hat(a.x, a.y); break;
-        case PadStep::connect: input_policy_pad_connect(true); break;
-        case PadStep::disconnect: input_policy_pad_connect(false); break;
+        case PadStep::stick:
+            input_policy_pad_stick(a.x, a.y);
+            break;
+        case PadStep::dpad_down:
+            input_policy_pad_dpad(a.x, a.y, true);
+            break;
+        case PadStep::dpad_up:
+            input_policy_pad_dpad(a.x, a.y, false);
+            break;
+        case PadStep::hat:
+            input_policy_pad_hat(a.x, a.y);
+            break;
+        case PadStep::connect:
+            input_policy_pad_connect(true);
+            break;
+        case PadStep::disconnect:
+            input_policy_pad_connect(false);
+            break;
         }
     }
     input_policy_pump();
@@ -396,21 +434,29 @@ TEST_P(PadPolicyTest, TheStickReadsAsTheDpadAndStickSay)
 using S = PadStep;
 INSTANTIATE_TEST_SUITE_P(
     Steps, PadPolicyTest,
-    ::testing::Values(
-        PadCase{"the stick alone", {{S::stick, 500, -1000}}, HALF_HIGH_US, LOW_US},
-        PadCase{"the d-pad is full deflection over the stick", {{S::stick, 500, 0}, {S::dpad_down, -1, 0}}, LOW_US,
-                MID_US},
-        PadCase{"the stick comes back when the d-pad is let go",
-                {{S::stick, 500, 0}, {S::dpad_down, -1, 0}, {S::dpad_up, -1, 0}}, HALF_HIGH_US, MID_US},
-        PadCase{"the latest direction wins",
-                {{S::dpad_down, -1, 0}, {S::dpad_down, 1, 0}, {S::dpad_down, 0, 1}}, HIGH_US, HIGH_US},
-        PadCase{"a release clears only its own direction",
-                {{S::dpad_down, -1, 0}, {S::dpad_down, 1, 0}, {S::dpad_up, -1, 0}}, HIGH_US, MID_US},
-        PadCase{"a hat is the d-pad", {{S::stick, 0, 300}, {S::hat, 1, -1}}, HIGH_US, LOW_US},
-        PadCase{"the stick is clamped", {{S::stick, 5000, -5000}}, HIGH_US, LOW_US},
-        PadCase{"a controller that goes leaves the stick centred",
-                {{S::dpad_down, 1, 0}, {S::stick, 0, 1000}, {S::disconnect, 0, 0}, {S::connect, 0, 0}}, MID_US,
-                MID_US}),
+    ::testing::Values(PadCase{"the stick alone", {{S::stick, 500, -1000}}, HALF_HIGH_US, LOW_US},
+                      PadCase{"the d-pad is full deflection over the stick",
+                              {{S::stick, 500, 0}, {S::dpad_down, -1, 0}},
+                              LOW_US,
+                              MID_US},
+                      PadCase{"the stick comes back when the d-pad is let go",
+                              {{S::stick, 500, 0}, {S::dpad_down, -1, 0}, {S::dpad_up, -1, 0}},
+                              HALF_HIGH_US,
+                              MID_US},
+                      PadCase{"the latest direction wins",
+                              {{S::dpad_down, -1, 0}, {S::dpad_down, 1, 0}, {S::dpad_down, 0, 1}},
+                              HIGH_US,
+                              HIGH_US},
+                      PadCase{"a release clears only its own direction",
+                              {{S::dpad_down, -1, 0}, {S::dpad_down, 1, 0}, {S::dpad_up, -1, 0}},
+                              HIGH_US,
+                              MID_US},
+                      PadCase{"a hat is the d-pad", {{S::stick, 0, 300}, {S::hat, 1, -1}}, HIGH_US, LOW_US},
+                      PadCase{"the stick is clamped", {{S::stick, 5000, -5000}}, HIGH_US, LOW_US},
+                      PadCase{"a controller that goes leaves the stick centred",
+                              {{S::dpad_down, 1, 0}, {S::stick, 0, 1000}, {S::disconnect, 0, 0}, {S::connect, 0, 0}},
+                              MID_US,
+                              MID_US}),
     NamedCaseName{});
 
 TEST_F(InputPolicyTest, PadButtonsAreOneAndTwoAndAGoingControllerLetsThemGo)

@@ -12,7 +12,10 @@ constexpr uint8_t SHIFT = KEY_MOD_SHIFT;
 constexpr uint8_t CTRL = KEY_MOD_CTRL;
 constexpr uint8_t ALT = KEY_MOD_ALT;
 
-constexpr uint16_t code(PcKey key) { return pc_key_code(key); }
+constexpr uint16_t code(PcKey key)
+{
+    return pc_key_code(key);
+}
 
 // What a layout does with a key that is not where the US layout has it: the
 // stroke follows the layout, the key id the physical key.
@@ -62,19 +65,19 @@ struct NameCase {
 };
 
 const NameCase NAME_CASES[] = {
-    {"p", true, true, 'p', 0},      {"P", true, true, 'P', 0},       {"S", true, true, 'S', 0},
-    {"-", true, true, '-', 0},      {"!", true, true, '!', 0},       {"~", true, true, '~', 0},
-    {"0", true, true, '0', 0},      {"F1", true, true, 0, 59},       {"F2", true, true, 0, 60},
-    {"F10", true, true, 0, 68},     {"F11", true, true, 0, 133},     {"F12", true, true, 0, 134},
-    {"Enter", true, true, 13, 0},   {"enter", true, true, 13, 0},    {"Space", true, true, 32, 0},
-    {"Backspace", true, true, 8, 0}, {"Escape", true, true, 27, 0},  {"Up", true, true, 0, 72},
-    {"Down", true, true, 0, 80},    {"Left", true, true, 0, 75},     {"Right", true, true, 0, 77},
-    {"Alt-A", true, true, 0, 30},   {"Alt-S", true, true, 0, 31},    {"Alt-X", true, true, 0, 45},
-    {"Alt-Z", true, true, 0, 44},   {"alt-x", true, true, 0, 45},    {"Ctrl-C", true, true, 3, 0},
-    {"Ctrl-Break", true, false, 0, 0},
-    {"F13", false, false, 0, 0},    {"F0", false, false, 0, 0},      {"Alt-1", false, false, 0, 0},
-    {"Alt-", false, false, 0, 0},   {"Alt-XY", false, false, 0, 0},  {"Return", false, false, 0, 0},
-    {"", false, false, 0, 0},       {"\t", false, false, 0, 0},      {"\x7f", false, false, 0, 0},
+    {"p", true, true, 'p', 0},         {"P", true, true, 'P', 0},     {"S", true, true, 'S', 0},
+    {"-", true, true, '-', 0},         {"!", true, true, '!', 0},     {"~", true, true, '~', 0},
+    {"0", true, true, '0', 0},         {"F1", true, true, 0, 59},     {"F2", true, true, 0, 60},
+    {"F10", true, true, 0, 68},        {"F11", true, true, 0, 133},   {"F12", true, true, 0, 134},
+    {"Enter", true, true, 13, 0},      {"enter", true, true, 13, 0},  {"Space", true, true, 32, 0},
+    {"Backspace", true, true, 8, 0},   {"Escape", true, true, 27, 0}, {"Up", true, true, 0, 72},
+    {"Down", true, true, 0, 80},       {"Left", true, true, 0, 75},   {"Right", true, true, 0, 77},
+    {"Alt-A", true, true, 0, 30},      {"Alt-S", true, true, 0, 31},  {"Alt-X", true, true, 0, 45},
+    {"Alt-Z", true, true, 0, 44},      {"alt-x", true, true, 0, 45},  {"Ctrl-C", true, true, 3, 0},
+    {"Ctrl-Break", true, false, 0, 0}, {"F13", false, false, 0, 0},   {"F0", false, false, 0, 0},
+    {"Alt-1", false, false, 0, 0},     {"Alt-", false, false, 0, 0},  {"Alt-XY", false, false, 0, 0},
+    {"Return", false, false, 0, 0},    {"", false, false, 0, 0},      {"\t", false, false, 0, 0},
+    {"\x7f", false, false, 0, 0},
 };
 
 TEST(KeymapFromName, EveryScriptKeyNameGivesItsConsoleCode)
@@ -117,10 +120,10 @@ TEST(KeymapFromName, ANameGivesThePhysicalKeysCode)
         const char* name;
         PcKey key;
     } cases[] = {
-        {"a", PcKey::a},         {"A", PcKey::a},         {"!", PcKey::digit_1},     {"1", PcKey::digit_1},
-        {" ", PcKey::space},     {"Space", PcKey::space}, {"Enter", PcKey::enter},   {"Up", PcKey::up},
-        {"Delete", PcKey::del},  {"F11", PcKey::f11},     {"Alt-X", PcKey::x},       {"Ctrl-C", PcKey::c},
-        {"~", PcKey::grave},     {"?", PcKey::slash},     {"Ctrl-Break", PcKey::pause},
+        {"a", PcKey::a},        {"A", PcKey::a},         {"!", PcKey::digit_1},        {"1", PcKey::digit_1},
+        {" ", PcKey::space},    {"Space", PcKey::space}, {"Enter", PcKey::enter},      {"Up", PcKey::up},
+        {"Delete", PcKey::del}, {"F11", PcKey::f11},     {"Alt-X", PcKey::x},          {"Ctrl-C", PcKey::c},
+        {"~", PcKey::grave},    {"?", PcKey::slash},     {"Ctrl-Break", PcKey::pause},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,7 +11,10 @@ int timer_calls = 0;
 int user_tick_calls = 0;
 InterruptHandler builtin_timer = nullptr;
 
-void counting_user_tick() { ++user_tick_calls; }
+void counting_user_tick()
+{
+    ++user_tick_calls;
+}
 
 void counting_timer_with_eoi()
 {
@@ -19,7 +22,10 @@ void counting_timer_with_eoi()
     pc_outb(0x20, 0x20);
 }
 
-void counting_timer_without_eoi() { ++timer_calls; }
+void counting_timer_without_eoi()
+{
+    ++timer_calls;
+}
 
 void chaining_timer()
 {
@@ -266,7 +272,10 @@ void ordered_timer()
     order.push_back('T');
     pc_outb(0x20, 0x20);
 }
-void ordered_mouse(uint16_t, uint16_t, int16_t, int16_t) { order.push_back('M'); }
+void ordered_mouse(uint16_t, uint16_t, int16_t, int16_t)
+{
+    order.push_back('M');
+}
 
 class DeliveryOrderTest : public MachineTest {
 protected:

@@ -98,8 +98,7 @@ TEST_F(MouseDriverTest, EventsCarryConditionBitsThroughTheMask)
     host_mouse_button(1, false);
     pc_idle();
     const std::vector<SeenEvent> expected{
-        {0x01, 0, 330, 100}, {0x02, 1, 330, 100}, {0x04, 0, 330, 100},
-        {0x08, 2, 330, 100}, {0x10, 4, 330, 100}};
+        {0x01, 0, 330, 100}, {0x02, 1, 330, 100}, {0x04, 0, 330, 100}, {0x08, 2, 330, 100}, {0x10, 4, 330, 100}};
     EXPECT_EQ(seen, expected);
     EXPECT_FALSE(flag_in_handler);
 }

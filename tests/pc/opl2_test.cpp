@@ -77,7 +77,10 @@ struct IntervalCase {
     uint64_t interval_us;
     uint8_t expired_status;
 };
-void PrintTo(const IntervalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const IntervalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class TimerIntervalTest : public Opl2Test, public ::testing::WithParamInterface<IntervalCase> {};
 
@@ -94,14 +97,13 @@ TEST_P(TimerIntervalTest, TheFlagRisesOneIntervalAfterTheStart)
     EXPECT_EQ(status_at(start_us + c.interval_us + 5000), c.expired_status) << "the flag stays until a reset";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timers, TimerIntervalTest,
-    ::testing::Values(IntervalCase{"timer1_one_step", 0x02, 0xFF, 0x21, 80, 0xC0},
-                      IntervalCase{"timer1_calibration_preset", 0x02, 0x80, 0x21, 10299, 0xC0},
-                      IntervalCase{"timer1_256_steps", 0x02, 0x00, 0x21, 20597, 0xC0},
-                      IntervalCase{"timer2_one_step", 0x03, 0xFF, 0x42, 322, 0xA0},
-                      IntervalCase{"timer2_256_steps", 0x03, 0x00, 0x42, 82388, 0xA0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Timers, TimerIntervalTest,
+                         ::testing::Values(IntervalCase{"timer1_one_step", 0x02, 0xFF, 0x21, 80, 0xC0},
+                                           IntervalCase{"timer1_calibration_preset", 0x02, 0x80, 0x21, 10299, 0xC0},
+                                           IntervalCase{"timer1_256_steps", 0x02, 0x00, 0x21, 20597, 0xC0},
+                                           IntervalCase{"timer2_one_step", 0x03, 0xFF, 0x42, 322, 0xA0},
+                                           IntervalCase{"timer2_256_steps", 0x03, 0x00, 0x42, 82388, 0xA0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A timer that expires starts again from its preset at once: after an IRQ
 // reset its flag comes back one interval after the expiry, not after the

@@ -43,8 +43,7 @@ std::string replay_script(const fs::path& dir)
 TEST(Replay, AReplayEndsInTheRecordedStateAndFrameWhateverTheCommandLineSays)
 {
     const fs::path dir = test_directory();
-    const ExeResult recorded =
-        run_dorvane(dir, "--record game.replay --hsc real.hsc --joystick ADLIB", PLAY_SCRIPT);
+    const ExeResult recorded = run_dorvane(dir, "--record game.replay --hsc real.hsc --joystick ADLIB", PLAY_SCRIPT);
     ASSERT_EQ(recorded.exit_code, 0) << recorded.err;
     const std::string replay = read_text_file(dir / "game.replay");
     EXPECT_NE(replay.find("\nargs ADLIB\n"), std::string::npos);
@@ -58,8 +57,9 @@ TEST(Replay, AReplayEndsInTheRecordedStateAndFrameWhateverTheCommandLineSays)
 
     std::ofstream(dir / "replay.txt") << replay_script(dir);
     // Another seed, no ADLIB, no joystick: the recording's own settings win.
-    const ExeResult replayed = run_dorvane(dir, "--headless --seed 7 --hsc real.hsc --replay game.replay "
-                                                "--script replay.txt");
+    const ExeResult replayed = run_dorvane(dir,
+                                           "--headless --seed 7 --hsc real.hsc --replay game.replay "
+                                           "--script replay.txt");
     ASSERT_EQ(replayed.exit_code, 0) << replayed.err;
     EXPECT_EQ(replayed.err, "");
     EXPECT_EQ(read_text_file(dir / "replayed.json"), read_text_file(dir / "recorded.json"));
@@ -167,8 +167,9 @@ TEST(Replay, AReplayReadsTheRecordedHighscoreFileAndNeverWritesTheRealOne)
     table[197] = static_cast<char>(0x75);
     std::ofstream(dir / "real.hsc", std::ios::binary).write(table.data(), 200);
     // Highscores, S saves, back; then quit.
-    const char* script = "wait 500\nkey Space\nwait 3000\nkey F3\nwait 3000\nkey S\nwait 500\nkey Space\n"
-                         "wait 2000\nstate recorded.json\n";
+    const char* script =
+        "wait 500\nkey Space\nwait 3000\nkey F3\nwait 3000\nkey S\nwait 500\nkey Space\n"
+        "wait 2000\nstate recorded.json\n";
     ASSERT_EQ(run_dorvane(dir, "--record game.replay --hsc real.hsc", script).exit_code, 0);
 
     // The real file changes afterwards; the replay still finds the recorded one.
@@ -185,13 +186,14 @@ TEST(Replay, AReplayReadsTheRecordedHighscoreFileAndNeverWritesTheRealOne)
 TEST(Replay, AWindowReplaysAHeadlessRecordingExactly)
 {
     const fs::path dir = test_directory();
-    const char* script = "wait 500\nkey Space\nwait 2500\nkey F2\nwait 4000\nmouse 60 60\nclick left\n"
-                         "mouse 90 60\nclick left\nwait 500\nstate recorded.json\nshot recorded.png\n";
+    const char* script =
+        "wait 500\nkey Space\nwait 2500\nkey F2\nwait 4000\nmouse 60 60\nclick left\n"
+        "mouse 90 60\nclick left\nwait 500\nstate recorded.json\nshot recorded.png\n";
     ASSERT_EQ(run_dorvane(dir, "--record game.replay", script).exit_code, 0);
     std::ofstream(dir / "replay.txt") << replay_script(dir);
     // In real time, in the window path: SDL's offscreen video and dummy audio.
     const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" +
-                                DORVANE_EXE "' --replay game.replay --script replay.txt >out.txt 2>err.txt";
+        DORVANE_EXE "' --replay game.replay --script replay.txt >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_text_file(dir / "err.txt");
     EXPECT_EQ(read_text_file(dir / "replayed.json"), read_text_file(dir / "recorded.json"));
@@ -239,8 +241,9 @@ TEST(Replay, AResumedGameIsAsItWasAtTheCutThenPausedAndPlaysOn)
 {
     const fs::path dir = test_directory();
     constexpr int CUT_MS = 9780;  // the script's time of its state line
-    const char* played = "wait 500\nkey Space\nwait 3000\nkey F1\nwait 4000\nmouse 56 66\nclick left\n"
-                         "mouse 72 66\nclick left\nwait 2000\nstate cut.json\nshot cut.png\nwait 2000\n";
+    const char* played =
+        "wait 500\nkey Space\nwait 3000\nkey F1\nwait 4000\nmouse 56 66\nclick left\n"
+        "mouse 72 66\nclick left\nwait 2000\nstate cut.json\nshot cut.png\nwait 2000\n";
     ASSERT_EQ(run_dorvane(dir, "--headless --seed 1001 --record game.replay", played).exit_code, 0);
     std::ifstream in(dir / "game.replay");
     std::ofstream cut(dir / "cut.replay");
@@ -251,8 +254,8 @@ TEST(Replay, AResumedGameIsAsItWasAtTheCutThenPausedAndPlaysOn)
     }
     cut.close();
     const std::string on = "wait " + std::to_string(CUT_MS) +
-                           "\nstate resumed.json\nshot resumed.png\nwait 3000\nstate paused.json\nkey P\n"
-                           "wait 2000\nstate on.json\n";
+        "\nstate resumed.json\nshot resumed.png\nwait 3000\nstate paused.json\nkey P\n"
+        "wait 2000\nstate on.json\n";
     std::ofstream(dir / "on.txt") << on;
     const ExeResult resumed = run_dorvane(dir, "--headless --resume cut.replay --script on.txt");
     ASSERT_EQ(resumed.exit_code, 0) << resumed.err;

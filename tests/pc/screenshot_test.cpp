@@ -59,8 +59,7 @@ protected:
     }
     // Tests run side by side (and other builds' too): each has a file of its own.
     std::string path_ = testing::TempDir() + "dorvane_screenshot_" +
-                        testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                        std::to_string(getpid()) + ".png";
+        testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(getpid()) + ".png";
 };
 
 TEST_F(ScreenshotTest, PixelsAreTheirDacColoursWidenedToEightBits)

@@ -227,8 +227,8 @@ TEST(ScriptParse, AScriptBeyondTheEventStorageIsRefusedClearly)
     script += "key b\n";
     const Parsed parsed = parse(script);
     EXPECT_FALSE(parsed.ok);
-    EXPECT_EQ(parsed.error, "dorvane: test.txt:" + std::to_string(keys + 1) +
-                                ": the script holds more than 200000 events\n");
+    EXPECT_EQ(parsed.error,
+              "dorvane: test.txt:" + std::to_string(keys + 1) + ": the script holds more than 200000 events\n");
 }
 
 }  // namespace

@@ -183,8 +183,10 @@ TEST_F(ScriptRunTest, AFailedShotIsReportedAndTheGameGoesOn)
     testing::internal::CaptureStderr();
     const auto bytes = collect_until(100 * MS);
     const std::string error = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(error, "dorvane: " + script_path_ + ":2: cannot write the screenshot /nonexistent-dir/x.png: "
-                     "cannot create the file: No such file or directory\n");
+    EXPECT_EQ(error,
+              "dorvane: " + script_path_ +
+                  ":2: cannot write the screenshot /nonexistent-dir/x.png: "
+                  "cannot create the file: No such file or directory\n");
     ASSERT_EQ(bytes.size(), 1u);
     EXPECT_EQ(bytes[0].value, 'a');
     EXPECT_TRUE(script_done());

@@ -56,7 +56,8 @@ struct Windowed {
     Windowed(const std::vector<int16_t>& all, size_t from, size_t count) : samples(count)
     {
         for (size_t i = 0; i < count; ++i)
-            samples[i] = all[from + i] * (0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(count)));
+            samples[i] = all[from + i] *
+                (0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(count)));
     }
     double power_at(double frequency_hz) const
     {
@@ -104,7 +105,10 @@ double strongest_image_db(const Windowed& steady, double note_hz)
 struct ToneCase {
     uint32_t frequency_hz;
 };
-void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.frequency_hz << " Hz"; }
+void PrintTo(const ToneCase& c, std::ostream* os)
+{
+    *os << c.frequency_hz << " Hz";
+}
 std::string tone_name(const ::testing::TestParamInfo<ToneCase>& info)
 {
     return std::to_string(info.param.frequency_hz) + "Hz";
@@ -128,7 +132,8 @@ TEST_P(SpeakerImageTest, NoOvertoneFoldsBackAsAToneOfItsOwn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Notes, SpeakerImageTest,
-                         ::testing::Values(ToneCase{100}, ToneCase{250}, ToneCase{1000}, ToneCase{2000}, ToneCase{4000}),
+                         ::testing::Values(ToneCase{100}, ToneCase{250}, ToneCase{1000}, ToneCase{2000},
+                                           ToneCase{4000}),
                          tone_name);
 
 // Around each end of the tone, 40 ms of the capture against 40 ms of the

@@ -49,15 +49,13 @@ TEST_P(WallClockHoldTest, WhatRunsAheadIsHeldBackToItsWallMoment)
     EXPECT_EQ(wall_clock_hold_back_us(clock, GetParam().virtual_us, GetParam().wall_us), GetParam().hold_us);
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, WallClockHoldTest,
-                         ::testing::Values(HoldCase{"within the slack", 4000, 50000, 0},
-                                           HoldCase{"just past the slack", 4001, 50000, 2001},
-                                           HoldCase{"behind the wall", 3000, 60000, 0},
-                                           HoldCase{"before the anchor", 1000, 40000, 0},
-                                           HoldCase{"a retrace ahead", 16000, 50000, 14000},
-                                           HoldCase{"one hold is at most the longest", 902000, 50000,
-                                                    WALL_CLOCK_MAX_HOLD_US}),
-                         NamedCaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    Moments, WallClockHoldTest,
+    ::testing::Values(HoldCase{"within the slack", 4000, 50000, 0}, HoldCase{"just past the slack", 4001, 50000, 2001},
+                      HoldCase{"behind the wall", 3000, 60000, 0}, HoldCase{"before the anchor", 1000, 40000, 0},
+                      HoldCase{"a retrace ahead", 16000, 50000, 14000},
+                      HoldCase{"one hold is at most the longest", 902000, 50000, WALL_CLOCK_MAX_HOLD_US}),
+    NamedCaseName{});
 
 // A replay watched at 8x, paused, then at 1x again: the virtual moment the
 // wall has reached never jumps at a change of pace, and the wall moments of

@@ -118,7 +118,8 @@ TEST(PumpReplay, AGameWhoseInputCameAfterWaitsReplaysExactly)
         pumped += line.find(" - ") == std::string::npos;
     }
     EXPECT_GT(pumped, 100) << "the player's input should come through the pump";
-    std::ofstream(dir / "end.txt") << "wait " << std::stoull(last) / US_PER_MS << "\nstate replayed.json\nshot replayed.png\n";
+    std::ofstream(dir / "end.txt") << "wait " << std::stoull(last) / US_PER_MS
+                                   << "\nstate replayed.json\nshot replayed.png\n";
 
     const ExeResult result = run_dorvane(dir, "--headless --replay game.replay --script end.txt");
     EXPECT_EQ(result.exit_code, 0) << result.err;

@@ -189,8 +189,7 @@ TEST(ReplayCorpus, VerifySaysHowEveryRecordedGameEnded)
         EXPECT_EQ(lines.rfind(std::string("mode: Game ") + (state_number(state, "game_mode") ? "B" : "A") + "\n", 0),
                   0u)
             << lines;
-        EXPECT_NE(lines.find("\nstages: " + std::to_string(stage < 5 ? stage + 1 : 5) + " of 5\n"),
-                  std::string::npos)
+        EXPECT_NE(lines.find("\nstages: " + std::to_string(stage < 5 ? stage + 1 : 5) + " of 5\n"), std::string::npos)
             << lines;
         EXPECT_NE(lines.find("\nscore: " + score + "\n"), std::string::npos) << lines;
         EXPECT_NE(lines.find("\ntable: "), std::string::npos) << lines;
@@ -265,7 +264,8 @@ TEST(ReplayCorpus, EveryRecordedGameEndsTheSameInTodaysFormat)
             today << time << ' ' << origin << ' ' << kind << ' ' << key_id << rest << "\n";
             unsigned ascii = 0;
             KeyStroke typed;
-            if (kind == "key-down" && std::istringstream(rest) >> ascii && keymap_from_char(static_cast<char>(ascii), typed)) {
+            if (kind == "key-down" && std::istringstream(rest) >> ascii &&
+                keymap_from_char(static_cast<char>(ascii), typed)) {
                 EXPECT_EQ(key_id, typed.key_id) << line;
                 ++keys;
             }
@@ -295,7 +295,12 @@ TEST(ReplayCorpusRecorder, DISABLED_RecordFramesOnly)
 constexpr player::Plan PLANS[] = {
     {.name = "game_a_mouse", .seed = 1001},
     {.name = "game_b_training_keyboard", .seed = 2002, .game_b = true, .training = true, .keyboard_picks = true},
-    {.name = "game_a_fm_pause_jokers", .seed = 3003, .pause_in_stage = 1, .jokers = 2, .toggle_music = true, .fm = true},
+    {.name = "game_a_fm_pause_jokers",
+     .seed = 3003,
+     .pause_in_stage = 1,
+     .jokers = 2,
+     .toggle_music = true,
+     .fm = true},
     {.name = "game_b_fm_menu_screens", .seed = 4004, .game_b = true, .show_highscores_first = true, .fm = true},
     {.name = "game_a_out_of_time", .seed = 5005, .surrender_stage = 2, .player_name = "BOB-1"},
 };
@@ -304,8 +309,14 @@ player::SolvingPlayer* active_player = nullptr;
 fs::path out_dir;
 std::string plan_name;
 
-uint64_t player_next() { return active_player->next_us(); }
-void player_run(uint64_t now_us) { active_player->act(now_us); }
+uint64_t player_next()
+{
+    return active_player->next_us();
+}
+void player_run(uint64_t now_us)
+{
+    active_player->act(now_us);
+}
 
 void write_expected()
 {

@@ -13,7 +13,10 @@
 
 namespace {
 
-bool operator==(JoinablePair x, JoinablePair y) { return x.first == y.first && x.second == y.second; }
+bool operator==(JoinablePair x, JoinablePair y)
+{
+    return x.first == y.first && x.second == y.second;
+}
 
 // The generator after `draws` draws from `seed`.
 uint32_t state_after(uint16_t seed, int draws)

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <string>
 #include <array>
 #include <deque>
 #include <initializer_list>
 #include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "rules/board.h"
@@ -22,7 +22,10 @@ struct RowColumn {
     int column;
 };
 
-int16_t position(RowColumn rc) { return static_cast<int16_t>(rc.row * COLUMNS + rc.column); }
+int16_t position(RowColumn rc)
+{
+    return static_cast<int16_t>(rc.row * COLUMNS + rc.column);
+}
 
 struct RouteCase {
     const char* name;
@@ -33,34 +36,69 @@ struct RouteCase {
     std::vector<RowColumn> expected_path;
 };
 
-void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RouteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::vector<RouteCase> route_cases()
 {
     return {
-        {"row route wins a tie with the column route", {0, 0}, {3, 5}, {}, 7,
+        {"row route wins a tie with the column route",
+         {0, 0},
+         {3, 5},
+         {},
+         7,
          {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 5}, {2, 5}}},
-        {"blocked row detours by the topmost cheapest row", {2, 2}, {2, 9}, {{2, 5}}, 8,
+        {"blocked row detours by the topmost cheapest row",
+         {2, 2},
+         {2, 9},
+         {{2, 5}},
+         8,
          {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8}, {1, 9}}},
         {"neighbours cost nothing", {2, 5}, {2, 6}, {}, 0, {}},
         {"one bend goes over the upper right corner", {0, 0}, {1, 1}, {}, 1, {{0, 1}}},
         {"same column lists the cells between", {1, 3}, {4, 3}, {}, 2, {{2, 3}, {3, 3}}},
-        {"three free cells in one column, in order", {0, 7}, {4, 7}, {}, 3,
-         {{1, 7}, {2, 7}, {3, 7}}},
+        {"three free cells in one column, in order", {0, 7}, {4, 7}, {}, 3, {{1, 7}, {2, 7}, {3, 7}}},
         {"same column listed from a towards b upwards", {4, 3}, {1, 3}, {}, 2, {{3, 3}, {2, 3}}},
-        {"without row routes the leftmost cheapest column wins", {1, 2}, {4, 6},
-         {{0, 2}, {2, 2}, {3, 6}, {5, 6}}, 6,
+        {"without row routes the leftmost cheapest column wins",
+         {1, 2},
+         {4, 6},
+         {{0, 2}, {2, 2}, {3, 6}, {5, 6}},
+         6,
          {{1, 3}, {2, 3}, {3, 3}, {4, 3}, {4, 4}, {4, 5}}},
-        {"a valid row route beats a cheaper column route", {1, 4}, {0, 14},
-         {{0, 8}, {1, 10}, {3, 8}}, 12,
-         {{2, 4}, {2, 5}, {2, 6}, {2, 7}, {2, 8}, {2, 9}, {2, 10}, {2, 11}, {2, 12}, {2, 13},
-          {2, 14}, {1, 14}}},
-        {"a walled-in stone has no route", {2, 5}, {4, 10}, {{1, 5}, {3, 5}, {2, 4}, {2, 6}}, -1,
-         {}},
+        {"a valid row route beats a cheaper column route",
+         {1, 4},
+         {0, 14},
+         {{0, 8}, {1, 10}, {3, 8}},
+         12,
+         {{2, 4}, {2, 5}, {2, 6}, {2, 7}, {2, 8}, {2, 9}, {2, 10}, {2, 11}, {2, 12}, {2, 13}, {2, 14}, {1, 14}}},
+        {"a walled-in stone has no route", {2, 5}, {4, 10}, {{1, 5}, {3, 5}, {2, 4}, {2, 6}}, -1, {}},
         {"no route leaves the grid", {0, 2}, {0, 6}, {{0, 4}, {1, 2}, {1, 6}}, -1, {}},
-        {"corners of the grid join along the edge", {0, 0}, {5, 15}, {}, 19,
-         {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {0, 6}, {0, 7}, {0, 8}, {0, 9}, {0, 10},
-          {0, 11}, {0, 12}, {0, 13}, {0, 14}, {0, 15}, {1, 15}, {2, 15}, {3, 15}, {4, 15}}},
+        {"corners of the grid join along the edge",
+         {0, 0},
+         {5, 15},
+         {},
+         19,
+         {{0, 1},
+          {0, 2},
+          {0, 3},
+          {0, 4},
+          {0, 5},
+          {0, 6},
+          {0, 7},
+          {0, 8},
+          {0, 9},
+          {0, 10},
+          {0, 11},
+          {0, 12},
+          {0, 13},
+          {0, 14},
+          {0, 15},
+          {1, 15},
+          {2, 15},
+          {3, 15},
+          {4, 15}}},
     };
 }
 
@@ -90,8 +128,7 @@ TEST_P(RouteExamples, FindsTheDesignedRouteAndPath)
     EXPECT_EQ(path[cost], -7) << "nothing is written beyond the cost entries";
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkedExamples, RouteExamples, testing::ValuesIn(route_cases()),
-                         NamedCaseName{});
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, RouteExamples, testing::ValuesIn(route_cases()), NamedCaseName{});
 
 // Independent of the search's runs: is there any route of at most three
 // segments from a to b through free cells inside the grid? A breadth-first
@@ -162,8 +199,7 @@ TEST(RouteSearch, AgreesWithABendCountingSearchAndListsAValidPath)
         grid[a] = grid[b] = 1;
 
         PathList path{};
-        const int16_t cost =
-            find_route(grid, static_cast<int16_t>(a), static_cast<int16_t>(b), path);
+        const int16_t cost = find_route(grid, static_cast<int16_t>(a), static_cast<int16_t>(b), path);
         ASSERT_EQ(cost >= 0, route_exists_by_bends(grid, a, b)) << "trial " << trial;
         if (cost < 0)
             continue;
@@ -174,18 +210,15 @@ TEST(RouteSearch, AgreesWithABendCountingSearchAndListsAValidPath)
             ASSERT_GE(cell, 0);
             ASSERT_LT(cell, CELLS_PER_LAYER);
             EXPECT_EQ(grid[cell], 0) << "route cells are free";
-            const int distance = std::abs(cell / COLUMNS - previous / COLUMNS) +
-                                 std::abs(cell % COLUMNS - previous % COLUMNS);
+            const int distance =
+                std::abs(cell / COLUMNS - previous / COLUMNS) + std::abs(cell % COLUMNS - previous % COLUMNS);
             EXPECT_EQ(distance, 1) << "consecutive cells share a side";
             previous = cell;
         }
-        EXPECT_EQ(std::abs(b / COLUMNS - previous / COLUMNS) +
-                      std::abs(b % COLUMNS - previous % COLUMNS),
-                  1);
+        EXPECT_EQ(std::abs(b / COLUMNS - previous / COLUMNS) + std::abs(b % COLUMNS - previous % COLUMNS), 1);
         std::vector<CellIndex> sorted = cells;
         std::sort(sorted.begin(), sorted.end());
-        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
-            << "each cell once";
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "each cell once";
         EXPECT_LE(segments_of(a, cells, b), 3);
     }
 }
@@ -213,7 +246,10 @@ TEST(RouteSearch, LongestRouteFitsThePathList)
 
 // ---- try_connect: the game's rules on the board --------------------------------
 
-CellIndex cell(int layer, RowColumn rc) { return make_cell(layer, rc.row, rc.column); }
+CellIndex cell(int layer, RowColumn rc)
+{
+    return make_cell(layer, rc.row, rc.column);
+}
 
 TEST(TryConnect, RefusesWhatIsNotAPair)
 {

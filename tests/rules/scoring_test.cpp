@@ -29,8 +29,7 @@ TEST(SpeedPoints, ByTicksSinceThePreviousPair)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(elapsed_ms(c.now_tick, c.last_tick), c.ms) << c.last_tick << " -> " << c.now_tick;
-        EXPECT_EQ(speed_points_for_ticks(c.now_tick, c.last_tick), c.points)
-            << c.last_tick << " -> " << c.now_tick;
+        EXPECT_EQ(speed_points_for_ticks(c.now_tick, c.last_tick), c.points) << c.last_tick << " -> " << c.now_tick;
     }
 }
 

@@ -68,8 +68,7 @@ std::string replay(Board board, const SolveResult& result, uint16_t mode, int jo
         board[step.second] = 0;
     }
     if (jokers != result.jokers_used)
-        return "jokers_used says " + std::to_string(result.jokers_used) + ", the steps call " +
-               std::to_string(jokers);
+        return "jokers_used says " + std::to_string(result.jokers_used) + ", the steps call " + std::to_string(jokers);
     if (count_stones(board) != 0)
         return std::to_string(count_stones(board)) + " stones left";
     return "";
@@ -163,8 +162,14 @@ TEST(Solver, CrosswiseStacksAreProvenNotClearableAndOneJokerClearsThem)
 // runs through the other pair. Free pairs elsewhere do not help.
 TEST(Solver, AChequerOfTwoPairsIsProvenNotClearableAmidFreePairs)
 {
-    const Board board = board_of({{2, 2, 2, 60}, {2, 3, 3, 60}, {2, 2, 3, 61}, {2, 3, 2, 61},
-                                  {2, 0, 10, 62}, {2, 5, 14, 62}, {1, 1, 12, 63}, {1, 4, 12, 63}});
+    const Board board = board_of({{2, 2, 2, 60},
+                                  {2, 3, 3, 60},
+                                  {2, 2, 3, 61},
+                                  {2, 3, 2, 61},
+                                  {2, 0, 10, 62},
+                                  {2, 5, 14, 62},
+                                  {1, 1, 12, 63},
+                                  {1, 4, 12, 63}});
     for (uint16_t mode : {GAME_A, GAME_B}) {
         const SolveResult without = solve_board(board, mode, LIMIT_S, 0);
         EXPECT_EQ(without.verdict, SolveVerdict::not_clearable) << "mode " << mode;
@@ -195,8 +200,8 @@ TEST(Solver, ThreeSeparateDeadlocksAreNotClearableEvenWithTwoJokers)
 // had until one of them has gone.
 TEST(Solver, AJokerIsPickedOnlyOnAnUncoveredStone)
 {
-    const Board board = board_of({{1, 2, 3, 50}, {2, 2, 3, 51}, {1, 2, 10, 51}, {2, 2, 10, 50},
-                                  {0, 2, 3, 71}, {0, 2, 10, 71}});
+    const Board board =
+        board_of({{1, 2, 3, 50}, {2, 2, 3, 51}, {1, 2, 10, 51}, {2, 2, 10, 50}, {0, 2, 3, 71}, {0, 2, 10, 71}});
     const SolveResult result = solve_board(board, GAME_B, LIMIT_S);
     ASSERT_EQ(result.verdict, SolveVerdict::clearable);
     EXPECT_EQ(replay(board, result, GAME_B, 2), "");
@@ -230,8 +235,7 @@ TEST(Solver, VerdictsAgreeWithAPlainSearchOnSmallRandomHeaps)
             const int layer_b = rng() % 2 ? layer_a : static_cast<int>(rng() % LAYERS);
             for (int layer : {layer_a, layer_b}) {
                 for (int attempt = 0; attempt < 20; ++attempt) {
-                    const CellIndex cell = make_cell(layer, static_cast<int>(rng() % 3),
-                                                     static_cast<int>(rng() % 4));
+                    const CellIndex cell = make_cell(layer, static_cast<int>(rng() % 3), static_cast<int>(rng() % 4));
                     if (board[cell] == 0) {
                         board[cell] = code;
                         break;
@@ -385,9 +389,8 @@ TEST(SolveOption, TheSameSeedGivesTheSameVerdictsAndDefaultLimit)
 
 TEST(SolveOption, BadLimitsAreRefusedWithOneLine)
 {
-    for (const char* args : {"--solve --solve-limit 0", "--solve --solve-limit -3",
-                             "--solve --solve-limit abc", "--solve --solve-limit 5s",
-                             "--solve --solve-limit nan", "--solve --solve-limit inf",
+    for (const char* args : {"--solve --solve-limit 0", "--solve --solve-limit -3", "--solve --solve-limit abc",
+                             "--solve --solve-limit 5s", "--solve --solve-limit nan", "--solve --solve-limit inf",
                              "--solve --solve-limit 100000", "--solve --solve-limit"}) {
         const auto dir = test_directory();
         const ExeResult result = run_dorvane(dir, args);

@@ -19,8 +19,9 @@ TEST(HighscoreScreenInTheGame, SFromTheMenusTableSavesTheFileAndAClickReturnsToT
 {
     const auto dir = test_directory();
     const ExeResult r = run_dorvane(dir, "--seed 5",
-                                    TO_MENU + "key F3\nwait 4000\nstate before.json\nkey S\nwait 500\n"
-                                              "state saved.json\nclick left\nwait 4000\nstate menu.json\n");
+                                    TO_MENU +
+                                        "key F3\nwait 4000\nstate before.json\nkey S\nwait 500\n"
+                                        "state saved.json\nclick left\nwait 4000\nstate menu.json\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(shows_screen(read_text_file(dir / "before.json"), "highscores"));
     EXPECT_TRUE(shows_screen(read_text_file(dir / "saved.json"), "highscores")) << "S keeps the screen";
@@ -37,8 +38,9 @@ TEST(InstructionsInTheGame, AnyKeyButQLeadsToTheSecondPageAndThenToTheMenu)
 {
     const auto dir = test_directory();
     const ExeResult r = run_dorvane(dir, "--seed 5",
-                                    TO_MENU + "key F4\nwait 4000\nkey x\nwait 4000\nstate second.json\nkey q\n"
-                                              "wait 4000\nstate menu.json\n");
+                                    TO_MENU +
+                                        "key F4\nwait 4000\nkey x\nwait 4000\nstate second.json\nkey q\n"
+                                        "wait 4000\nstate menu.json\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(shows_screen(read_text_file(dir / "second.json"), "instructions"));
     EXPECT_TRUE(shows_screen(read_text_file(dir / "menu.json"), "menu")) << "Q on the second page ends it too";

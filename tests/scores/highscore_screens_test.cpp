@@ -19,7 +19,10 @@ constexpr int16_t NAME_X = 32;
 constexpr int16_t SCORE_X = 168;
 constexpr int16_t RANK_X = 224;
 
-constexpr int16_t line_y(int display_line) { return static_cast<int16_t>(44 + 11 * display_line); }
+constexpr int16_t line_y(int display_line)
+{
+    return static_cast<int16_t>(44 + 11 * display_line);
+}
 
 struct ShownLine {
     std::string name;
@@ -46,11 +49,10 @@ std::vector<uint8_t> table_reference(const std::vector<ShownLine>& lines)
 // The built-in table as shown, best first; line 0 may be replaced.
 std::vector<ShownLine> builtin_lines()
 {
-    return {{"ANONYMOUS", "20000", "GOOD"},     {"ANONYMOUS", "18000", "GOOD"},
-            {"ANONYMOUS", "16000", "AVERAGE"},  {"ANONYMOUS", "14000", "AVERAGE"},
-            {"ANONYMOUS", "12000", "HOPEFUL"},  {"ANONYMOUS", "10000", "HOPEFUL"},
-            {"ANONYMOUS", "09000", "BEGINNER"}, {"ANONYMOUS", "08000", "BEGINNER"},
-            {"ANONYMOUS", "07000", "STUPID"},   {"ANONYMOUS", "06000", "STUPID"}};
+    return {{"ANONYMOUS", "20000", "GOOD"},     {"ANONYMOUS", "18000", "GOOD"},     {"ANONYMOUS", "16000", "AVERAGE"},
+            {"ANONYMOUS", "14000", "AVERAGE"},  {"ANONYMOUS", "12000", "HOPEFUL"},  {"ANONYMOUS", "10000", "HOPEFUL"},
+            {"ANONYMOUS", "09000", "BEGINNER"}, {"ANONYMOUS", "08000", "BEGINNER"}, {"ANONYMOUS", "07000", "STUPID"},
+            {"ANONYMOUS", "06000", "STUPID"}};
 }
 
 void set_row(int row, const char* name, int32_t score)
@@ -100,7 +102,10 @@ struct LeaveCase {
     const char* input;
 };
 
-void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LeaveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SaveLoopTest : public ScreensTest, public ::testing::WithParamInterface<LeaveCase> {};
 
@@ -153,7 +158,10 @@ struct NameCase {
     const char* stored;
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class NameEntryTest : public ScreensTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -161,7 +169,7 @@ TEST_P(NameEntryTest, StoresWhatWasTypedInUpperCase)
 {
     const NameCase& c = GetParam();
     start(look() + c.typing + look() + "click left\n");
-    game.score = 25000;  // the best score: row 9, the first display line
+    game.score = 25000;     // the best score: row 9, the first display line
     game.fm_available = 1;  // so that an Alt-S that got through would show
     enter_highscore();
 

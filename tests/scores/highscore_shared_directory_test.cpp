@@ -40,8 +40,8 @@ enum class LinkOwner { stranger, player, directory_owner };
 struct LinkCase {
     const char* what;
     LinkOwner owner;
-    bool sticky;          // the directory: world-writable and sticky, else world-writable only
-    bool target_exists;   // the link points at a file, else at a name not made yet
+    bool sticky;         // the directory: world-writable and sticky, else world-writable only
+    bool target_exists;  // the link points at a file, else at a name not made yet
     bool followed;
 };
 
@@ -89,7 +89,7 @@ TEST(SharedDirectory, OnlyLinksTheKernelsRuleAllowsAreFollowed)
             fs::create_symlink(target, link);
             const uid_t player = user.drop_to_nobody ? NOBODY_UID : ::geteuid();
             const uid_t owner = c.owner == LinkOwner::stranger ? STRANGER_UID
-                                : c.owner == LinkOwner::player ? player
+                : c.owner == LinkOwner::player                 ? player
                                                                : ::geteuid();  // the directory's
             if (::geteuid() == 0) {
                 ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);

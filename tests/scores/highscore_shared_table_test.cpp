@@ -46,9 +46,8 @@ HighscoreTable table_in(const fs::path& path)
 
 bool has_entry(const HighscoreTable& table, const std::string& name, int32_t score)
 {
-    return std::any_of(table.rows.begin(), table.rows.end(), [&](const HighscoreEntry& row) {
-        return row.score == score && name == row.name.data();
-    });
+    return std::any_of(table.rows.begin(), table.rows.end(),
+                       [&](const HighscoreEntry& row) { return row.score == score && name == row.name.data(); });
 }
 
 std::string table_text(const HighscoreTable& table)
@@ -204,10 +203,9 @@ TEST_P(SharedTable, GamesSavingTogetherEachKeepTheirEntry)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Players, SharedTable, ::testing::Values(2, 4),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::to_string(info.param) + "_players";
-                         });
+INSTANTIATE_TEST_SUITE_P(Players, SharedTable, ::testing::Values(2, 4), [](const ::testing::TestParamInfo<int>& info) {
+    return std::to_string(info.param) + "_players";
+});
 
 // ---- a file that changed during the game, in the game's own process ----------------
 
@@ -361,8 +359,8 @@ TEST(HeldSave, ASaveWhoseFileWasRenamedAwayStartsAgainOnTheNewFile)
         ::chmod(table.c_str(), 0666);  // anyone may write it; only its owner may rename over it
 
         std::vector<std::string> held_prefix = words_of(as_nobody);
-        const std::string strace = std::string("strace -f -qq -o /dev/null -P ") + table.string() + " " +
-                                   HOLD_SECOND_OPEN;
+        const std::string strace =
+            std::string("strace -f -qq -o /dev/null -P ") + table.string() + " " + HOLD_SECOND_OPEN;
         for (const std::string& word : words_of(strace.c_str()))
             held_prefix.push_back(word);
         Game held(held_prefix, table, "HELD", 30000);

@@ -51,25 +51,24 @@ TEST_P(HighscoreFileChoice, TheGameReadsTheFileItsStartPicks)
     const auto dir = test_directory();
     write_table(dir / "dorvane.hsc", 'D', 77777);
     write_table(dir / "other.hsc", 'O', 55555);
-    const ExeResult r = run_dorvane(dir, std::string("--seed 3 ") + GetParam().args,
-                                    "wait 100\nkey Space\nwait 4000\nstate s.json\n");
+    const ExeResult r =
+        run_dorvane(dir, std::string("--seed 3 ") + GetParam().args, "wait 100\nkey Space\nwait 4000\nstate s.json\n");
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string json = read_text_file(dir / "s.json");
     EXPECT_NE(json.find(std::string("\"hud_highscore\":") + GetParam().hud), std::string::npos) << json;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HighscoreFileChoice,
-    ::testing::Values(FileChoice{"NoOptionReadsTheDefaultFile", "", "77777"},
-                      FileChoice{"HscNamesAnother", "--hsc other.hsc", "55555"}),
-    [](const ::testing::TestParamInfo<FileChoice>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HighscoreFileChoice,
+                         ::testing::Values(FileChoice{"NoOptionReadsTheDefaultFile", "", "77777"},
+                                           FileChoice{"HscNamesAnother", "--hsc other.hsc", "55555"}),
+                         [](const ::testing::TestParamInfo<FileChoice>& info) { return std::string(info.param.name); });
 
 TEST(HighscoreFileInTheGame, ARecordingWithoutHscKeepsTheDefaultFilesTable)
 {
     const auto dir = test_directory();
     write_table(dir / "dorvane.hsc", 'D', 77777);
-    const ExeResult recorded = run_dorvane(dir, "--seed 3 --record game.replay",
-                                           "wait 100\nkey Space\nwait 4000\nstate recorded.json\n");
+    const ExeResult recorded =
+        run_dorvane(dir, "--seed 3 --record game.replay", "wait 100\nkey Space\nwait 4000\nstate recorded.json\n");
     ASSERT_EQ(recorded.exit_code, 0) << recorded.err;
     const std::string replay = read_text_file(dir / "game.replay");
     EXPECT_EQ(replay.find("\nhsc none\n"), std::string::npos) << replay;
@@ -87,8 +86,7 @@ TEST(HighscoreFileInTheGame, ARecordingWithoutHscKeepsTheDefaultFilesTable)
         if (!line.empty() && line[0] >= '0' && line[0] <= '9')
             last = line;
     const std::string end_ms = std::to_string(std::stoull(last) / 1000);
-    const ExeResult replayed = run_dorvane(elsewhere, "--replay game.replay",
-                                           "wait " + end_ms + "\nstate s.json\n");
+    const ExeResult replayed = run_dorvane(elsewhere, "--replay game.replay", "wait " + end_ms + "\nstate s.json\n");
     ASSERT_EQ(replayed.exit_code, 0) << replayed.err;
     const std::string json = read_text_file(elsewhere / "s.json");
     EXPECT_NE(json.find("\"hud_highscore\":77777"), std::string::npos) << json;
@@ -107,7 +105,8 @@ TEST(HighscoreFileInTheGame, AForeignFileIsReadSafely)
             bytes.push_back(static_cast<char>(score >> (8 * i)));
     }
     bytes.push_back('X');
-    std::ofstream(dir / "foreign.hsc", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(dir / "foreign.hsc", std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
     const ExeResult r = run_dorvane(dir, "--seed 3 --hsc foreign.hsc",
                                     "wait 100\nkey Space\nwait 4000\nkey F3\nwait 3000\nstate s.json\n");
@@ -160,39 +159,51 @@ const char* put_table(const fs::path& path, mode_t mode)
 const std::vector<ExeKind>& exe_kinds()
 {
     static const std::vector<ExeKind> kinds = {
-        {"a FIFO", [](const fs::path& t) -> const char* {
+        {"a FIFO",
+         [](const fs::path& t) -> const char* {
              return ::mkfifo((t / "dorvane.hsc").c_str(), 0666) == 0 ? nullptr : "mkfifo failed";
-         }, "t/dorvane.hsc", true, true, false, false, ""},
-        {"a device node of our own", [](const fs::path& t) -> const char* {
+         },
+         "t/dorvane.hsc", true, true, false, false, ""},
+        {"a device node of our own",
+         [](const fs::path& t) -> const char* {
              return ::mknod((t / "dorvane.hsc").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0
-                        ? nullptr
-                        : "making a device node needs root";
-         }, "t/dorvane.hsc", true, true, false, false, ""},
-        {"a directory", [](const fs::path& t) -> const char* {
+                 ? nullptr
+                 : "making a device node needs root";
+         },
+         "t/dorvane.hsc", true, true, false, false, ""},
+        {"a directory",
+         [](const fs::path& t) -> const char* {
              fs::create_directory(t / "dorvane.hsc");
              return nullptr;
-         }, "t/dorvane.hsc", true, true, false, false, ""},
-        {"a read-only table", [](const fs::path& t) { return put_table(t / "dorvane.hsc", 0444); },
-         "t/dorvane.hsc", false, false, false, false, ""},
+         },
+         "t/dorvane.hsc", true, true, false, false, ""},
+        {"a read-only table", [](const fs::path& t) { return put_table(t / "dorvane.hsc", 0444); }, "t/dorvane.hsc",
+         false, false, false, false, ""},
         {"a table its owner may write but not read",
-         [](const fs::path& t) { return put_table(t / "dorvane.hsc", 0200); }, "t/dorvane.hsc", false, true,
-         true, false, "t/dorvane.hsc"},
-        {"a writable table in a read-only directory", [](const fs::path& t) {
+         [](const fs::path& t) { return put_table(t / "dorvane.hsc", 0200); }, "t/dorvane.hsc", false, true, true,
+         false, "t/dorvane.hsc"},
+        {"a writable table in a read-only directory",
+         [](const fs::path& t) {
              put_table(t / "dorvane.hsc", 0644);
              ::chmod(t.c_str(), 0555);
              return static_cast<const char*>(nullptr);
-         }, "t/dorvane.hsc", false, false, true, true, "t/dorvane.hsc"},
-        {"a link to a shared table", [](const fs::path& t) {
+         },
+         "t/dorvane.hsc", false, false, true, true, "t/dorvane.hsc"},
+        {"a link to a shared table",
+         [](const fs::path& t) {
              fs::create_directory(t / "shared");
              put_table(t / "shared" / "table.hsc", 0644);
              fs::create_symlink("shared/table.hsc", t / "dorvane.hsc");
              return static_cast<const char*>(nullptr);
-         }, "t/dorvane.hsc", false, false, true, true, "t/shared/table.hsc"},
-        {"a table named notes beside notes.tmp", [](const fs::path& t) {
+         },
+         "t/dorvane.hsc", false, false, true, true, "t/shared/table.hsc"},
+        {"a table named notes beside notes.tmp",
+         [](const fs::path& t) {
              put_table(t / "notes", 0644);
              std::ofstream(t / "notes.tmp") << "my notes";
              return static_cast<const char*>(nullptr);
-         }, "t/notes", false, false, true, true, "t/notes"},
+         },
+         "t/notes", false, false, true, true, "t/notes"},
     };
     return kinds;
 }
@@ -243,9 +254,8 @@ TEST(HighscoreFileInTheGame, EachKindOfFileIsLoadedAndSavedByItsRules)
             give_to(run, user);
             const auto before = snapshot(t);
 
-            const std::string command = "cd '" + run.string() + "' && timeout 120 " + as + "'" DORVANE_EXE
-                                        "' --headless --script script.txt --hsc " + kind.hsc +
-                                        " >stdout.txt 2>stderr.txt";
+            const std::string command = "cd '" + run.string() + "' && timeout 120 " + as +
+                "'" DORVANE_EXE "' --headless --script script.txt --hsc " + kind.hsc + " >stdout.txt 2>stderr.txt";
             const int status = std::system(command.c_str());
             ::chmod(t.c_str(), 0755);
             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << read_text_file(run / "stderr.txt");

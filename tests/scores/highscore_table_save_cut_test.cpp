@@ -137,10 +137,10 @@ protected:
 TEST_F(CutSave, DyingBeforeAnyStepLeavesTheOldOrTheNewTable)
 {
     constexpr std::array STEPS = {
-        std::pair{HighscoreSaveStep::create, "create"},   std::pair{HighscoreSaveStep::write, "write"},
-        std::pair{HighscoreSaveStep::flush, "flush"},     std::pair{HighscoreSaveStep::close, "close"},
-        std::pair{HighscoreSaveStep::rename, "rename"},
-        std::pair{HighscoreSaveStep::sync_directory, "sync"}, std::pair{HighscoreSaveStep::done, "done"},
+        std::pair{HighscoreSaveStep::create, "create"}, std::pair{HighscoreSaveStep::write, "write"},
+        std::pair{HighscoreSaveStep::flush, "flush"},   std::pair{HighscoreSaveStep::close, "close"},
+        std::pair{HighscoreSaveStep::rename, "rename"}, std::pair{HighscoreSaveStep::sync_directory, "sync"},
+        std::pair{HighscoreSaveStep::done, "done"},
     };
     for (const auto& [step, name] : STEPS) {
         ASSERT_NO_FATAL_FAILURE(save_in_a_dying_child([step = step] {
@@ -288,9 +288,9 @@ TEST_P(SavingRace, TwoGamesSavingAtOnceAlwaysLeaveOneWholeTable)
             }
             child = running.erase(child);
             ASSERT_TRUE(WIFEXITED(status)) << status;
-            EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == SAVE_FAILED
-                                                      ? "a save reported failure"
-                                                      : "a game saw neither table after its save");
+            EXPECT_EQ(WEXITSTATUS(status), 0)
+                << (WEXITSTATUS(status) == SAVE_FAILED ? "a save reported failure"
+                                                       : "a game saw neither table after its save");
         }
     }
     EXPECT_EQ(bad_looks, 0) << "of " << looks << " looks";

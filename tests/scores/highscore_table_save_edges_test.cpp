@@ -213,14 +213,20 @@ TEST(SaveEdges, ASaveRemovesOnlyItsOwnLeftoversOlderThanAnHour)
             made.push_back(&c);
             const fs::path path = dir / c.name;
             switch (c.kind) {
-            case LeftoverCase::directory: fs::create_directory(path); break;
-            case LeftoverCase::link: fs::create_symlink("dorvane.hsc", path); break;
+            case LeftoverCase::directory:
+                fs::create_directory(path);
+                break;
+            case LeftoverCase::link:
+                fs::create_symlink("dorvane.hsc", path);
+                break;
             case LeftoverCase::second_name:
                 write_bytes(dir / "keep.hsc", table_bytes(1));
                 fs::create_hard_link(dir / "keep.hsc", path);
                 give_to(dir / "keep.hsc", user);
                 break;
-            case LeftoverCase::file: write_bytes(path, table_bytes(1)); break;
+            case LeftoverCase::file:
+                write_bytes(path, table_bytes(1));
+                break;
             }
             give_to(path, user);
             if (c.strangers) {

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "rules/game_state.h"
@@ -103,7 +103,7 @@ TEST_F(HighscoreFile, PlacesAgainstTheBuiltInTable)
         int16_t place;
     };
     const Case cases[] = {
-        {-5, false, 0}, {6000, false, 0}, {6001, true, 10}, {10000, true, 7},
+        {-5, false, 0},   {6000, false, 0}, {6001, true, 10}, {10000, true, 7},
         {10001, true, 6}, {20000, true, 2}, {20001, true, 1}, {25000, true, 1},
     };
     for (const Case& c : cases) {
@@ -151,11 +151,10 @@ TEST(RankName, ByScore)
         const char* rank;
     };
     const Case cases[] = {
-        {INT32_MIN, "STUPID"}, {-1, "STUPID"},      {0, "STUPID"},      {7499, "STUPID"},
-        {7500, "BEGINNER"},    {9999, "BEGINNER"},  {10000, "HOPEFUL"}, {12999, "HOPEFUL"},
-        {13000, "AVERAGE"},    {17499, "AVERAGE"},  {17500, "GOOD"},    {22499, "GOOD"},
-        {22500, "CLEVER"},     {29999, "CLEVER"},   {30000, "MASTER"},  {39999, "MASTER"},
-        {40000, "WIZARD"},     {INT32_MAX, "WIZARD"},
+        {INT32_MIN, "STUPID"}, {-1, "STUPID"},     {0, "STUPID"},         {7499, "STUPID"},   {7500, "BEGINNER"},
+        {9999, "BEGINNER"},    {10000, "HOPEFUL"}, {12999, "HOPEFUL"},    {13000, "AVERAGE"}, {17499, "AVERAGE"},
+        {17500, "GOOD"},       {22499, "GOOD"},    {22500, "CLEVER"},     {29999, "CLEVER"},  {30000, "MASTER"},
+        {39999, "MASTER"},     {40000, "WIZARD"},  {INT32_MAX, "WIZARD"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(rank_name(c.score), c.rank) << c.score;
@@ -189,8 +188,7 @@ TEST_F(HighscoreFile, SavingTwiceReplacesTheFile)
     ASSERT_TRUE(save_highscores());
     const std::vector<uint8_t> bytes = read_bytes(path_);
     ASSERT_EQ(bytes.size(), 200u);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 196, bytes.end()),
-              std::vector<uint8_t>({0x50, 0xC3, 0x00, 0x00}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 196, bytes.end()), std::vector<uint8_t>({0x50, 0xC3, 0x00, 0x00}));
 }
 
 // ---- foreign files ---------------------------------------------------------------
@@ -201,8 +199,7 @@ TEST_F(HighscoreFile, ShortAndEmptyFilesFillOnlyTheirBytes)
         const char* what;
         size_t size;
     };
-    for (Case c : {Case{"one record", 20}, Case{"half a score", 38}, Case{"one byte short", 199},
-                   Case{"empty", 0}}) {
+    for (Case c : {Case{"one record", 20}, Case{"half a score", 38}, Case{"one byte short", 199}, Case{"empty", 0}}) {
         std::vector<uint8_t> full;
         for (int row = 0; row < HIGHSCORE_ROWS; ++row) {
             const std::vector<uint8_t> r = record("PLAYER", 1000 * (row + 1) + 0x01020000);
@@ -447,7 +444,7 @@ const std::vector<KindCase>& kind_cases()
         {"a device node (a null device of our own)",
          [](const fs::path&, const fs::path& path) -> const char* {
              return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? nullptr
-                                                                                 : "making a device node needs root";
+                                                                              : "making a device node needs root";
          },
          true, true, false, false, ""},
         {"a socket",
@@ -469,8 +466,7 @@ const std::vector<KindCase>& kind_cases()
              return nullptr;
          },
          true, true, false, false, ""},
-        {"a read-only table",
-         [](const fs::path& dir, const fs::path& path) { return make_table(dir, path, 0444); },
+        {"a read-only table", [](const fs::path& dir, const fs::path& path) { return make_table(dir, path, 0444); },
          false, false, false, false, ""},
         {"a read-only table in a read-only directory",
          [](const fs::path& dir, const fs::path& path) {
@@ -480,8 +476,8 @@ const std::vector<KindCase>& kind_cases()
          },
          false, false, false, false, ""},
         {"a table only its owner may write, not read",
-         [](const fs::path& dir, const fs::path& path) { return make_table(dir, path, 0200); },
-         false, true, true, false, ""},
+         [](const fs::path& dir, const fs::path& path) { return make_table(dir, path, 0200); }, false, true, true,
+         false, ""},
         {"a writable table in a read-only directory",
          [](const fs::path& dir, const fs::path& path) {
              make_table(dir, path, 0644);

@@ -61,10 +61,10 @@ struct RunReport {
 };
 
 constexpr const char* KEYS[] = {
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12", "Enter", "Space",
-    "Backspace", "Escape", "Up", "Down", "Left", "Right", "Tab", "Home", "End", "PgUp", "PgDn",
-    "Insert", "Delete", "Alt-S", "Alt-A", "Alt-Z", "Ctrl-C", "Ctrl-Break", "p", "P", "S", "s",
-    "A", "z", "0", "9", "-", "!", "'",
+    "F1",  "F2",    "F3",    "F4",        "F5",     "F6",    "F7",    "F8",    "F9",     "F10",        "F11",
+    "F12", "Enter", "Space", "Backspace", "Escape", "Up",    "Down",  "Left",  "Right",  "Tab",        "Home",
+    "End", "PgUp",  "PgDn",  "Insert",    "Delete", "Alt-S", "Alt-A", "Alt-Z", "Ctrl-C", "Ctrl-Break", "p",
+    "P",   "S",     "s",     "A",         "z",      "0",     "9",     "-",     "!",      "'",
 };
 
 class RandomPlayer {
@@ -206,8 +206,14 @@ private:
 };
 
 RandomPlayer* soak_player = nullptr;
-uint64_t soak_next() { return soak_player->next_us(); }
-void soak_run(uint64_t now_us) { soak_player->act(now_us); }
+uint64_t soak_next()
+{
+    return soak_player->next_us();
+}
+void soak_run(uint64_t now_us)
+{
+    soak_player->act(now_us);
+}
 
 // One run of the game in a child; returns its exit status and its report.
 int run_once(uint32_t seed, uint64_t limit_us, const std::string& report_path, RunReport& report)
@@ -277,11 +283,11 @@ TEST(Soak, ARandomPlayerKeepsTheGameSoundThroughEveryScreen)
         best_score = std::max(best_score, report.best_score);
         best_stage = std::max(best_stage, report.best_stage);
     }
-    std::printf("soak: %d runs, %.2f virtual hours, %llu steps, %llu inputs, best score %d, best stage %d, "
-                "screens seen 0x%x\n",
-                runs, static_cast<double>(total_us) / (60.0 * US_PER_MINUTE),
-                static_cast<unsigned long long>(steps), static_cast<unsigned long long>(inputs), best_score,
-                best_stage, screens);
+    std::printf(
+        "soak: %d runs, %.2f virtual hours, %llu steps, %llu inputs, best score %d, best stage %d, "
+        "screens seen 0x%x\n",
+        runs, static_cast<double>(total_us) / (60.0 * US_PER_MINUTE), static_cast<unsigned long long>(steps),
+        static_cast<unsigned long long>(inputs), best_score, best_stage, screens);
     // The player must have been everywhere a game goes.
     for (const Screen screen : {Screen::title, Screen::menu, Screen::play, Screen::pause, Screen::highscores,
                                 Screen::instructions, Screen::stage_completed})
@@ -316,7 +322,7 @@ TEST(Soak, TheExecutableEndsCleanlyAfterRandomScripts)
         script << (run % 2 ? "quit\n" : "wait 100\n");
         SCOPED_TRACE("run " + std::to_string(run));
         const std::string args = std::string(run % 3 == 0 ? "--joystick " : "") + (run % 2 ? "ADLIB" : "") +
-                                 " --seed " + std::to_string(run);
+            " --seed " + std::to_string(run);
         const ExeResult result = run_dorvane(dir, args, script.str());
         EXPECT_EQ(result.exit_code, 0) << result.err;
         EXPECT_EQ(result.err, "");

@@ -22,7 +22,10 @@ struct FmCase {
     std::vector<uint16_t> notes;
     std::vector<uint32_t> gaps_ms;  // between one note and the next
 };
-void PrintTo(const FmCase& c, std::ostream* os) { *os << c.name << " (" << c.notes.size() << " notes)"; }
+void PrintTo(const FmCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.notes.size() << " notes)";
+}
 
 class FmEffectTest : public SoundTest, public ::testing::WithParamInterface<FmCase> {
 protected:
@@ -50,8 +53,19 @@ std::vector<std::pair<uint8_t, uint8_t>> note_writes(uint16_t word)
 bool is_channel_6_register(uint8_t reg)
 {
     switch (reg) {
-    case 0x30: case 0x33: case 0x50: case 0x53: case 0x70: case 0x73:
-    case 0x90: case 0x93: case 0xF0: case 0xF3: case 0xA6: case 0xB6: case 0xC6:
+    case 0x30:
+    case 0x33:
+    case 0x50:
+    case 0x53:
+    case 0x70:
+    case 0x73:
+    case 0x90:
+    case 0x93:
+    case 0xF0:
+    case 0xF3:
+    case 0xA6:
+    case 0xB6:
+    case 0xC6:
         return true;
     default:
         return false;
@@ -88,15 +102,14 @@ TEST_P(FmEffectTest, PlaysItsNotesOnChannelSixWithItsWaits)
     EXPECT_TRUE(writes_to({0x61, 0x42}).empty()) << "the speaker stays silent";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Effects, FmEffectTest,
-    ::testing::Values(FmCase{"refused", sfx_refused, {0x02FF, 0x01FF}, {200}},
-                      FmCase{"fast_pair", sfx_fast_pair, {0x15FF}, {}},
-                      FmCase{"good_pair", sfx_good_pair, {0x0FFF}, {}},
-                      FmCase{"joker", sfx_joker, {0x10FF}, {}},
-                      FmCase{"bonus", sfx_bonus, {0x15FF, 0x16FF, 0x17FF}, {56, 56}},
-                      FmCase{"warning", sfx_warning, {0x17FF}, {}}),
-    NamedCaseName{});
+INSTANTIATE_TEST_SUITE_P(Effects, FmEffectTest,
+                         ::testing::Values(FmCase{"refused", sfx_refused, {0x02FF, 0x01FF}, {200}},
+                                           FmCase{"fast_pair", sfx_fast_pair, {0x15FF}, {}},
+                                           FmCase{"good_pair", sfx_good_pair, {0x0FFF}, {}},
+                                           FmCase{"joker", sfx_joker, {0x10FF}, {}},
+                                           FmCase{"bonus", sfx_bonus, {0x15FF, 0x16FF, 0x17FF}, {56, 56}},
+                                           FmCase{"warning", sfx_warning, {0x17FF}, {}}),
+                         NamedCaseName{});
 
 class FmSoundTest : public SoundTest {
 protected:
@@ -254,7 +267,10 @@ struct SpeakerCase {
     Effect play;
     std::vector<Tone> tones;
 };
-void PrintTo(const SpeakerCase& c, std::ostream* os) { *os << c.name << " (" << c.tones.size() << " tones)"; }
+void PrintTo(const SpeakerCase& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.tones.size() << " tones)";
+}
 
 std::string wav_path()
 {
@@ -313,14 +329,13 @@ TEST_P(SpeakerEffectTest, SoundsItsTonesForTheirDurationsThenStops)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Effects, SpeakerEffectTest,
-    ::testing::Values(SpeakerCase{"refused", sfx_refused, {{250, 300}}},
-                      SpeakerCase{"fast_pair", sfx_fast_pair, {{4000, 50}}},
-                      SpeakerCase{"good_pair", sfx_good_pair, {{2000, 50}}},
-                      SpeakerCase{"joker", sfx_joker, {{100, 300}}},
-                      SpeakerCase{"bonus", sfx_bonus, {{2000, 50}, {4000, 50}}}),
-    NamedCaseName{});
+INSTANTIATE_TEST_SUITE_P(Effects, SpeakerEffectTest,
+                         ::testing::Values(SpeakerCase{"refused", sfx_refused, {{250, 300}}},
+                                           SpeakerCase{"fast_pair", sfx_fast_pair, {{4000, 50}}},
+                                           SpeakerCase{"good_pair", sfx_good_pair, {{2000, 50}}},
+                                           SpeakerCase{"joker", sfx_joker, {{100, 300}}},
+                                           SpeakerCase{"bonus", sfx_bonus, {{2000, 50}, {4000, 50}}}),
+                         NamedCaseName{});
 
 }  // namespace
 

@@ -54,11 +54,11 @@ TEST_F(PlayerTest, CalibrationTakesTheWaitsFromTheMeasuredTimerOneCount)
     // The count is the number of 1 µs status reads between Timer 1's start
     // (register 4 = 0x01) and its flag: the chip's 10.24 ms interval.
     const auto writes = opl_writes();
-    const auto start = std::find_if(writes.begin(), writes.end(),
-                                    [](const OplWrite& w) { return w.reg == 0x04 && w.value == 0x01; });
+    const auto start =
+        std::find_if(writes.begin(), writes.end(), [](const OplWrite& w) { return w.reg == 0x04 && w.value == 0x01; });
     ASSERT_NE(start, writes.end());
-    const auto reset = std::find_if(start, writes.end(),
-                                    [](const OplWrite& w) { return w.reg == 0x04 && w.value == 0x80; });
+    const auto reset =
+        std::find_if(start, writes.end(), [](const OplWrite& w) { return w.reg == 0x04 && w.value == 0x80; });
     ASSERT_NE(reset, writes.end());
     const double measured_us = static_cast<double>(reset->time_us - start->time_us);
     EXPECT_NEAR(measured_us, 10290.0, 120.0);
@@ -158,8 +158,8 @@ TEST_F(PlayerTest, SpeedCodeLeavesTheCurrentStepAtTheOldSpeed)
 {
     start_driver();
     // Step 2 sets speed 3 before its writes: it still lasts 9 ticks.
-    const std::vector<uint8_t> song = song_of(
-        {concat({mark_step(1), {0x05, 0x03}, mark_step(2), mark_step(3), mark_step(4), mark_step(5), {0x02}})});
+    const std::vector<uint8_t> song =
+        song_of({concat({mark_step(1), {0x05, 0x03}, mark_step(2), mark_step(3), mark_step(4), mark_step(5), {0x02}})});
     music_play(song);
     run_for_us(2 * US_PER_SECOND);
     const auto steps = marks(MARK);
@@ -252,12 +252,11 @@ TEST_P(StopCodeTest, EndsTheSongAfterItsStep)
     EXPECT_FALSE(music_playing());
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, StopCodeTest, ::testing::Values(0x02, 0x07, 0x80, 0xFF),
-                         [](const auto& info) {
-                             char name[8];
-                             std::snprintf(name, sizeof name, "code%02X", info.param);
-                             return std::string(name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Codes, StopCodeTest, ::testing::Values(0x02, 0x07, 0x80, 0xFF), [](const auto& info) {
+    char name[8];
+    std::snprintf(name, sizeof name, "code%02X", info.param);
+    return std::string(name);
+});
 
 TEST_F(PlayerTest, ANewSongStartsWithinTheOldSpeedAndCutsNothing)
 {
@@ -332,7 +331,10 @@ struct BrokenSong {
     const char* name;
     std::vector<uint8_t> bytes;
 };
-void PrintTo(const BrokenSong& c, std::ostream* os) { *os << c.name << " (" << c.bytes.size() << " bytes)"; }
+void PrintTo(const BrokenSong& c, std::ostream* os)
+{
+    *os << c.name << " (" << c.bytes.size() << " bytes)";
+}
 
 class BrokenSongTest : public PlayerTest, public ::testing::WithParamInterface<BrokenSong> {};
 
@@ -346,20 +348,17 @@ TEST_P(BrokenSongTest, StopsInsteadOfReadingOutsideTheSong)
     EXPECT_FALSE(music_playing());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Songs, BrokenSongTest,
-    ::testing::Values(
-        BrokenSong{"empty", {}},
-        BrokenSong{"half_an_entry", {0x02}},
-        BrokenSong{"entry_outside", {0x10, 0x00, 0x01}},
-        BrokenSong{"list_runs_off", {0x02, 0x00, 0x01, 0x40, 0x10, 0x41}},
-        BrokenSong{"mark_missing", {0x02, 0x00, 0x01, 0x40, 0x10, 0xFF}},
-        BrokenSong{"next_entry_past_the_table", song_of({mark_step(1, 0xFE)})},
-        BrokenSong{"jump_past_the_table", song_of({{0x01, 0xFF, 0xFF, 0x06, 0x09}})},
-        BrokenSong{"speed_operand_missing", {0x02, 0x00, 0x01, 0xFF, 0xFF, 0x05}},
-        BrokenSong{"jump_to_itself", song_of({{0x06, 0x00}})},
-        BrokenSong{"loop_to_itself", {0x02, 0x00, 0x03, 0x04}}),
-    NamedCaseName{});
+INSTANTIATE_TEST_SUITE_P(Songs, BrokenSongTest,
+                         ::testing::Values(BrokenSong{"empty", {}}, BrokenSong{"half_an_entry", {0x02}},
+                                           BrokenSong{"entry_outside", {0x10, 0x00, 0x01}},
+                                           BrokenSong{"list_runs_off", {0x02, 0x00, 0x01, 0x40, 0x10, 0x41}},
+                                           BrokenSong{"mark_missing", {0x02, 0x00, 0x01, 0x40, 0x10, 0xFF}},
+                                           BrokenSong{"next_entry_past_the_table", song_of({mark_step(1, 0xFE)})},
+                                           BrokenSong{"jump_past_the_table", song_of({{0x01, 0xFF, 0xFF, 0x06, 0x09}})},
+                                           BrokenSong{"speed_operand_missing", {0x02, 0x00, 0x01, 0xFF, 0xFF, 0x05}},
+                                           BrokenSong{"jump_to_itself", song_of({{0x06, 0x00}})},
+                                           BrokenSong{"loop_to_itself", {0x02, 0x00, 0x03, 0x04}}),
+                         NamedCaseName{});
 
 TEST_F(PlayerTest, RandomBytesPlayedAsASongNeverReadOutsideTheirBuffer)
 {

@@ -89,7 +89,10 @@ struct SongCase {
     const char* name;
     const Song* song;
 };
-void PrintTo(const SongCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SongCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SongAudioTest : public ::testing::TestWithParam<SongCase> {};
 

@@ -10,9 +10,9 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 struct ExeResult {
     int exit_code = -1;
@@ -84,8 +84,7 @@ inline std::filesystem::path test_directory()
 // `args` go to the executable as they are (the caller quotes); when script
 // is not empty it is written to DIR/script.txt and `--headless --script` is
 // added in front.
-inline ExeResult run_dorvane(const std::filesystem::path& dir, const std::string& args,
-                             const std::string& script = "")
+inline ExeResult run_dorvane(const std::filesystem::path& dir, const std::string& args, const std::string& script = "")
 {
     std::string command = "cd '" + dir.string() + "' && '" DORVANE_EXE "'";
     if (!script.empty()) {

@@ -46,8 +46,14 @@ inline void type_char(char c)
 
 // The screen pixel at the middle of a cell's column and row: the play loop
 // picks the topmost stone there.
-inline int cell_x(CellIndex cell) { return board_x + cell_column(cell) * cell_w + cell_w / 2; }
-inline int cell_y(CellIndex cell) { return board_y + cell_row(cell) * cell_h + cell_h / 2; }
+inline int cell_x(CellIndex cell)
+{
+    return board_x + cell_column(cell) * cell_w + cell_w / 2;
+}
+inline int cell_y(CellIndex cell)
+{
+    return board_y + cell_row(cell) * cell_h + cell_h / 2;
+}
 
 // A removable pair by the game's rules, found without the game's own pair
 // search: that one draws from the game's random generator (and try_connect
@@ -99,9 +105,9 @@ struct Plan {
     bool training = false;
     bool keyboard_picks = false;  // Space picks at the pointer's cell instead of a click
     int pause_in_stage = -1;
-    int jokers = 0;               // jokers called (each on the first stone found)
-    bool toggle_music = false;    // Alt-S once in the first stage
-    int surrender_stage = -1;     // F10 in this stage: out of time
+    int jokers = 0;                      // jokers called (each on the first stone found)
+    bool toggle_music = false;           // Alt-S once in the first stage
+    int surrender_stage = -1;            // F10 in this stage: out of time
     bool show_highscores_first = false;  // F3 and F4 in the menu before the game
     const char* player_name = "ADA";
     bool fm = false;
@@ -152,9 +158,8 @@ private:
         if (screen != last_screen_) {
             if (std::getenv("DORVANE_PLAYER_TRACE"))
                 std::fprintf(stderr, "player: %s -> %s stage %d score %d time %d stones %d at %llu ms\n",
-                             screen_name(last_screen_), screen_name(screen), game.stage, game.score,
-                             game.time_left, game.remaining_stones,
-                             static_cast<unsigned long long>(next_us_ / US_PER_MS));
+                             screen_name(last_screen_), screen_name(screen), game.stage, game.score, game.time_left,
+                             game.remaining_stones, static_cast<unsigned long long>(next_us_ / US_PER_MS));
             last_screen_ = screen;
             // Let a new screen fade in before acting on it.
             return SCREEN_WAIT_MS;

@@ -49,8 +49,12 @@ inline void capture_screen(std::FILE*)
 {
     std::error_code error;
     const bool present = std::filesystem::exists(capture_hsc_path, error);
-    captures.push_back({game.screen, {pc_frame_buffer(), pc_frame_buffer() + SCREEN_BYTES}, game.score, highscores,
-                        present, present ? read_text_file(capture_hsc_path) : std::string{}});
+    captures.push_back({game.screen,
+                        {pc_frame_buffer(), pc_frame_buffer() + SCREEN_BYTES},
+                        game.score,
+                        highscores,
+                        present,
+                        present ? read_text_file(capture_hsc_path) : std::string{}});
     std::filesystem::remove(capture_hsc_path, error);
 }
 
@@ -133,8 +137,7 @@ protected:
 
 // The picture with the texts drawn on it, as the frame buffer holds it;
 // the big initial first when its x is given (its y is the headline's 46).
-inline std::vector<uint8_t> reference(void (*show)(), const std::vector<PlacedText>& texts,
-                                      int16_t big_initial_x = -1)
+inline std::vector<uint8_t> reference(void (*show)(), const std::vector<PlacedText>& texts, int16_t big_initial_x = -1)
 {
     show();
     if (big_initial_x >= 0)
@@ -165,8 +168,8 @@ inline ::testing::AssertionResult same_region(const std::vector<uint8_t>& actual
             }
     if (differing == 0)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differing << " pixels of (" << x1 << ", " << y1 << ")-(" << x2 << ", "
-                                         << y2 << ") differ, the first at (" << first_x << ", " << first_y << ")";
+    return ::testing::AssertionFailure() << differing << " pixels of (" << x1 << ", " << y1 << ")-(" << x2 << ", " << y2
+                                         << ") differ, the first at (" << first_x << ", " << first_y << ")";
 }
 
 inline ::testing::AssertionResult same_frame(const std::vector<uint8_t>& actual, const std::vector<uint8_t>& expected)

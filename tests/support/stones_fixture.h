@@ -47,8 +47,8 @@ struct Fixture {
                 for (int x = 0; x < STONE_WIDTH; ++x) {
                     const int i = (code - 1) * 320 + y * 16 + x;
                     stone_set[i] = ((x + 2 * y + code) % 3 == 0)
-                                       ? static_cast<uint8_t>(56 + (code * 7 + x * 3 + y * 5) % 190)
-                                       : static_cast<uint8_t>(32 + (x + y * 3 + code) % 8);
+                        ? static_cast<uint8_t>(56 + (code * 7 + x * 3 + y * 5) % 190)
+                        : static_cast<uint8_t>(32 + (x + y * 3 + code) % 8);
                 }
         stone_set[BACK_BLOCK_OFFSET] = 20;
         stone_set[BACK_BLOCK_OFFSET + 2] = 16;
@@ -127,8 +127,8 @@ inline std::string describe_differences(const Screen& actual, const Screen& expe
             const int y = static_cast<int>(i / 320);
             out << " (" << x << "," << y << ") is " << int{actual[i]} << " not " << int{expected[i]};
             if (shown == 0 && x >= 32 && y >= 36 && x < 32 + 16 * 16 + 1 && y < 36 + 6 * 20 + 1)
-                out << " [base cell row " << (y - 36) / 20 << " column " << (x - 32) / 16
-                    << ", pixel " << (x - 32) % 16 << "," << (y - 36) % 20 << "]";
+                out << " [base cell row " << (y - 36) / 20 << " column " << (x - 32) / 16 << ", pixel " << (x - 32) % 16
+                    << "," << (y - 36) % 20 << "]";
             ++shown;
         }
     }

@@ -86,13 +86,19 @@ inline GameView parse_state(const std::string& json)
 }
 
 // The screen pixel at the middle of a board position's bottom-layer cell.
-inline int cell_pixel_x(CellIndex cell) { return cell_column(cell) * 16 + 32 + 8; }
-inline int cell_pixel_y(CellIndex cell) { return cell_row(cell) * 20 + 36 + 10; }
+inline int cell_pixel_x(CellIndex cell)
+{
+    return cell_column(cell) * 16 + 32 + 8;
+}
+inline int cell_pixel_y(CellIndex cell)
+{
+    return cell_row(cell) * 20 + 36 + 10;
+}
 
 inline std::string click_at(CellIndex cell, const char* button, int wait_ms)
 {
     return "mouse " + std::to_string(cell_pixel_x(cell)) + " " + std::to_string(cell_pixel_y(cell)) + "\nclick " +
-           button + "\nwait " + std::to_string(wait_ms) + "\n";
+        button + "\nwait " + std::to_string(wait_ms) + "\n";
 }
 
 // One move of a plan: a pair to remove, or a joker on a kind (second = -1).
@@ -125,8 +131,7 @@ inline std::vector<PlannedMove> plan_ordinary_stage(const Board& start, uint16_t
                 if (!is_topmost(board, a))
                     continue;
                 for (CellIndex b = static_cast<CellIndex>(a + 1); b < CELLS; ++b) {
-                    if (board[b] == board[a] && is_topmost(board, b) &&
-                        try_connect(board, a, b, path, game_mode) >= 0)
+                    if (board[b] == board[a] && is_topmost(board, b) && try_connect(board, a, b, path, game_mode) >= 0)
                         options.push_back({a, b});
                 }
             }
@@ -210,8 +215,7 @@ class SteppedGame {
 public:
     SteppedGame(std::filesystem::path dir, std::string args, std::string script)
         : dir_(std::move(dir)), args_(std::move(args)), script_(std::move(script))
-    {
-    }
+    {}
 
     // Replays the script so far and dumps the state at its end.
     GameView look()
@@ -234,10 +238,7 @@ public:
         }
         return look().screen == target;
     }
-    bool saw(const std::string& screen) const
-    {
-        return std::find(seen_.begin(), seen_.end(), screen) != seen_.end();
-    }
+    bool saw(const std::string& screen) const { return std::find(seen_.begin(), seen_.end(), screen) != seen_.end(); }
     const std::string& script() const { return script_; }
     int last_exit() const { return last_exit_; }
 

@@ -16,7 +16,8 @@ inline double power_at(const std::vector<int16_t>& samples, size_t from, size_t 
     const double coefficient = 2.0 * std::cos(2.0 * M_PI * frequency_hz / AUDIO_RATE_HZ);
     double previous = 0.0, before = 0.0;
     for (size_t i = from; i < from + count; ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i - from) / static_cast<double>(count));
+        const double hann =
+            0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i - from) / static_cast<double>(count));
         const double value = hann * samples[i] + coefficient * previous - before;
         before = previous;
         previous = value;

@@ -66,7 +66,8 @@ TEST_P(GalleryShowsTheGame, ScreenEqualsTheGamesShot)
     int differing = 0, first = -1;
     for (int i = 0; i < 64000; ++i) {
         const uint8_t c = preview->shown[i];
-        const bool same = shot[3 * i] == rgb[3 * c] && shot[3 * i + 1] == rgb[3 * c + 1] && shot[3 * i + 2] == rgb[3 * c + 2];
+        const bool same =
+            shot[3 * i] == rgb[3 * c] && shot[3 * i + 1] == rgb[3 * c + 1] && shot[3 * i + 2] == rgb[3 * c + 2];
         if (!same && first < 0)
             first = i;
         differing += !same;

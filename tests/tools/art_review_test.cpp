@@ -139,7 +139,10 @@ struct Target {
     double at_least;
     const char* why;
 };
-void PrintTo(const Target& t, std::ostream* os) { *os << t.key << " at least " << t.at_least; }
+void PrintTo(const Target& t, std::ostream* os)
+{
+    *os << t.key << " at least " << t.at_least;
+}
 
 const Target TARGETS[] = {
     {"parchment.out_of_time.fill", 3.0, "the letters read on the out-of-time parchment by their fill"},

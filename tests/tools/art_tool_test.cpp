@@ -43,8 +43,9 @@ class ArtTool : public testing::Test {
 protected:
     void SetUp() override
     {
-        dir = fs::temp_directory_path() / ("dorvane_art_" + std::to_string(::getpid()) + "_" +
-                                           testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+            ("dorvane_art_" + std::to_string(::getpid()) + "_" +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "art");
         for (const char* f : {"display_font.txt", "small_font.txt", "stones.txt"})
@@ -95,13 +96,29 @@ TEST_F(ArtTool, RefusesAMissingFontAndAnUnknownPicture)
 
 TEST_F(ArtTool, GalleryWritesEveryReviewPicture)
 {
-    const ToolRun r = run_tool("gallery " + (dir / "gallery").string() + " " + std::string(DORVANE_SOURCE_DIR) + "/data", dir);
+    const ToolRun r =
+        run_tool("gallery " + (dir / "gallery").string() + " " + std::string(DORVANE_SOURCE_DIR) + "/data", dir);
     ASSERT_EQ(r.exit_code, 0) << r.stderr_text;
-    for (const char* f : {"title.png", "menu.png", "scroll.png", "highscore.png", "pause.png", "game-over.png",
-                          "instructions.png", "stones.png", "stones_x3.png", "board_background.png", "fonts_x3.png",
-                          "review_sheet.png", "screen_menu_x2.png", "screen_instructions_x2.png",
-                          "screen_play_x2.png", "screen_memory_x2.png", "screen_out_of_time_x2.png",
-                          "screen_stage_completed_x2.png", "screen_password_x2.png", "screen_game_over_x2.png"})
+    for (const char* f : {"title.png",
+                          "menu.png",
+                          "scroll.png",
+                          "highscore.png",
+                          "pause.png",
+                          "game-over.png",
+                          "instructions.png",
+                          "stones.png",
+                          "stones_x3.png",
+                          "board_background.png",
+                          "fonts_x3.png",
+                          "review_sheet.png",
+                          "screen_menu_x2.png",
+                          "screen_instructions_x2.png",
+                          "screen_play_x2.png",
+                          "screen_memory_x2.png",
+                          "screen_out_of_time_x2.png",
+                          "screen_stage_completed_x2.png",
+                          "screen_password_x2.png",
+                          "screen_game_over_x2.png"})
         EXPECT_TRUE(fs::exists(dir / "gallery" / f)) << f;
     // A stage through the window's two scalers, side by side at 960 x 720:
     // nearest-neighbour shows only the palette's colours, sharp blends two
@@ -114,7 +131,8 @@ TEST_F(ArtTool, GalleryWritesEveryReviewPicture)
     ASSERT_EQ(scalers.height, 720u);
     std::set<uint32_t> palette;
     for (uint8_t index : play.pixels)
-        palette.insert(play.palette[index * 3u] << 16 | play.palette[index * 3u + 1] << 8 | play.palette[index * 3u + 2]);
+        palette.insert(play.palette[index * 3u] << 16 | play.palette[index * 3u + 1] << 8 |
+                       play.palette[index * 3u + 2]);
     size_t blended[2] = {0, 0};
     for (uint32_t y = 0; y < scalers.height; ++y)
         for (uint32_t half = 0; half < 2; ++half)

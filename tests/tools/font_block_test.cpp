@@ -34,8 +34,8 @@ int run_font_block(const std::string& menu, const std::string& play, const std::
                    const std::string& out, std::string& error)
 {
     const std::string err = temp_path("err");
-    const std::string cmd = std::string(DORVANE_ASSET_TOOL) + " font-block " + menu + " " + play + " " +
-                            initials + " " + out + " 2>" + err;
+    const std::string cmd =
+        std::string(DORVANE_ASSET_TOOL) + " font-block " + menu + " " + play + " " + initials + " " + out + " 2>" + err;
     const int status = std::system(cmd.c_str());
     error = read_text(err);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

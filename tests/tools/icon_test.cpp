@@ -8,12 +8,11 @@
 
 namespace {
 
-std::string icon_command(const std::filesystem::path& dir, const std::string& size,
-                         const std::string& out)
+std::string icon_command(const std::filesystem::path& dir, const std::string& size, const std::string& out)
 {
-    return "'" DORVANE_ASSET_TOOL "' icon " + size + " '" DORVANE_SOURCE_DIR "/data/art' '"
-           DORVANE_SOURCE_DIR "/data/palette/palette.txt' '" + (dir / out).string() + "' 2>'" +
-           (dir / "err.txt").string() + "'";
+    return "'" DORVANE_ASSET_TOOL "' icon " + size +
+        " '" DORVANE_SOURCE_DIR "/data/art' '" DORVANE_SOURCE_DIR "/data/palette/palette.txt' '" +
+        (dir / out).string() + "' 2>'" + (dir / "err.txt").string() + "'";
 }
 
 TEST(IconCommand, RefusesSizesThatCannotBeDrawnCrisplyWithOneLine)
@@ -45,8 +44,8 @@ TEST(IconCommand, AMissingArtDirectoryIsOneLineAndExitTwo)
 {
     const auto dir = test_directory();
     const std::string command = "'" DORVANE_ASSET_TOOL "' icon 32 '" + (dir / "none").string() +
-                                "' '" DORVANE_SOURCE_DIR "/data/palette/palette.txt' '" +
-                                (dir / "x.png").string() + "' 2>'" + (dir / "err.txt").string() + "'";
+        "' '" DORVANE_SOURCE_DIR "/data/palette/palette.txt' '" + (dir / "x.png").string() + "' 2>'" +
+        (dir / "err.txt").string() + "'";
     EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 2);
     EXPECT_EQ(count_lines(read_text_file(dir / "err.txt")), 1);
 }

@@ -35,11 +35,22 @@ struct HandStream {
         }
     }
     void byte(uint8_t b) { bytes.push_back(b); }
-    void word(uint16_t w) { byte(w & 0xFF); byte(w >> 8); }
-    void literal(uint8_t b) { bit(1); byte(b); }
+    void word(uint16_t w)
+    {
+        byte(w & 0xFF);
+        byte(w >> 8);
+    }
+    void literal(uint8_t b)
+    {
+        bit(1);
+        byte(b);
+    }
     void short_match(unsigned length, unsigned distance)
     {
-        bit(0); bit(0); bit(((length - 2) >> 1) & 1); bit((length - 2) & 1);
+        bit(0);
+        bit(0);
+        bit(((length - 2) >> 1) & 1);
+        bit((length - 2) & 1);
         byte(static_cast<uint8_t>(256 - distance));
     }
     static uint16_t distance_word(unsigned distance)
@@ -49,14 +60,24 @@ struct HandStream {
     }
     void long_match(unsigned length, unsigned distance)
     {
-        bit(0); bit(1);
+        bit(0);
+        bit(1);
         word(static_cast<uint16_t>(distance_word(distance) | ((length - 2) << 8)));
     }
     void extended_match(unsigned length, unsigned distance)
     {
-        bit(0); bit(1); word(distance_word(distance)); byte(static_cast<uint8_t>(length - 1));
+        bit(0);
+        bit(1);
+        word(distance_word(distance));
+        byte(static_cast<uint8_t>(length - 1));
     }
-    void mark(uint8_t n) { bit(0); bit(1); word(0); byte(n); }
+    void mark(uint8_t n)
+    {
+        bit(0);
+        bit(1);
+        word(0);
+        byte(n);
+    }
 };
 
 std::vector<uint8_t> decode_small(const std::vector<uint8_t>& stream, size_t size,
@@ -86,8 +107,7 @@ TEST(PictureDecoder, ShortMatchDataByte255IsDistanceOneAnd0IsDistance256)
     s.short_match(2, 1);    // data byte 255: repeats the last byte twice
     s.mark(STREAM_END_MARK);
     const std::vector<uint8_t> out = decode_small(s.bytes, 263);
-    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 256, out.end()),
-              (std::vector<uint8_t>{0, 1, 2, 3, 4, 4, 4}));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 256, out.end()), (std::vector<uint8_t>{0, 1, 2, 3, 4, 4, 4}));
 }
 
 TEST(PictureDecoder, ExtendedMatchCopiesUpTo256BytesWithOverlap)
@@ -209,8 +229,14 @@ std::vector<uint8_t> no_end_mark()
     s.bytes.pop_back();  // loses the last literal's byte
     return s.bytes;
 }
-std::vector<uint8_t> empty_stream() { return {}; }
-std::vector<uint8_t> one_byte_stream() { return {0x01}; }
+std::vector<uint8_t> empty_stream()
+{
+    return {};
+}
+std::vector<uint8_t> one_byte_stream()
+{
+    return {0x01};
+}
 std::vector<uint8_t> cut_in_long_word()
 {
     HandStream s;
@@ -250,8 +276,7 @@ TEST(PictureDecoder, MalformedStreamsStopWithAStatusAndStayInBounds)
         // it is caught by the address sanitizer; the destination is guarded.
         const std::vector<uint8_t> stream = c.build();
         std::vector<uint8_t> guarded(4 + 8, 0xAA);
-        const PictureDecodeResult r =
-            decode_picture_stream(stream, std::span<uint8_t>(guarded).subspan(4, 4));
+        const PictureDecodeResult r = decode_picture_stream(stream, std::span<uint8_t>(guarded).subspan(4, 4));
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_EQ(r.output_bytes, c.output_bytes) << c.name;
         EXPECT_LE(r.stream_bytes, stream.size()) << c.name;
@@ -290,20 +315,23 @@ struct ImageKind {
     uint8_t (*pixel)(uint32_t x, uint32_t y, std::mt19937& rng);
     size_t max_stream_bytes;  // what a working match search achieves
 };
-void PrintTo(const ImageKind& c, std::ostream* os) { *os << c.name << " (at most " << c.max_stream_bytes << " bytes)"; }
+void PrintTo(const ImageKind& c, std::ostream* os)
+{
+    *os << c.name << " (at most " << c.max_stream_bytes << " bytes)";
+}
 
 const ImageKind IMAGE_KINDS[] = {
     {"noise", [](uint32_t, uint32_t, std::mt19937& rng) { return static_cast<uint8_t>(rng()); },
      PICTURE_BYTES * 9 / 8 + 32},
     {"flat", [](uint32_t, uint32_t, std::mt19937&) { return uint8_t{0}; }, 900},
-    {"gradient", [](uint32_t x, uint32_t y, std::mt19937&) {
-         return static_cast<uint8_t>(96 + (x + y) * 160 / 520); }, 12000},
-    {"stripes", [](uint32_t x, uint32_t y, std::mt19937&) {
-         return static_cast<uint8_t>((x / 3 + y) % 7 + 1); }, 2000},
-    {"sparse", [](uint32_t, uint32_t, std::mt19937& rng) {
-         return static_cast<uint8_t>(rng() % 50 == 0 ? rng() : 96); }, 12000},
-    {"tiles", [](uint32_t x, uint32_t y, std::mt19937&) {
-         return static_cast<uint8_t>(((x % 37) * 5 + (y % 23) * 3) & 0xFF); }, 4000},
+    {"gradient", [](uint32_t x, uint32_t y, std::mt19937&) { return static_cast<uint8_t>(96 + (x + y) * 160 / 520); },
+     12000},
+    {"stripes", [](uint32_t x, uint32_t y, std::mt19937&) { return static_cast<uint8_t>((x / 3 + y) % 7 + 1); }, 2000},
+    {"sparse", [](uint32_t, uint32_t, std::mt19937& rng) { return static_cast<uint8_t>(rng() % 50 == 0 ? rng() : 96); },
+     12000},
+    {"tiles",
+     [](uint32_t x, uint32_t y, std::mt19937&) { return static_cast<uint8_t>(((x % 37) * 5 + (y % 23) * 3) & 0xFF); },
+     4000},
 };
 
 class PictureRoundTrip : public ::testing::TestWithParam<ImageKind> {};
@@ -317,8 +345,7 @@ TEST_P(PictureRoundTrip, DecodesToTheSamePixelsAndCompresses)
     EXPECT_LE(round_trip(pixels).size(), GetParam().max_stream_bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PictureRoundTrip, ::testing::ValuesIn(IMAGE_KINDS),
-                         NamedCaseName{});
+INSTANTIATE_TEST_SUITE_P(Kinds, PictureRoundTrip, ::testing::ValuesIn(IMAGE_KINDS), NamedCaseName{});
 
 TEST(PictureEncoder, NoiseCostsAtMostTheLiteralBound)
 {
@@ -355,14 +382,30 @@ TEST(PictureEncoder, PutsOneSegmentMarkAfterAbout40960Bytes)
         return b;
     };
     for (;;) {
-        if (take()) { ++in; ++pos; continue; }
-        if (!take()) { const unsigned b1 = take(), b0 = take(); ++in; pos += 2 * b1 + b0 + 2; continue; }
+        if (take()) {
+            ++in;
+            ++pos;
+            continue;
+        }
+        if (!take()) {
+            const unsigned b1 = take(), b0 = take();
+            ++in;
+            pos += 2 * b1 + b0 + 2;
+            continue;
+        }
         const uint16_t w = static_cast<uint16_t>(stream[in] | stream[in + 1] << 8);
         in += 2;
-        if ((w >> 8) & 7) { pos += ((w >> 8) & 7) + 2; continue; }
+        if ((w >> 8) & 7) {
+            pos += ((w >> 8) & 7) + 2;
+            continue;
+        }
         const uint8_t n = stream[in++];
-        if (n == 0) break;
-        if (n == 1) { marks.push_back(static_cast<uint32_t>(pos)); continue; }
+        if (n == 0)
+            break;
+        if (n == 1) {
+            marks.push_back(static_cast<uint32_t>(pos));
+            continue;
+        }
         pos += n + 1;
     }
     EXPECT_EQ(pos, PICTURE_BYTES);
@@ -380,8 +423,8 @@ std::string temp_path(const char* name)
 
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 int run_tool(const std::string& args, const std::string& err_path)
@@ -400,8 +443,8 @@ TEST(PictureTool, EncodesAPngAndDecodesItBack)
     for (size_t i = 0; i < palette.size(); ++i)
         palette[i] = static_cast<uint8_t>(i);
     std::string error;
-    const std::string png = temp_path("in.png"), stream = temp_path("stream"),
-                      raw = temp_path("raw"), err = temp_path("err");
+    const std::string png = temp_path("in.png"), stream = temp_path("stream"), raw = temp_path("raw"),
+                      err = temp_path("err");
     ASSERT_TRUE(write_png_indexed(png.c_str(), 320, 200, pixels, palette, error)) << error;
     ASSERT_EQ(run_tool("encode-picture " + png + " " + stream, err), 0);
     ASSERT_EQ(run_tool("decode-picture " + stream + " " + raw, err), 0);

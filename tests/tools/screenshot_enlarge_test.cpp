@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 int enlarge(const fs::path& dir, const std::string& in, const std::string& out)
 {
-    const std::string command = "'" DORVANE_ASSET_TOOL "' enlarge-shot '" + (dir / in).string() +
-                                "' '" + (dir / out).string() + "' 2>'" + (dir / "err.txt").string() + "'";
+    const std::string command = "'" DORVANE_ASSET_TOOL "' enlarge-shot '" + (dir / in).string() + "' '" +
+        (dir / out).string() + "' 2>'" + (dir / "err.txt").string() + "'";
     return WEXITSTATUS(std::system(command.c_str()));
 }
 
@@ -83,15 +83,14 @@ TEST(EnlargeShot, RefusesWhatIsNotAScreenWithOneLine)
 {
     const fs::path dir = test_directory();
     std::string error;
-    ASSERT_TRUE(write_png_rgb((dir / "small.png").c_str(), 160, 100,
-                              std::vector<uint8_t>(160 * 100 * 3, 7), error));
+    ASSERT_TRUE(write_png_rgb((dir / "small.png").c_str(), 160, 100, std::vector<uint8_t>(160 * 100 * 3, 7), error));
     std::ofstream(dir / "text.png") << "not a picture";
     struct Case {
         const char* in;
         const char* why;
     };
-    for (const Case& c : {Case{"small.png", "another size"}, Case{"text.png", "no PNG"},
-                          Case{"missing.png", "no file"}}) {
+    for (const Case& c :
+         {Case{"small.png", "another size"}, Case{"text.png", "no PNG"}, Case{"missing.png", "no file"}}) {
         EXPECT_EQ(enlarge(dir, c.in, "out.png"), 2) << c.why;
         EXPECT_EQ(count_lines(read_text_file(dir / "err.txt")), 1) << c.why;
         EXPECT_FALSE(fs::exists(dir / "out.png")) << c.why;

@@ -26,8 +26,8 @@ struct Compiled {
 
 fs::path scratch_dir()
 {
-    const fs::path dir = fs::temp_directory_path() /
-                         ("dorvane_song_test_" + std::to_string(static_cast<long>(::getpid())));
+    const fs::path dir =
+        fs::temp_directory_path() / ("dorvane_song_test_" + std::to_string(static_cast<long>(::getpid())));
     fs::create_directories(dir);
     return dir;
 }
@@ -46,8 +46,8 @@ Compiled compile(const std::string& score)
     const fs::path err = dir / "stderr.txt";
     fs::remove(out);
     std::ofstream(in) << score;
-    const std::string command = std::string(DORVANE_ASSET_TOOL) + " song '" + in.string() + "' '" +
-                                out.string() + "' 2> '" + err.string() + "'";
+    const std::string command = std::string(DORVANE_ASSET_TOOL) + " song '" + in.string() + "' '" + out.string() +
+        "' 2> '" + err.string() + "'";
     const int status = std::system(command.c_str());
     Compiled result;
     result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -95,13 +95,9 @@ order a b a
 
     // Pattern a, step 0: the instrument of channel 1 (operators 0x01 and
     // 0x04), then the note A-4 = F-number 580 in block 4.
-    const std::vector<uint8_t> step0 = {
-        0x01,
-        0x21, 0x21, 0x41, 0x1D, 0x61, 0xF3, 0x81, 0x45, 0xE1, 0x00,
-        0x24, 0x22, 0x44, 0x03, 0x64, 0xF4, 0x84, 0x36, 0xE4, 0x01,
-        0xC1, 0x06,
-        0xB1, 0x00, 0xA1, 0x44, 0xB1, 0x32,
-        0xFF, 0xFF};
+    const std::vector<uint8_t> step0 = {0x01, 0x21, 0x21, 0x41, 0x1D, 0x61, 0xF3, 0x81, 0x45, 0xE1, 0x00,
+                                        0x24, 0x22, 0x44, 0x03, 0x64, 0xF4, 0x84, 0x36, 0xE4, 0x01, 0xC1,
+                                        0x06, 0xB1, 0x00, 0xA1, 0x44, 0xB1, 0x32, 0xFF, 0xFF};
     // Step 1 holds; step 2 keys off at the note's own block; step 3 holds and ends the pattern.
     const std::vector<uint8_t> rest = {0x01, 0xFF, 0xFF, 0x01, 0xB1, 0x12, 0xFF, 0xFF, 0x01, 0xFF, 0xFE};
     std::vector<uint8_t> expected = step0;
@@ -125,8 +121,8 @@ TEST(SongCompiler, NotesTakeTheLowestBlockWhoseFNumberFits)
         {"C#5", 0xDB, 0x32},  // 554.4 Hz: block 4, 731
     };
     for (const Case& c : cases) {
-        const Compiled song = compile(std::string(INSTRUMENT) + "pattern p 1\n  voice 0 bass\n  0: " + c.note +
-                                      "\norder p\n");
+        const Compiled song =
+            compile(std::string(INSTRUMENT) + "pattern p 1\n  voice 0 bass\n  0: " + c.note + "\norder p\n");
         ASSERT_EQ(song.exit_code, 0) << c.note << ": " << song.stderr_text;
         // After the opcode and the 11 instrument pairs: B0=0, A0=low, B0=key|block|high.
         const size_t notes = 256 + 1 + 2 * 11;
@@ -158,7 +154,8 @@ TEST(SongCompiler, BrokenScoresFailWithExitTwoAndOneLine)
         {"a bad note", std::string(INSTRUMENT) + two_steps + "  0: H-4 .\norder p\n", "not a note"},
         {"E sharp", std::string(INSTRUMENT) + two_steps + "  0: E#4 .\norder p\n", "not a note"},
         {"an unknown instrument", "pattern p 1\n  voice 0 organ\n  0: C-4\norder p\n", "unknown instrument organ"},
-        {"an incomplete instrument", "instrument x\n  modulator 01 02 03 04 05\npattern p 1\n  voice 0 x\n  0: C-4\norder p\n",
+        {"an incomplete instrument",
+         "instrument x\n  modulator 01 02 03 04 05\npattern p 1\n  voice 0 x\n  0: C-4\norder p\n",
          "needs modulator, carrier and feedback"},
         {"a bad register value", "instrument x\n  modulator 01 02 03 04 1G\n", "not a hexadecimal byte"},
         {"an unclosed group", std::string(INSTRUMENT) + two_steps + "  0: [ C-4 .\norder p\n", "[ without ]"},
@@ -177,8 +174,10 @@ TEST(SongCompiler, BrokenScoresFailWithExitTwoAndOneLine)
 
 TEST(SongCompiler, GroupsRepeatAndBarLinesAreIgnored)
 {
-    const Compiled grouped = compile(std::string(INSTRUMENT) + "pattern p 8\n  voice 0 bass\n  0: [ C-4 D-4 ]*3 | E-4:2\norder p\n");
-    const Compiled spelled = compile(std::string(INSTRUMENT) + "pattern p 8\n  voice 0 bass\n  0: C-4 D-4 C-4 D-4 C-4 D-4 E-4 .\norder p\n");
+    const Compiled grouped =
+        compile(std::string(INSTRUMENT) + "pattern p 8\n  voice 0 bass\n  0: [ C-4 D-4 ]*3 | E-4:2\norder p\n");
+    const Compiled spelled =
+        compile(std::string(INSTRUMENT) + "pattern p 8\n  voice 0 bass\n  0: C-4 D-4 C-4 D-4 C-4 D-4 E-4 .\norder p\n");
     ASSERT_EQ(grouped.exit_code, 0) << grouped.stderr_text;
     ASSERT_EQ(spelled.exit_code, 0) << spelled.stderr_text;
     EXPECT_EQ(grouped.bytes, spelled.bytes);
@@ -209,8 +208,8 @@ order p
     EXPECT_EQ(song.bytes.at(pos + 2), 0xFF);
     pos += 4;
     // Step 1: soft's eleven writes, then the note.
-    const std::vector<uint8_t> soft = {0x22, 0x01, 0x42, 0x02, 0x62, 0x03, 0x82, 0x04, 0xE2, 0x05,
-                                       0x25, 0x06, 0x45, 0x07, 0x65, 0x08, 0x85, 0x09, 0xE5, 0x0A, 0xC2, 0x0B};
+    const std::vector<uint8_t> soft = {0x22, 0x01, 0x42, 0x02, 0x62, 0x03, 0x82, 0x04, 0xE2, 0x05, 0x25,
+                                       0x06, 0x45, 0x07, 0x65, 0x08, 0x85, 0x09, 0xE5, 0x0A, 0xC2, 0x0B};
     ASSERT_EQ(song.bytes.at(pos), 0x01);
     EXPECT_EQ(std::vector<uint8_t>(song.bytes.begin() + static_cast<long>(pos) + 1,
                                    song.bytes.begin() + static_cast<long>(pos) + 1 + static_cast<long>(soft.size())),

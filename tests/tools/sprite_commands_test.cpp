@@ -42,10 +42,7 @@ int run_tool(const std::string& args, std::string& error)
 
 // A 5 x 4 indexed picture whose index 0 and 7 pixels can stand for transparency.
 const std::vector<uint8_t> PIXELS = {
-    0, 1, 2, 0, 7,
-    3, 0, 7, 4, 5,
-    7, 7, 0, 6, 0,
-    8, 9, 10, 0, 11,
+    0, 1, 2, 0, 7, 3, 0, 7, 4, 5, 7, 7, 0, 6, 0, 8, 9, 10, 0, 11,
 };
 
 std::string indexed_png()
@@ -83,10 +80,10 @@ TEST(SpriteCommand, RefusesBadArgumentsAndForeignFilesWithOneLine)
     ASSERT_TRUE(write_png_rgb(rgb.c_str(), 1, 1, std::vector<uint8_t>{1, 2, 3}, error));
     const std::string foreign = temp_path("foreign.png");
     std::ofstream(foreign) << "not a picture";
-    for (const std::string& args : {"sprite " + png, "sprite " + png + " " + out + " --origin x",
-                                    "sprite " + png + " " + out + " --transparent 256",
-                                    "sprite " + rgb + " " + out, "sprite " + foreign + " " + out,
-                                    "pixel-block " + foreign + " " + out, "pixel-block " + png}) {
+    for (const std::string& args :
+         {"sprite " + png, "sprite " + png + " " + out + " --origin x",
+          "sprite " + png + " " + out + " --transparent 256", "sprite " + rgb + " " + out,
+          "sprite " + foreign + " " + out, "pixel-block " + foreign + " " + out, "pixel-block " + png}) {
         EXPECT_EQ(run_tool(args, error), 2) << args;
         EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << args << ": " << error;
     }
@@ -114,8 +111,10 @@ TEST(SpriteBlockCommand, RefusesASpriteThatDoesNotFitItsSlot)
     std::string error;
     EXPECT_EQ(run_tool("sprite-block " + src + " " + out, error), 2);
     EXPECT_NE(error.find("'shadow2' is 9 x 8, origin 1284, 53 bytes"), std::string::npos) << error;
-    ASSERT_EQ(run_tool("sprite-block " + std::string(DORVANE_SOURCE_DIR) + "/data/sprites/pointer_and_dots.txt " +
-                       out, error), 0) << error;
+    ASSERT_EQ(run_tool("sprite-block " + std::string(DORVANE_SOURCE_DIR) + "/data/sprites/pointer_and_dots.txt " + out,
+                       error),
+              0)
+        << error;
     EXPECT_EQ(read_bytes(out).size(), SPRITE_BLOCK_BYTES);
 }
 

@@ -13,7 +13,8 @@ namespace {
 
 std::string write_temp(const char* name, const std::string& text)
 {
-    const std::string path = std::string(::testing::TempDir()) + "dorvane_sprite_text_" + std::to_string(getpid()) + "_" + name;
+    const std::string path =
+        std::string(::testing::TempDir()) + "dorvane_sprite_text_" + std::to_string(getpid()) + "_" + name;
     std::ofstream(path) << text;
     return path;
 }
@@ -21,14 +22,14 @@ std::string write_temp(const char* name, const std::string& text)
 TEST(SpriteText, ReadsColoursItemsOffsetsAndGrids)
 {
     const std::string path = write_temp("good.txt",
-        "# a comment\n"
-        "colour a 66   # trailing comment\n"
-        "colour W 70\n"
-        "sprite one down 4 right 4\n"
-        "|a.W|  # after a row\n"
-        "|.aa|\n"
-        "glyph ' down 1\n"
-        "|W|\n");
+                                        "# a comment\n"
+                                        "colour a 66   # trailing comment\n"
+                                        "colour W 70\n"
+                                        "sprite one down 4 right 4\n"
+                                        "|a.W|  # after a row\n"
+                                        "|.aa|\n"
+                                        "glyph ' down 1\n"
+                                        "|W|\n");
     std::vector<TextSprite> items;
     std::string error;
     ASSERT_TRUE(load_text_sprites(path, items, error)) << error;
@@ -90,8 +91,8 @@ TEST(SpriteText, TheSpriteBlockSourceFitsItsSlots)
 {
     std::vector<TextSprite> items;
     std::string error;
-    ASSERT_TRUE(load_text_sprites(std::string(DORVANE_SOURCE_DIR) + "/data/sprites/pointer_and_dots.txt",
-                                  items, error)) << error;
+    ASSERT_TRUE(load_text_sprites(std::string(DORVANE_SOURCE_DIR) + "/data/sprites/pointer_and_dots.txt", items, error))
+        << error;
     ASSERT_EQ(items.size(), std::size(SPRITE_BLOCK_SLOTS));
     uint32_t offset = 0;
     for (size_t i = 0; i < items.size(); ++i) {

@@ -14,8 +14,8 @@ constexpr int STONE_BYTES = STONE_W * STONE_H;
 constexpr int STONE_CODES = 144;
 constexpr int FIRST_BOARD_CODE = 29;
 constexpr int BOARD_KINDS = 54;
-constexpr int BACK_BLOCK_OFFSET = STONE_CODES * STONE_BYTES;    // 46080
-constexpr int BACK_IMAGE_OFFSET = BACK_BLOCK_OFFSET + 4;         // 46084
+constexpr int BACK_BLOCK_OFFSET = STONE_CODES * STONE_BYTES;           // 46080
+constexpr int BACK_IMAGE_OFFSET = BACK_BLOCK_OFFSET + 4;               // 46084
 constexpr int STONE_SET_BYTES = BACK_IMAGE_OFFSET + STONE_BYTES + 12;  // 46416
 
 // The game-over plaque: a PixelBlock at (102, 62), 123 × 65.

@@ -39,8 +39,8 @@ void paint_frame_wood(Canvas& c, Rect r, uint32_t seed)
     for (int y = r.y0; y <= r.y1; ++y)
         for (int x = r.x0; x <= r.x1; ++x) {
             const double warp = 4.0 * fractal_noise(x / 70.0, y / 18.0, 3, seed);
-            const double grain = std::sin((y + warp) * 1.9) * 0.08 +
-                                 0.3 * (fractal_noise(x / 30.0, y / 1.8, 3, seed + 1) - 0.5);
+            const double grain =
+                std::sin((y + warp) * 1.9) * 0.08 + 0.3 * (fractal_noise(x / 30.0, y / 1.8, 3, seed + 1) - 0.5);
             // Clusters three times as long as high: they run with the grain.
             c.set(x, y, FRAME_WOOD.pick(0.55 + grain, x / 3, y));
         }
@@ -181,7 +181,6 @@ int run_board_background(int argc, char** argv)
     return 0;
 }
 
-const AssetCommand board_background_command{"board-background", "board-background ART_DIR OUT",
-                                            run_board_background};
+const AssetCommand board_background_command{"board-background", "board-background ART_DIR OUT", run_board_background};
 
 }  // namespace

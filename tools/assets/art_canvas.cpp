@@ -24,8 +24,7 @@ void Canvas::frame_rect(int x0, int y0, int x1, int y1, uint8_t c)
     }
 }
 
-void Canvas::bevel_rect(int x0, int y0, int x1, int y1, int width_px, uint8_t light, uint8_t dark,
-                        bool sunken)
+void Canvas::bevel_rect(int x0, int y0, int x1, int y1, int width_px, uint8_t light, uint8_t dark, bool sunken)
 {
     const uint8_t top = sunken ? dark : light;
     const uint8_t bottom = sunken ? light : dark;
@@ -48,8 +47,7 @@ namespace {
 
 uint32_t hash3(int x, int y, uint32_t seed)
 {
-    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u +
-                 seed * 2246822519u;
+    uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return h ^ (h >> 16);
 }
@@ -118,8 +116,7 @@ Mask scale2x(const Mask& in)
     for (int y = 0; y < in.height; ++y)
         for (int x = 0; x < in.width; ++x) {
             const bool p = in.get(x, y);
-            const bool a = in.get(x, y - 1), b = in.get(x + 1, y), c = in.get(x - 1, y),
-                       d = in.get(x, y + 1);
+            const bool a = in.get(x, y - 1), b = in.get(x + 1, y), c = in.get(x - 1, y), d = in.get(x, y + 1);
             bool e0 = p, e1 = p, e2 = p, e3 = p;
             if (c == a && c != d && a != b)
                 e0 = a;
@@ -202,8 +199,14 @@ std::vector<int> chamfer(const Mask& m, bool inside)
 }
 }  // namespace
 
-std::vector<int> inside_distance(const Mask& m) { return chamfer(m, true); }
-std::vector<int> outside_distance(const Mask& m) { return chamfer(m, false); }
+std::vector<int> inside_distance(const Mask& m)
+{
+    return chamfer(m, true);
+}
+std::vector<int> outside_distance(const Mask& m)
+{
+    return chamfer(m, false);
+}
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
 {

@@ -16,7 +16,8 @@ struct Canvas {
     std::vector<uint8_t> pixels;
 
     explicit Canvas(int w = SCREEN_W, int h = SCREEN_H, uint8_t fill = 0)
-        : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
+        : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill)
+    {}
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     uint8_t get(int x, int y) const { return inside(x, y) ? pixels[y * width + x] : 0; }
     void set(int x, int y, uint8_t c)
@@ -29,8 +30,7 @@ struct Canvas {
     void frame_rect(int x0, int y0, int x1, int y1, uint8_t c);
     // A raised (or, with `sunken`, recessed) rim `width_px` wide just inside
     // the rectangle: light on the top and left, dark on the bottom and right.
-    void bevel_rect(int x0, int y0, int x1, int y1, int width_px, uint8_t light, uint8_t dark,
-                    bool sunken = false);
+    void bevel_rect(int x0, int y0, int x1, int y1, int width_px, uint8_t light, uint8_t dark, bool sunken = false);
 };
 
 // A run of palette entries from dark (first) to light (first + count - 1).
@@ -63,10 +63,7 @@ struct Mask {
 
     Mask() = default;
     Mask(int w, int h) : width(w), height(h), bits(static_cast<size_t>(w) * h, 0) {}
-    bool get(int x, int y) const
-    {
-        return x >= 0 && y >= 0 && x < width && y < height && bits[y * width + x];
-    }
+    bool get(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height && bits[y * width + x]; }
     void set(int x, int y, bool v = true)
     {
         if (x >= 0 && y >= 0 && x < width && y < height)

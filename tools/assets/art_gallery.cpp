@@ -12,12 +12,12 @@
 
 #include "art_assets.h"
 #include "art_canvas.h"
+#include "art_palette.h"
 #include "art_previews.h"
 #include "art_review.h"
 #include "art_scalers.h"
-#include "gfx/font_block.h"
-#include "art_palette.h"
 #include "asset_tool.h"
+#include "gfx/font_block.h"
 #include "picture_codec.h"
 #include "png_io.h"
 
@@ -99,8 +99,8 @@ std::vector<uint8_t> cue_sheet(const ArtSources& src, int& w, int& h)
                 std::vector<uint8_t> img = tinted_stone(src.stones, FIRST_BOARD_CODE + k * 5 % BOARD_KINDS, layer);
                 for (int y = 0; y < STONE_H; ++y)
                     for (int x = 0; x < STONE_W; ++x) {
-                        const bool outline = x >= 4 && x <= 10 && y >= 6 && y <= 12 &&
-                                             (x == 4 || x == 10 || y == 6 || y == 12);
+                        const bool outline =
+                            x >= 4 && x <= 10 && y >= 6 && y <= 12 && (x == 4 || x == 10 || y == 6 || y == 12);
                         const int cx = std::min(x, STONE_W - 1 - x), cy = std::min(y, STONE_H - 1 - y);
                         if (flash ? cx + cy <= 2 : outline)
                             img[y * STONE_W + x] = mark;
@@ -134,8 +134,8 @@ std::vector<uint8_t> font_sheet(const ArtSources& src, const std::vector<ScreenP
         const char* screen;
         int y;
     };
-    const Ground grounds[bands] = {{"play", 176}, {"instructions", 60}, {"highscores", 60}, {"stage_completed", 80},
-                                   {"pause", 150}};
+    const Ground grounds[bands] = {
+        {"play", 176}, {"instructions", 60}, {"highscores", 60}, {"stage_completed", 80}, {"pause", 150}};
     for (int band = 0; band < bands; ++band) {
         const ScreenPreview* from = nullptr;
         for (const ScreenPreview& s : screens)

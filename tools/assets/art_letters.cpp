@@ -188,8 +188,9 @@ void draw_bevel_mask(Canvas& canvas, const Mask& mask, int x, int y, const Bevel
     if (style.outline >= 0)
         for (int j = -1; j <= solid.height; ++j)
             for (int i = -1; i <= solid.width; ++i)
-                if (!solid.get(i, j) && (solid.get(i - 1, j) || solid.get(i + 1, j) || solid.get(i, j - 1) ||
-                                         solid.get(i, j + 1) || solid.get(i + 1, j + 1) || solid.get(i - 1, j - 1)))
+                if (!solid.get(i, j) &&
+                    (solid.get(i - 1, j) || solid.get(i + 1, j) || solid.get(i, j - 1) || solid.get(i, j + 1) ||
+                     solid.get(i + 1, j + 1) || solid.get(i - 1, j - 1)))
                     canvas.set(x + i, y + j, static_cast<uint8_t>(style.outline));
     for (int k = depth; k >= 1; --k) {
         const double t = style.extrude_light * (0.6 + 0.4 * (depth - k + 1) / depth);

@@ -31,9 +31,9 @@ Mask text_mask(const BitmapFont& font, const std::string& text);
 // down-right and an optional bold stroke make it read on busy grounds.
 struct TextStyle {
     Ramp ramp{80, 8};
-    double top = 1.0;     // ramp position of the top row
-    double bottom = 0.55; // ramp position of the bottom row
-    int shadow = -1;      // colour of the drop shadow, -1 none
+    double top = 1.0;      // ramp position of the top row
+    double bottom = 0.55;  // ramp position of the bottom row
+    int shadow = -1;       // colour of the drop shadow, -1 none
     // The shadow keeps out of the letters' counters and of the gaps between
     // letters: no shadow pixel with ink close on both its sides.
     bool shadow_open = false;
@@ -43,24 +43,23 @@ struct TextStyle {
 };
 // `line`, when given, is the ink of the whole line that `mask` is a part of
 // (same size and place): the part's shadow then keeps off the rest of it.
-void draw_text_mask(Canvas& canvas, const Mask& mask, int x, int y, const TextStyle& style,
-                    const Mask* line = nullptr);
+void draw_text_mask(Canvas& canvas, const Mask& mask, int x, int y, const TextStyle& style, const Mask* line = nullptr);
 void draw_small_text(Canvas& canvas, const BitmapFont& font, int x, int y, const std::string& text,
                      const TextStyle& style);
 
 // Large lettering: the mask is bevelled (light from the top left), outlined,
 // and may cast a shadow and glow on the ground around it.
 struct BevelStyle {
-    Ramp face{152, 16};        // the letters' own ramp
-    int bevel_px = 3;          // width of the slanted rim
-    double flat_top = 0.72;    // light of the flat face at its top ...
-    double flat_bottom = 0.45; // ... and at its bottom
-    int outline = -1;          // 1-pixel outline colour, -1 none
-    int shadow = -1;           // drop shadow colour, -1 none
+    Ramp face{152, 16};         // the letters' own ramp
+    int bevel_px = 3;           // width of the slanted rim
+    double flat_top = 0.72;     // light of the flat face at its top ...
+    double flat_bottom = 0.45;  // ... and at its bottom
+    int outline = -1;           // 1-pixel outline colour, -1 none
+    int shadow = -1;            // drop shadow colour, -1 none
     int shadow_dx = 3, shadow_dy = 3;
-    int extrude_px = 0;        // depth of the block the letters stand on (down-right)
+    int extrude_px = 0;  // depth of the block the letters stand on (down-right)
     double extrude_light = 0.3;
-    Ramp glow{0, 0};           // glow ramp (count 0: no glow), lit near the letters
+    Ramp glow{0, 0};  // glow ramp (count 0: no glow), lit near the letters
     int glow_px = 0;
 };
 void draw_bevel_mask(Canvas& canvas, const Mask& mask, int x, int y, const BevelStyle& style);

@@ -28,8 +28,8 @@ struct Fonts {
 bool load_fonts(const std::string& art_dir, Fonts& fonts, std::string& error)
 {
     return load_bitmap_font(art_dir + "/display_font.txt", fonts.display, error) &&
-           load_bitmap_font(art_dir + "/small_font.txt", fonts.small, error) &&
-           build_stone_set(art_dir, fonts.stones, error);
+        load_bitmap_font(art_dir + "/small_font.txt", fonts.small, error) &&
+        build_stone_set(art_dir, fonts.stones, error);
 }
 
 // The layer tint of the board, used to show stones on the pictures.
@@ -74,7 +74,10 @@ Mask big_text(const BitmapFont& font, const std::string& text, int doublings)
     return m;
 }
 
-int centred(int width) { return (SCREEN_W - width) / 2; }
+int centred(int width)
+{
+    return (SCREEN_W - width) / 2;
+}
 
 // "Press any key" centred at row y; the picture beneath and the hint's
 // fill are recorded for the gallery, which measures one against the other.
@@ -231,9 +234,12 @@ void paint_menu(Canvas& c, const Fonts& f)
         const char* key;
         const char* text;
     };
-    const Line lines[] = {{"F1", "Game A  for professionals"}, {"F2", "Game B  for beginners"},
-                          {"F3", "Highscores"},                 {"F4", "Instructions"},
-                          {"F5", "Training Mode"},              {"F10", "Quit"}};
+    const Line lines[] = {{"F1", "Game A  for professionals"},
+                          {"F2", "Game B  for beginners"},
+                          {"F3", "Highscores"},
+                          {"F4", "Instructions"},
+                          {"F5", "Training Mode"},
+                          {"F10", "Quit"}};
     TextStyle key_style;
     key_style.ramp = GOLD;
     key_style.top = 1.0;
@@ -412,8 +418,10 @@ void paint_pause_ground(Canvas& c, const Fonts& f)
             c.set(x, y, MARBLE.at(3));
     paint_marble(c, {p.outer.x0 + 7, p.outer.y0 + 7, p.outer.x1 - 7, p.outer.y1 - 7}, GREEN_MARBLE, 52, 0.3, 0.4);
     paint_moulding(c, p.outer, 7, GOLD);
-    for (auto [x, y] : {std::pair{p.outer.x0 + 3, p.outer.y0 + 3}, {p.outer.x1 - 3, p.outer.y0 + 3},
-                        {p.outer.x0 + 3, p.outer.y1 - 3}, {p.outer.x1 - 3, p.outer.y1 - 3}})
+    for (auto [x, y] : {std::pair{p.outer.x0 + 3, p.outer.y0 + 3},
+                        {p.outer.x1 - 3, p.outer.y0 + 3},
+                        {p.outer.x0 + 3, p.outer.y1 - 3},
+                        {p.outer.x1 - 3, p.outer.y1 - 3}})
         paint_ball(c, x + 0.5, y + 0.5, 4.0, CRIMSON);
     // A gold rule with a jewel under the second word's place.
     for (int x = 104; x <= 216; ++x) {
@@ -629,11 +637,11 @@ bool build_pause_blob(const std::string& art_dir, std::vector<uint8_t>& blob, st
         return false;
     for (int y = 0; y < SCREEN_H; ++y)
         for (int x = 0; x < SCREEN_W; ++x) {
-            const bool inside = x >= OVERLAY_X && x < OVERLAY_X + OVERLAY_W && y >= OVERLAY_Y &&
-                                y < OVERLAY_Y + OVERLAY_H;
+            const bool inside =
+                x >= OVERLAY_X && x < OVERLAY_X + OVERLAY_W && y >= OVERLAY_Y && y < OVERLAY_Y + OVERLAY_H;
             if (!inside && pause[y * SCREEN_W + x] != over[y * SCREEN_W + x]) {
                 error = "the game-over word reaches outside its rectangle at (" + std::to_string(x) + ", " +
-                        std::to_string(y) + ")";
+                    std::to_string(y) + ")";
                 return false;
             }
         }

@@ -72,9 +72,9 @@ std::vector<uint8_t> board_with_stones(const ArtSources& s, bool face_down)
     for (int layer = 0; layer < 3; ++layer)
         for (int row = 0; row < 6; ++row)
             for (int col = 0; col < 16; ++col) {
-                const bool place = layer == 0   ? (col > 0 && col < 15) || (row > 0 && row < 5)
-                                   : layer == 1 ? col >= 3 && col <= 12 && row >= 1 && row <= 4
-                                                : col >= 5 && col <= 10 && row >= 2 && row <= 3 && col != 7;
+                const bool place = layer == 0 ? (col > 0 && col < 15) || (row > 0 && row < 5)
+                    : layer == 1              ? col >= 3 && col <= 12 && row >= 1 && row <= 4
+                                              : col >= 5 && col <= 10 && row >= 2 && row <= 3 && col != 7;
                 if (place)
                     board[layer * 96 + row * 16 + col] = static_cast<uint8_t>(FIRST_BOARD_CODE + next() % BOARD_KINDS);
             }
@@ -134,7 +134,8 @@ bool paint_pictures(const std::string& art, std::map<std::string, PaintedPicture
 std::vector<uint8_t> tinted_stone(const std::vector<uint8_t>& stones, int code, int layer)
 {
     const size_t at = code == 0 ? BACK_IMAGE_OFFSET : static_cast<size_t>(code - 1) * STONE_BYTES;
-    std::vector<uint8_t> img(stones.begin() + static_cast<long>(at), stones.begin() + static_cast<long>(at) + STONE_BYTES);
+    std::vector<uint8_t> img(stones.begin() + static_cast<long>(at),
+                             stones.begin() + static_cast<long>(at) + STONE_BYTES);
     for (uint8_t& c : img)
         if (c <= TINT_LIMIT)
             c = static_cast<uint8_t>(c + (2 - layer) * TINT_STEP);
@@ -251,8 +252,8 @@ bool build_screen_previews(const std::string& data_dir, const ArtSources& s, std
         std::vector<uint8_t>& shown = add("highscores", highscore);
         // Sample rows: the widest name, a few usual ones and the table's ranks.
         static const char* const names[] = {"WWWWWWWWWWWWWWW", "ANN-MARIE", "...............", "BOB-1", "ANONYMOUS"};
-        static const char* const ranks[] = {"WIZARD", "MASTER", "MASTER", "CLEVER", "CLEVER",
-                                            "GOOD", "AVERAGE", "HOPEFUL", "BEGINNER", "STUPID"};
+        static const char* const ranks[] = {"WIZARD", "MASTER",  "MASTER",  "CLEVER",   "CLEVER",
+                                            "GOOD",   "AVERAGE", "HOPEFUL", "BEGINNER", "STUPID"};
         for (int row = 0; row < 10; ++row) {
             const int y = HIGHSCORE_TOP_Y + HIGHSCORE_LINE_STEP * row;
             const int32_t score = 40000 - 4000 * row;
@@ -290,7 +291,8 @@ bool build_screen_previews(const std::string& data_dir, const ArtSources& s, std
     {
         std::vector<uint8_t>& shown = add("stage_completed", scroll);
         draw_block_sprite(shown, f, BIG_INITIAL_OFFSET, 70, RESULT_BIG_INITIAL_Y);
-        draw_font_text(shown, f, MENU_FONT_OFFSET, 70 + RESULT_HEADLINE_DX, RESULT_HEADLINE_Y, STAGE_COMPLETED_HEADLINE);
+        draw_font_text(shown, f, MENU_FONT_OFFSET, 70 + RESULT_HEADLINE_DX, RESULT_HEADLINE_Y,
+                       STAGE_COMPLETED_HEADLINE);
         const char* values[] = {": 01234", ": 045", TIMES_TEN_TEXT, ": 01684", ": 3", ":BEGINNER"};
         for (int line = 0; line < RESULT_LABEL_LINES; ++line) {
             const int y = RESULT_LABEL_Y + RESULT_LINE_STEP * line;

@@ -12,7 +12,7 @@
 #include "art_palette.h"
 
 struct ScreenPreview {
-    std::string name;            // file stem: "menu", "out_of_time", ...
+    std::string name;             // file stem: "menu", "out_of_time", ...
     std::vector<uint8_t> ground;  // the picture without any text or stone
     std::vector<uint8_t> shown;   // what the screen shows
     // A picture that says "Press any key": the picture as it was before the
@@ -39,8 +39,8 @@ bool load_art_sources(const std::string& data_dir, ArtSources& sources, std::str
 // The screens in the order a game shows them: title, menu, instructions
 // (two pages), highscores, play, memory (face down), pause, out_of_time,
 // stage_completed, password, game_over.
-bool build_screen_previews(const std::string& data_dir, const ArtSources& sources,
-                           std::vector<ScreenPreview>& screens, std::string& error);
+bool build_screen_previews(const std::string& data_dir, const ArtSources& sources, std::vector<ScreenPreview>& screens,
+                           std::string& error);
 
 // The stone image of `code` (or the back for code 0) tinted for `layer`.
 std::vector<uint8_t> tinted_stone(const std::vector<uint8_t>& stones, int code, int layer);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <set>
 
@@ -123,8 +123,8 @@ double lone_pixel_percent(const std::vector<uint8_t>& px)
             if (c == 0)
                 continue;
             ++counted;
-            lone += c != px[y * SCREEN_W + x - 1] && c != px[y * SCREEN_W + x + 1] &&
-                    c != px[(y - 1) * SCREEN_W + x] && c != px[(y + 1) * SCREEN_W + x];
+            lone += c != px[y * SCREEN_W + x - 1] && c != px[y * SCREEN_W + x + 1] && c != px[(y - 1) * SCREEN_W + x] &&
+                c != px[(y + 1) * SCREEN_W + x];
         }
     return counted ? 100.0 * lone / counted : 0;
 }
@@ -143,7 +143,8 @@ int closest_in_suit(const ArtSources& s, int suit, std::string& pair)
     int best = std::numeric_limits<int>::max();
     for (int a = 1; a <= 9; ++a)
         for (int b = a + 1; b <= 9; ++b) {
-            const int ca = FIRST_BOARD_CODE + SUIT_STEP * (a - 1) + suit, cb = FIRST_BOARD_CODE + SUIT_STEP * (b - 1) + suit;
+            const int ca = FIRST_BOARD_CODE + SUIT_STEP * (a - 1) + suit,
+                      cb = FIRST_BOARD_CODE + SUIT_STEP * (b - 1) + suit;
             const int d = differing_pixels(tinted_stone(s.stones, ca, 2), tinted_stone(s.stones, cb, 2));
             if (d < best) {
                 best = d;
@@ -197,8 +198,8 @@ bool in_corner_triangle(int x, int y)
 }
 
 struct FaceFigures {
-    double share = 100;       // lowest share (%) of an image's pixels at >= 3 : 1
-    double lowest = 100;      // lowest contrast of any one pixel
+    double share = 100;   // lowest share (%) of an image's pixels at >= 3 : 1
+    double lowest = 100;  // lowest contrast of any one pixel
     std::string share_image, lowest_image;
 };
 
@@ -220,8 +221,8 @@ FaceFigures mark_against_faces(const ArtSources& s, const Luminances& l, bool co
                         for (int dy = -1; dy <= 1; ++dy)
                             for (int dx = -1; dx <= 1; ++dx) {
                                 const int nx = x + dx, ny = y + dy;
-                                counted |= nx >= 0 && ny >= 0 && nx < STONE_W && ny < STONE_H &&
-                                           in_corner_triangle(nx, ny);
+                                counted |=
+                                    nx >= 0 && ny >= 0 && nx < STONE_W && ny < STONE_H && in_corner_triangle(nx, ny);
                             }
                     if (!counted)
                         continue;
@@ -230,7 +231,8 @@ FaceFigures mark_against_faces(const ArtSources& s, const Luminances& l, bool co
                     good += c >= 3.0;
                     lowest = std::min(lowest, c);
                 }
-            const std::string name = "code " + std::to_string(FIRST_BOARD_CODE + k) + ", " + layers[2 - layer] + " layer";
+            const std::string name =
+                "code " + std::to_string(FIRST_BOARD_CODE + k) + ", " + layers[2 - layer] + " layer";
             const double share = n ? 100.0 * good / n : 0;
             if (share < f.share || f.share_image.empty()) {
                 f.share = share;
@@ -251,14 +253,16 @@ void review_stones(const ArtSources& s, std::vector<ArtFigure>& f)
     const PaletteBlock& p = s.palette;
     const Luminances normal = seen_luminances(p, NORMAL);
     const FaceFigures mark = mark_against_faces(s, normal, false);
-    f.push_back({"mark.faces.share", "mark: pixels touching its outline at >= 3 : 1, lowest share of the 162 images (" +
-                                         mark.share_image + ") (%)",
-                 mark.share, 90.0});
-    f.push_back({"mark.faces.lowest", "mark: lowest contrast of one pixel touching its outline (" + mark.lowest_image + ")",
-                 mark.lowest, 1.5});
+    f.push_back(
+        {"mark.faces.share",
+         "mark: pixels touching its outline at >= 3 : 1, lowest share of the 162 images (" + mark.share_image + ") (%)",
+         mark.share, 90.0});
+    f.push_back({"mark.faces.lowest",
+                 "mark: lowest contrast of one pixel touching its outline (" + mark.lowest_image + ")", mark.lowest,
+                 1.5});
     const FaceFigures corners = mark_against_faces(s, normal, true);
-    f.push_back({"bonus.corners", "bonus flash: lowest contrast of a pixel beside its corner triangles (" +
-                                      corners.lowest_image + ")",
+    f.push_back({"bonus.corners",
+                 "bonus flash: lowest contrast of a pixel beside its corner triangles (" + corners.lowest_image + ")",
                  corners.lowest, 3.0});
     for (const Vision& v : DEFICIENT) {
         const FaceFigures seen = mark_against_faces(s, seen_luminances(p, v), false);
@@ -270,9 +274,8 @@ void review_stones(const ArtSources& s, std::vector<ArtFigure>& f)
     for (auto [suit, name] : {std::pair{DIGITS, "numeral"}, {PIPS, "dot"}, {BARS, "stick"}}) {
         std::string pair;
         const int d = closest_in_suit(s, suit, pair);
-        f.push_back({std::string("faces.") + name, std::string(name) + " faces: fewest differing pixels of two (" +
-                                                       pair + ") of 320",
-                     double(d), 0});
+        f.push_back({std::string("faces.") + name,
+                     std::string(name) + " faces: fewest differing pixels of two (" + pair + ") of 320", double(d), 0});
     }
     double back_worst = 100;
     for (int layer = 0; layer < 3; ++layer) {
@@ -310,9 +313,10 @@ void review_ramps(const PaletteBlock& p, const Vision& v, std::vector<ArtFigure>
                      100.0 * (lum[k] - lum[k + 1]) / lum[k], 15.0});
     for (int k = 0; k < 3; ++k) {
         const int middle = BODY_FIRST + RAMP_SIZE * k + RAMP_SIZE / 2;
-        const double c = std::min(contrast_ratio(l[MARK_COLOUR], l[middle - 1]), contrast_ratio(l[MARK_COLOUR], l[middle]));
-        f.push_back({key + "mark." + layers[k], who + "mark colour against the " + layers[k] + " ramp's middle tones", c,
-                     3.0});
+        const double c =
+            std::min(contrast_ratio(l[MARK_COLOUR], l[middle - 1]), contrast_ratio(l[MARK_COLOUR], l[middle]));
+        f.push_back(
+            {key + "mark." + layers[k], who + "mark colour against the " + layers[k] + " ramp's middle tones", c, 3.0});
     }
 }
 
@@ -470,8 +474,8 @@ void review_pointer(const ArtSources& s, std::vector<ArtFigure>& f)
             if (fill(x, y))
                 fill_on_felt = std::min(fill_on_felt, contrast_ratio(l[at(x, y)], l[FLOOR_PLAIN]));
         }
-    f.push_back({"pointer.outline", "pointer: its dark outline against the lightest stone colour, lowest",
-                 edge_on_stone, 3.0});
+    f.push_back(
+        {"pointer.outline", "pointer: its dark outline against the lightest stone colour, lowest", edge_on_stone, 3.0});
     f.push_back({"pointer.fill", "pointer: its light fill against the felt, lowest", fill_on_felt, 3.0});
 }
 
@@ -495,17 +499,21 @@ std::vector<ArtFigure> review_art(const ArtSources& s, const std::vector<ScreenP
             f.push_back({std::string("parchment.") + name + ".fill_pixels",
                          std::string(name) + ": letter-fill pixels at >= 3 : 1 against the parchment behind each (%)",
                          fill.share, 95.0});
-            const PerPixel initials = per_pixel(l, screen->shown, screen->ground, nullptr, INITIAL_RED, INITIAL_DARK_RED);
-            f.push_back({std::string("parchment.") + name + ".initials",
-                         std::string(name) + ": red initials' pixels at >= 3 : 1 in luminance against the parchment (%)",
-                         initials.share, 95.0});
+            const PerPixel initials =
+                per_pixel(l, screen->shown, screen->ground, nullptr, INITIAL_RED, INITIAL_DARK_RED);
+            f.push_back(
+                {std::string("parchment.") + name + ".initials",
+                 std::string(name) + ": red initials' pixels at >= 3 : 1 in luminance against the parchment (%)",
+                 initials.share, 95.0});
         }
     for (const char* name : {"pause", "game_over", "title"})
         if (const ScreenPreview* screen = find_screen(screens, name); screen && !screen->hint_fill.empty()) {
-            const PerPixel hint = per_pixel(seen_luminances(p, NORMAL), screen->shown, screen->hint_ground,
-                                            &screen->hint_fill, 0, 0);
-            f.push_back({std::string("hint.") + name, std::string(name) + ": \"Press any key\" fill pixels at >= 3 : 1 "
-                                                                          "against the picture behind each (%)",
+            const PerPixel hint =
+                per_pixel(seen_luminances(p, NORMAL), screen->shown, screen->hint_ground, &screen->hint_fill, 0, 0);
+            f.push_back({std::string("hint.") + name,
+                         std::string(name) +
+                             ": \"Press any key\" fill pixels at >= 3 : 1 "
+                             "against the picture behind each (%)",
                          hint.share, std::string(name) == "title" ? 0.0 : 95.0});
         }
     struct DarkGround {
@@ -514,9 +522,10 @@ std::vector<ArtFigure> review_art(const ArtSources& s, const std::vector<ScreenP
         const char* what;
         int y_from, y_to;
     };
-    for (const DarkGround& g : {DarkGround{"navy", "instructions", "instructions: letter fill against the navy", 0, 199},
-                                DarkGround{"slate", "highscores", "highscores: letter fill against the slate", 0, 199},
-                                DarkGround{"play_bar", "play", "play screen: letter fill against the bars", 176, 199}})
+    for (const DarkGround& g :
+         {DarkGround{"navy", "instructions", "instructions: letter fill against the navy", 0, 199},
+          DarkGround{"slate", "highscores", "highscores: letter fill against the slate", 0, 199},
+          DarkGround{"play_bar", "play", "play screen: letter fill against the bars", 176, 199}})
         if (const ScreenPreview* screen = find_screen(screens, g.screen)) {
             const TextOnGround t = text_on_ground(p, *screen, g.y_from, g.y_to);
             f.push_back({std::string("text.") + g.key, g.what, contrast_ratio(t.fill, t.ground_fill), 4.5});
@@ -550,8 +559,9 @@ std::vector<ArtFigure> review_art(const ArtSources& s, const std::vector<ScreenP
                 if (play->shown[i] != play->ground[i])
                     lowest = y;
             }
-        f.push_back({"hud.blank_rows", "play screen: blank rows under the score's digits (the fields at y 193 and the "
-                                       "seven-row digits fill the last row)",
+        f.push_back({"hud.blank_rows",
+                     "play screen: blank rows under the score's digits (the fields at y 193 and the "
+                     "seven-row digits fill the last row)",
                      lowest < 0 ? 0 : double(SCREEN_H - 1 - lowest), 0});
     }
     if (s.fonts.size() >= FONT_BLOCK_BYTES)

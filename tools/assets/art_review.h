@@ -16,8 +16,8 @@ double wcag_luminance(const PaletteBlock& palette, int i);
 double contrast_ratio(double luminance_a, double luminance_b);
 
 struct ArtFigure {
-    std::string key;    // stable name, e.g. "parchment.out_of_time.fill"
-    std::string what;   // one line for a person
+    std::string key;   // stable name, e.g. "parchment.out_of_time.fill"
+    std::string what;  // one line for a person
     double value = 0;
     double target = 0;  // 0: no target, shown for information
 };

@@ -27,7 +27,9 @@ void draw_scaled(const std::vector<uint8_t>& screen, const std::vector<uint8_t>&
     std::array<ScaleTap, SHOWN_H> rows{};
     scale_axis(scaler, SCREEN_W, SHOWN_W, columns.data());
     scale_axis(scaler, SCREEN_H, SHOWN_H, rows.data());
-    const auto channel = [&](int y, int x, int c) { return rgb8[screen[static_cast<size_t>(y) * SCREEN_W + x] * 3 + c]; };
+    const auto channel = [&](int y, int x, int c) {
+        return rgb8[screen[static_cast<size_t>(y) * SCREEN_W + x] * 3 + c];
+    };
     for (int j = 0; j < SHOWN_H; ++j)
         for (int i = 0; i < SHOWN_W; ++i)
             for (int c = 0; c < 3; ++c) {

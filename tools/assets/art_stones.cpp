@@ -48,17 +48,17 @@ constexpr int SYMBOL_Y = 2;
 // The inks of the symbols (all 56 and up, untouched by the layer tint).
 constexpr uint8_t INK_BLACK = 56, INK_PINK = 71, INK_DARK_BROWN = 75, INK_MID_GREY = 77, INK_DARK_GREY = 79;
 constexpr uint8_t INK_DARK_RED = 57, INK_RED = 58, INK_ORANGE = 59, INK_DARK_GREEN = 60, INK_GREEN = 61,
-                  INK_LIGHT_GREEN = 62, INK_DARK_BLUE = 63, INK_BLUE = 64, INK_SKY = 65, INK_BROWN = 66, INK_PURPLE = 69, INK_WHITE = 70,
-                  INK_TEAL = 74, INK_DARK_PURPLE = 76;
+                  INK_LIGHT_GREEN = 62, INK_DARK_BLUE = 63, INK_BLUE = 64, INK_SKY = 65, INK_BROWN = 66,
+                  INK_PURPLE = 69, INK_WHITE = 70, INK_TEAL = 74, INK_DARK_PURPLE = 76;
 
 // The back image may use only these: the body 33..39, the greens 60 and 61
 // and the gold accent 73.
 constexpr uint8_t BACK_DARK = 60, BACK_GREEN = 61, BACK_GOLD = 73;
 
-const std::map<char, uint8_t> ink_letters = {
-    {'K', 56}, {'m', 57}, {'R', 58}, {'O', 59}, {'g', 60}, {'G', 61}, {'L', 62}, {'b', 63},
-    {'B', 64}, {'C', 65}, {'n', 66}, {'Y', 67}, {'y', 68}, {'P', 69}, {'W', 70}, {'p', 71},
-    {'A', 73}, {'T', 74}, {'N', 75}, {'V', 76}, {'e', 77}, {'E', 78}, {'D', 79}};
+const std::map<char, uint8_t> ink_letters = {{'K', 56}, {'m', 57}, {'R', 58}, {'O', 59}, {'g', 60}, {'G', 61},
+                                             {'L', 62}, {'b', 63}, {'B', 64}, {'C', 65}, {'n', 66}, {'Y', 67},
+                                             {'y', 68}, {'P', 69}, {'W', 70}, {'p', 71}, {'A', 73}, {'T', 74},
+                                             {'N', 75}, {'V', 76}, {'e', 77}, {'E', 78}, {'D', 79}};
 
 using Image = std::array<uint8_t, STONE_BYTES>;
 
@@ -102,7 +102,10 @@ Image blank_tile()
 }
 
 // Symbol coordinates are within the 11 × 15 box.
-void ink(Image& img, int x, int y, uint8_t c) { put(img, SYMBOL_X + x, SYMBOL_Y + y, c); }
+void ink(Image& img, int x, int y, uint8_t c)
+{
+    put(img, SYMBOL_X + x, SYMBOL_Y + y, c);
+}
 
 // A round dot centred at (cx, cy) of the box (half pixels allowed), with a
 // dark rim, a body colour and a glint on its upper left.
@@ -146,10 +149,19 @@ void pips(Image& img, int n)
         dot(img, 5.5, 7.5, 3.5, INK_DARK_RED, INK_RED, INK_WHITE);
         dot(img, 5.5, 7.5, 1.5, INK_DARK_GREEN, INK_LIGHT_GREEN, INK_LIGHT_GREEN);
         return;
-    case 2: ps = {{5.5, 3.5, 2}, {5.5, 11.5, 0}}; r = 3.0; break;
-    case 3: ps = {{2.5, 2.5, 0}, {5.5, 7.5, 1}, {8.5, 12.5, 2}}; break;
-    case 4: ps = {{2.5, 3.5, 0}, {8.5, 3.5, 2}, {2.5, 11.5, 2}, {8.5, 11.5, 0}}; break;
-    case 5: ps = {{2.5, 2.5, 0}, {8.5, 2.5, 0}, {5.5, 7.5, 1}, {2.5, 12.5, 0}, {8.5, 12.5, 0}}; break;
+    case 2:
+        ps = {{5.5, 3.5, 2}, {5.5, 11.5, 0}};
+        r = 3.0;
+        break;
+    case 3:
+        ps = {{2.5, 2.5, 0}, {5.5, 7.5, 1}, {8.5, 12.5, 2}};
+        break;
+    case 4:
+        ps = {{2.5, 3.5, 0}, {8.5, 3.5, 2}, {2.5, 11.5, 2}, {8.5, 11.5, 0}};
+        break;
+    case 5:
+        ps = {{2.5, 2.5, 0}, {8.5, 2.5, 0}, {5.5, 7.5, 1}, {2.5, 12.5, 0}, {8.5, 12.5, 0}};
+        break;
     case 6:
         ps = {{3, 2.5, 2}, {8, 2.5, 2}, {3, 7.5, 1}, {8, 7.5, 1}, {3, 12.5, 1}, {8, 12.5, 1}};
         r = 2.2;
@@ -217,9 +229,8 @@ void bars(Image& img, int n)
     // blue: the colours make neighbouring counts differ in their look as
     // well as in their shape, so that no face needs counting.
     static const std::map<int, std::vector<std::string>> layouts = {
-        {2, {"b", "b"}},        {3, {"r", "gg"}},          {4, {"gg", "gg"}},
-        {5, {"gg", "r", "gg"}}, {6, {"ggg", "bbb"}},       {7, {"r", "ggg", "ggg"}},
-        {8, {"bbbb", "gggg"}},  {9, {"ggg", "rrr", "ggg"}}};
+        {2, {"b", "b"}},     {3, {"r", "gg"}},         {4, {"gg", "gg"}},     {5, {"gg", "r", "gg"}},
+        {6, {"ggg", "bbb"}}, {7, {"r", "ggg", "ggg"}}, {8, {"bbbb", "gggg"}}, {9, {"ggg", "rrr", "ggg"}}};
     const auto& rows = layouts.at(n);
     const int row_count = static_cast<int>(rows.size());
     const int gap = 1;
@@ -243,22 +254,22 @@ void digits(Image& img, int n, const BitmapFont& display)
     struct Pair {
         uint8_t lit, dark;
     };
-    constexpr Pair digit_inks[10] = {
-        {INK_BLUE, INK_DARK_BLUE},     {INK_BLUE, INK_DARK_BLUE},     {INK_GREEN, INK_DARK_GREEN},
-        {INK_RED, INK_DARK_RED},       {INK_PURPLE, INK_DARK_PURPLE}, {INK_ORANGE, INK_BROWN},
-        {INK_SKY, INK_TEAL},           {INK_MID_GREY, INK_BLACK},         {INK_BROWN, INK_DARK_BROWN},
-        {INK_PINK, INK_DARK_PURPLE}};
+    constexpr Pair digit_inks[10] = {{INK_BLUE, INK_DARK_BLUE},     {INK_BLUE, INK_DARK_BLUE},
+                                     {INK_GREEN, INK_DARK_GREEN},   {INK_RED, INK_DARK_RED},
+                                     {INK_PURPLE, INK_DARK_PURPLE}, {INK_ORANGE, INK_BROWN},
+                                     {INK_SKY, INK_TEAL},           {INK_MID_GREY, INK_BLACK},
+                                     {INK_BROWN, INK_DARK_BROWN},   {INK_PINK, INK_DARK_PURPLE}};
     // 'X' in the digit's ink, 'x' in its dark ink.
-    static const char* const emblems[10][3] = {
-        {".......", ".......", "......."}, {".......", "XXXXXXx", "......."},  // 1: a bar
-        {"XXXXXXx", ".......", "XXXXXXx"},                                     // 2: two bars
-        {"...X...", "..XXx..", ".XXXXx."},                                     // 3: a triangle
-        {".XXXXx.", ".X...x.", ".Xxxxx."},                                     // 4: a square
-        {"...X...", "..XXx..", "...x..."},                                     // 5: a diamond
-        {"X.X.X.x", "XXXXXXx", ".xXXXx."},                                     // 6: a crown
-        {"X.....x", ".X...x.", "..XXx.."},                                     // 7: a chevron
-        {".X.X.x.", "X.X.X.x", ".X.X.x."},                                     // 8: a chequer
-        {"..XXx..", ".X...x.", "..xxx.."}};                                    // 9: a ring
+    static const char* const emblems[10][3] = {{".......", ".......", "......."},
+                                               {".......", "XXXXXXx", "......."},   // 1: a bar
+                                               {"XXXXXXx", ".......", "XXXXXXx"},   // 2: two bars
+                                               {"...X...", "..XXx..", ".XXXXx."},   // 3: a triangle
+                                               {".XXXXx.", ".X...x.", ".Xxxxx."},   // 4: a square
+                                               {"...X...", "..XXx..", "...x..."},   // 5: a diamond
+                                               {"X.X.X.x", "XXXXXXx", ".xXXXx."},   // 6: a crown
+                                               {"X.....x", ".X...x.", "..XXx.."},   // 7: a chevron
+                                               {".X.X.x.", "X.X.X.x", ".X.X.x."},   // 8: a chequer
+                                               {"..XXx..", ".X...x.", "..xxx.."}};  // 9: a ring
     const Pair inks = digit_inks[n];
     const BitmapGlyph& g = display.glyphs['0' + n];
     const int left = (SYMBOL_W - g.width) / 2;
@@ -297,15 +308,8 @@ Image back_image()
     // A gold lozenge in the middle with a dark green eye, outlined in dark
     // green: the same on every stone, so no face can be guessed.
     static const char* lozenge[] = {
-        "....d....",
-        "...dAd...",
-        "..dAAAd..",
-        ".dAAdAAd.",
-        "dAAdGdAAd",
-        ".dAAdAAd.",
-        "..dAAAd..",
-        "...dAd...",
-        "....d....",
+        "....d....", "...dAd...", "..dAAAd..", ".dAAdAAd.", "dAAdGdAAd",
+        ".dAAdAAd.", "..dAAAd..", "...dAd...", "....d....",
     };
     for (int j = 0; j < 9; ++j)
         for (int i = 0; i < 9; ++i) {
@@ -344,9 +348,10 @@ bool near_corner_triangle(int x, int y)
 
 void calm_mark_band(Image& img)
 {
-    static const std::map<uint8_t, uint8_t> lighter = {
-        {INK_BLACK, INK_MID_GREY},  {INK_DARK_GREY, INK_MID_GREY}, {INK_DARK_RED, INK_RED}, {INK_DARK_GREEN, INK_GREEN},
-        {INK_DARK_BLUE, INK_BLUE}, {INK_DARK_BROWN, INK_BROWN}, {INK_DARK_PURPLE, INK_PURPLE}};
+    static const std::map<uint8_t, uint8_t> lighter = {{INK_BLACK, INK_MID_GREY},    {INK_DARK_GREY, INK_MID_GREY},
+                                                       {INK_DARK_RED, INK_RED},      {INK_DARK_GREEN, INK_GREEN},
+                                                       {INK_DARK_BLUE, INK_BLUE},    {INK_DARK_BROWN, INK_BROWN},
+                                                       {INK_DARK_PURPLE, INK_PURPLE}};
     for (int y = 0; y < STONE_H; ++y)
         for (int x = 0; x < STONE_W; ++x)
             if (in_mark_band(x, y) || near_corner_triangle(x, y)) {
@@ -407,7 +412,7 @@ bool load_stone_source(const std::string& path, StoneSource& src, std::string& e
     }
     if (static_cast<int>(src.order.size()) != BOARD_KINDS) {
         error = path + ": the order must name " + std::to_string(BOARD_KINDS) + " faces, not " +
-                std::to_string(src.order.size());
+            std::to_string(src.order.size());
         return false;
     }
     return true;

@@ -62,7 +62,8 @@ void paint_marble(Canvas& c, Rect r, const Ramp& ramp, uint32_t seed, double lig
             const double v2 = std::fabs(std::sin(x * 0.05 - y * 0.02 + turb2 * 8.0));
             const double fine = std::pow(1.0 - v2, 40.0);
             // The light falls from the top left, as on every surface of the game.
-            const double lit = 0.5 - 0.5 * (double(x - r.x0) / (r.x1 - r.x0 + 1) + double(y - r.y0) / (r.y1 - r.y0 + 1));
+            const double lit =
+                0.5 - 0.5 * (double(x - r.x0) / (r.x1 - r.x0 + 1) + double(y - r.y0) / (r.y1 - r.y0 + 1));
             double quiet = 0;
             if (calm.x1 >= calm.x0) {
                 const int dx = std::max({calm.x0 - x, 0, x - calm.x1}), dy = std::max({calm.y0 - y, 0, y - calm.y1});
@@ -83,7 +84,8 @@ void paint_parchment(Canvas& c, Rect r, Rect calm, uint32_t seed)
             // Distance to the sheet's edge: old parchment darkens there.
             const int edge = std::min({x - r.x0, r.x1 - x, y - r.y0, r.y1 - y});
             const double burn = edge < 12 ? (12 - edge) / 12.0 : 0.0;
-            const double lit = 0.5 - 0.5 * (double(x - r.x0) / (r.x1 - r.x0 + 1) + double(y - r.y0) / (r.y1 - r.y0 + 1));
+            const double lit =
+                0.5 - 0.5 * (double(x - r.x0) / (r.x1 - r.x0 + 1) + double(y - r.y0) / (r.y1 - r.y0 + 1));
             // Where the texts stand the paper keeps to a narrow band of tones,
             // so that every letter reads on it pixel by pixel: the light fill
             // and the dark initials alike stand 3 : 1 from each tone.
@@ -176,8 +178,10 @@ void paint_leaf(Canvas& c, double x0, double y0, double x1, double y1, double wi
 {
     const double len = std::hypot(x1 - x0, y1 - y0);
     const double ux = (x1 - x0) / len, uy = (y1 - y0) / len;
-    const int minx = static_cast<int>(std::min(x0, x1) - width - 1), maxx = static_cast<int>(std::max(x0, x1) + width + 1);
-    const int miny = static_cast<int>(std::min(y0, y1) - width - 1), maxy = static_cast<int>(std::max(y0, y1) + width + 1);
+    const int minx = static_cast<int>(std::min(x0, x1) - width - 1),
+              maxx = static_cast<int>(std::max(x0, x1) + width + 1);
+    const int miny = static_cast<int>(std::min(y0, y1) - width - 1),
+              maxy = static_cast<int>(std::max(y0, y1) + width + 1);
     for (int y = miny; y <= maxy; ++y)
         for (int x = minx; x <= maxx; ++x) {
             const double px = x + 0.5 - x0, py = y + 0.5 - y0;
@@ -219,8 +223,8 @@ void paint_rose(Canvas& c, double cx, double cy, double radius)
                 const double d2 = dx * dx + dy * dy;
                 if (d2 > 1)
                     continue;
-                const double t = light * (0.45 + 0.5 * std::sqrt(1 - d2) - 0.3 * (dx + dy) * 0.5) -
-                                 (d2 > 0.75 ? 0.18 : 0.0);
+                const double t =
+                    light * (0.45 + 0.5 * std::sqrt(1 - d2) - 0.3 * (dx + dy) * 0.5) - (d2 > 0.75 ? 0.18 : 0.0);
                 c.set(x, y, CRIMSON.pick(t, x, y));
             }
     };

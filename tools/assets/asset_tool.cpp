@@ -6,7 +6,7 @@ namespace {
 constexpr int max_commands = 64;
 const AssetCommand* commands[max_commands];
 int command_count = 0;
-}
+}  // namespace
 
 AssetCommand::AssetCommand(const char* name_, const char* usage_, int (*run_)(int, char**))
     : name(name_), usage(usage_), run(run_)

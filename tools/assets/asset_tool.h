@@ -8,7 +8,7 @@
 
 struct AssetCommand {
     const char* name;
-    const char* usage;  // e.g. "decode-picture STREAM OUT"
+    const char* usage;                  // e.g. "decode-picture STREAM OUT"
     int (*run)(int argc, char** argv);  // argv[0] is the command name
     AssetCommand(const char* name_, const char* usage_, int (*run_)(int, char**));
 };

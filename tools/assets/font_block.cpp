@@ -33,8 +33,7 @@ bool place(std::vector<uint8_t>& block, uint32_t at, uint32_t room, const std::v
            const std::string& what)
 {
     if (bytes.size() > room)
-        return fail(what + " takes " + std::to_string(bytes.size()) + " bytes, its area holds " +
-                    std::to_string(room));
+        return fail(what + " takes " + std::to_string(bytes.size()) + " bytes, its area holds " + std::to_string(room));
     std::copy(bytes.begin(), bytes.end(), block.begin() + at);
     return true;
 }
@@ -93,8 +92,8 @@ bool build_initials(const char* path, std::vector<uint8_t>& block)
                 return fail(where + " is neither an initial (G H P S T Y) nor big_initial_Y");
             if (s.width != INITIAL_SIZE || s.height != INITIAL_SIZE)
                 return fail(where + " must be 7 x 7");
-            if (!place(block, static_cast<uint32_t>(INITIALS_OFFSET + slot * INITIAL_BYTES), INITIAL_BYTES,
-                       bytes, where))
+            if (!place(block, static_cast<uint32_t>(INITIALS_OFFSET + slot * INITIAL_BYTES), INITIAL_BYTES, bytes,
+                       where))
                 return false;
         }
         if (placed[slot])
@@ -125,8 +124,7 @@ int run_font_block(int argc, char** argv)
     return 0;
 }
 
-const AssetCommand font_block_command("font-block", "font-block MENU.txt PLAY.txt INITIALS.txt OUT",
-                                      run_font_block);
+const AssetCommand font_block_command("font-block", "font-block MENU.txt PLAY.txt INITIALS.txt OUT", run_font_block);
 
 }  // namespace
 
@@ -135,5 +133,5 @@ bool compile_font_block(const std::string& menu, const std::string& play, const 
 {
     block.assign(FONT_BLOCK_BYTES, 0);
     return build_font(menu.c_str(), MENU_FONT_OFFSET, MENU_GLYPHS_BYTES, block) &&
-           build_font(play.c_str(), PLAY_FONT_OFFSET, PLAY_GLYPHS_BYTES, block) && build_initials(initials.c_str(), block);
+        build_font(play.c_str(), PLAY_FONT_OFFSET, PLAY_GLYPHS_BYTES, block) && build_initials(initials.c_str(), block);
 }

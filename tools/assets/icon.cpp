@@ -154,15 +154,13 @@ int run_icon(int argc, char** argv)
     }
     int size = 0;
     if (!parse_size(argv[1], size)) {
-        std::fprintf(stderr, "icon: SIZE must be a multiple of 16 from 16 to %d, not %s\n",
-                     ICON_SIZE_MAX, argv[1]);
+        std::fprintf(stderr, "icon: SIZE must be a multiple of 16 from 16 to %d, not %s\n", ICON_SIZE_MAX, argv[1]);
         return 2;
     }
     std::vector<uint8_t> stone_set;
     PaletteBlock palette;
     std::string error;
-    if (!build_stone_set(argv[2], stone_set, error) ||
-        !load_palette_source(argv[3], palette, error)) {
+    if (!build_stone_set(argv[2], stone_set, error) || !load_palette_source(argv[3], palette, error)) {
         std::fprintf(stderr, "icon: %s\n", error.c_str());
         return 2;
     }

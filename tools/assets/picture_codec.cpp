@@ -12,10 +12,10 @@ namespace {
 
 constexpr uint32_t MIN_MATCH = 2;
 constexpr uint32_t MAX_SHORT_LENGTH = 5;
-constexpr uint32_t MAX_LONG_LENGTH = 9;    // fits the three length bits of w
-constexpr uint32_t MAX_MATCH = 256;        // the extended form's n + 1
-constexpr uint32_t CHAIN_DEPTH = 256;      // candidates looked at per position
-constexpr uint32_t EXTENDED_TRIES = 8;     // extended lengths tried one by one
+constexpr uint32_t MAX_LONG_LENGTH = 9;  // fits the three length bits of w
+constexpr uint32_t MAX_MATCH = 256;      // the extended form's n + 1
+constexpr uint32_t CHAIN_DEPTH = 256;    // candidates looked at per position
+constexpr uint32_t EXTENDED_TRIES = 8;   // extended lengths tried one by one
 
 // Item costs in stream bits (flag bits plus data bytes).
 constexpr uint32_t LITERAL_BITS = 1 + 8;
@@ -121,7 +121,7 @@ std::vector<MatchInfo> find_matches(std::span<const uint8_t> px)
 }
 
 struct Choice {
-    uint16_t length;    // 1 = literal
+    uint16_t length;  // 1 = literal
     uint16_t distance;
 };
 
@@ -261,8 +261,8 @@ int run_decode(int argc, char** argv)
     std::vector<uint8_t> pixels;
     const PictureDecodeResult r = decode_picture(stream, pixels);
     if (r.status != PictureStatus::ok) {
-        std::fprintf(stderr, "decode-picture: %s: malformed stream at byte %u (output %u): %s\n",
-                     argv[1], r.stream_bytes, r.output_bytes, picture_status_text(r.status));
+        std::fprintf(stderr, "decode-picture: %s: malformed stream at byte %u (output %u): %s\n", argv[1],
+                     r.stream_bytes, r.output_bytes, picture_status_text(r.status));
         return 2;
     }
     if (!write_whole_file(argv[2], pixels)) {

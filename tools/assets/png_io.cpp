@@ -26,9 +26,19 @@ void on_png_warning(png_structp, png_const_charp) {}
 class File {
 public:
     File(const char* path, const char* mode) : f_(std::fopen(path, mode)) {}
-    ~File() { if (f_) std::fclose(f_); }
+    ~File()
+    {
+        if (f_)
+            std::fclose(f_);
+    }
     FILE* get() const { return f_; }
-    bool close() { FILE* f = f_; f_ = nullptr; return f && std::fclose(f) == 0; }
+    bool close()
+    {
+        FILE* f = f_;
+        f_ = nullptr;
+        return f && std::fclose(f) == 0;
+    }
+
 private:
     FILE* f_;
 };
@@ -92,9 +102,9 @@ bool read_into(FILE* f, PngImage& image, std::vector<png_bytep>& rows, ErrorSink
     return true;
 }
 
-bool write_from(FILE* f, uint32_t width, uint32_t height, bool indexed,
-                std::span<const uint8_t> pixels, std::span<const uint8_t> palette,
-                std::vector<png_bytep>& rows, std::vector<png_color>& entries, ErrorSink& sink)
+bool write_from(FILE* f, uint32_t width, uint32_t height, bool indexed, std::span<const uint8_t> pixels,
+                std::span<const uint8_t> palette, std::vector<png_bytep>& rows, std::vector<png_color>& entries,
+                ErrorSink& sink)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, on_png_error, on_png_warning);
     if (!png) {
@@ -107,8 +117,8 @@ bool write_from(FILE* f, uint32_t width, uint32_t height, bool indexed,
         return false;
     }
     png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (indexed) {
         entries.resize(palette.size() / 3);
         for (size_t i = 0; i < entries.size(); ++i)
@@ -126,8 +136,8 @@ bool write_from(FILE* f, uint32_t width, uint32_t height, bool indexed,
     return true;
 }
 
-bool write_any(const char* path, uint32_t width, uint32_t height, bool indexed,
-               std::span<const uint8_t> pixels, std::span<const uint8_t> palette, std::string& error)
+bool write_any(const char* path, uint32_t width, uint32_t height, bool indexed, std::span<const uint8_t> pixels,
+               std::span<const uint8_t> palette, std::string& error)
 {
     const size_t row_bytes = indexed ? width : size_t{width} * 3;
     if (width == 0 || height == 0 || pixels.size() != row_bytes * height) {
@@ -181,15 +191,13 @@ bool read_png(const char* path, PngImage& image, std::string& error)
     return true;
 }
 
-bool write_png_indexed(const char* path, uint32_t width, uint32_t height,
-                       std::span<const uint8_t> pixels, std::span<const uint8_t> palette_rgb8,
-                       std::string& error)
+bool write_png_indexed(const char* path, uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
+                       std::span<const uint8_t> palette_rgb8, std::string& error)
 {
     return write_any(path, width, height, true, pixels, palette_rgb8, error);
 }
 
-bool write_png_rgb(const char* path, uint32_t width, uint32_t height,
-                   std::span<const uint8_t> rgb, std::string& error)
+bool write_png_rgb(const char* path, uint32_t width, uint32_t height, std::span<const uint8_t> rgb, std::string& error)
 {
     return write_any(path, width, height, false, rgb, {}, error);
 }

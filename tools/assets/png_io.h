@@ -21,11 +21,9 @@ struct PngImage {
 bool read_png(const char* path, PngImage& image, std::string& error);
 
 // `palette_rgb8` holds up to 256 entries of 8-bit r, g, b.
-bool write_png_indexed(const char* path, uint32_t width, uint32_t height,
-                       std::span<const uint8_t> pixels, std::span<const uint8_t> palette_rgb8,
-                       std::string& error);
-bool write_png_rgb(const char* path, uint32_t width, uint32_t height,
-                   std::span<const uint8_t> rgb, std::string& error);
+bool write_png_indexed(const char* path, uint32_t width, uint32_t height, std::span<const uint8_t> pixels,
+                       std::span<const uint8_t> palette_rgb8, std::string& error);
+bool write_png_rgb(const char* path, uint32_t width, uint32_t height, std::span<const uint8_t> rgb, std::string& error);
 
 // A 6-bit VGA palette (768 bytes) scaled to 8 bits the way the DAC shows it.
 std::vector<uint8_t> vga_palette_to_rgb8(std::span<const uint8_t> palette6);

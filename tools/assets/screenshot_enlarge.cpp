@@ -32,8 +32,7 @@ int run_enlarge_shot(int argc, char** argv)
         return 2;
     }
     if (screen.width != SCREEN_W || screen.height != SCREEN_H) {
-        std::fprintf(stderr, "enlarge-shot: %s is %ux%u, not a 320x200 screen\n", argv[1],
-                     screen.width, screen.height);
+        std::fprintf(stderr, "enlarge-shot: %s is %ux%u, not a 320x200 screen\n", argv[1], screen.width, screen.height);
         return 2;
     }
     auto rgb_at = [&](uint32_t x, uint32_t y, uint32_t channel) -> uint8_t {

@@ -352,8 +352,9 @@ int parse(Song& song, std::istream& in)
             if (int rc = parse_tokens(song, voice, words, 1, line_number))
                 return rc;
             if (voice.events.size() > static_cast<size_t>(pattern->steps))
-                return fail(line_number, "channel " + std::to_string(channel) + " runs past the pattern's " +
-                                             std::to_string(pattern->steps) + " steps");
+                return fail(line_number,
+                            "channel " + std::to_string(channel) + " runs past the pattern's " +
+                                std::to_string(pattern->steps) + " steps");
         } else {
             return fail(line_number, "unknown line: " + key);
         }
@@ -365,12 +366,13 @@ int parse(Song& song, std::istream& in)
         for (size_t ch = 0; ch < pattern_.voices.size(); ++ch) {
             Voice& voice = pattern_.voices[ch];
             if (voice.used && voice.events.size() != static_cast<size_t>(pattern_.steps))
-                return fail(voice.line, "channel " + std::to_string(ch) + " of pattern " + pattern_.name + " has " +
-                                            std::to_string(voice.events.size()) + " steps, not " +
-                                            std::to_string(pattern_.steps));
+                return fail(voice.line,
+                            "channel " + std::to_string(ch) + " of pattern " + pattern_.name + " has " +
+                                std::to_string(voice.events.size()) + " steps, not " + std::to_string(pattern_.steps));
             if (!voice.changes.empty() && voice.changes.rbegin()->first >= pattern_.steps)
-                return fail(voice.line, "channel " + std::to_string(ch) + " of pattern " + pattern_.name +
-                                            " changes its instrument after the last step");
+                return fail(voice.line,
+                            "channel " + std::to_string(ch) + " of pattern " + pattern_.name +
+                                " changes its instrument after the last step");
         }
     if (song.order.empty())
         return fail(0, "no order line: the song plays no pattern");
@@ -426,8 +428,9 @@ int compile_pattern(const Song& song, Pattern& pattern)
             }
         }
         if (pairs.size() > MAX_PAIRS_PER_STEP)
-            return fail(pattern.line, "pattern " + pattern.name + " step " + std::to_string(step) + " writes " +
-                                          std::to_string(pairs.size()) + " register pairs, more than 70");
+            return fail(pattern.line,
+                        "pattern " + pattern.name + " step " + std::to_string(step) + " writes " +
+                            std::to_string(pairs.size()) + " register pairs, more than 70");
         pattern.code.push_back(CODE_REGISTER_LIST);
         for (const auto& [reg, value] : pairs) {
             pattern.code.push_back(reg);

@@ -74,8 +74,8 @@ int run_sprite(int argc, char** argv)
     std::vector<int16_t> pixels(image.pixels.size());
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = image.pixels[i] == transparent ? int16_t{-1} : int16_t{image.pixels[i]};
-    const std::vector<uint8_t> bytes = encode_sprite(static_cast<int16_t>(origin),
-        static_cast<int>(image.width), static_cast<int>(image.height), pixels);
+    const std::vector<uint8_t> bytes = encode_sprite(static_cast<int16_t>(origin), static_cast<int>(image.width),
+                                                     static_cast<int>(image.height), pixels);
     if (!write_whole_file(paths[1], bytes)) {
         std::fprintf(stderr, "sprite: cannot write %s\n", paths[1]);
         return 2;
@@ -92,9 +92,8 @@ int run_pixel_block(int argc, char** argv)
     PngImage image;
     if (!load_indexed("pixel-block", argv[1], image))
         return 2;
-    std::vector<uint8_t> bytes = {
-        static_cast<uint8_t>(image.height & 0xFF), static_cast<uint8_t>(image.height >> 8),
-        static_cast<uint8_t>(image.width & 0xFF), static_cast<uint8_t>(image.width >> 8)};
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(image.height & 0xFF), static_cast<uint8_t>(image.height >> 8),
+                                  static_cast<uint8_t>(image.width & 0xFF), static_cast<uint8_t>(image.width >> 8)};
     bytes.insert(bytes.end(), image.pixels.begin(), image.pixels.end());
     if (!write_whole_file(argv[2], bytes)) {
         std::fprintf(stderr, "pixel-block: cannot write %s\n", argv[2]);
@@ -119,8 +118,7 @@ int run_sprite_block(int argc, char** argv)
     }
     constexpr size_t slot_count = std::size(SPRITE_BLOCK_SLOTS);
     if (items.size() != slot_count) {
-        std::fprintf(stderr, "sprite-block: %s: %zu sprites, the block holds %zu\n", argv[1],
-                     items.size(), slot_count);
+        std::fprintf(stderr, "sprite-block: %s: %zu sprites, the block holds %zu\n", argv[1], items.size(), slot_count);
         return 2;
     }
     std::vector<uint8_t> block;
@@ -128,14 +126,13 @@ int run_sprite_block(int argc, char** argv)
         const SpriteSlot& slot = SPRITE_BLOCK_SLOTS[i];
         const TextSprite& s = items[i];
         const std::vector<uint8_t> bytes = encode_sprite(s);
-        if (s.width != slot.width || s.height != slot.height ||
-            sprite_origin_offset(s.down, s.right) != slot.origin || bytes.size() != slot.bytes) {
+        if (s.width != slot.width || s.height != slot.height || sprite_origin_offset(s.down, s.right) != slot.origin ||
+            bytes.size() != slot.bytes) {
             std::fprintf(stderr,
                          "sprite-block: %s:%d: '%s' is %d x %d, origin %d, %zu bytes; "
                          "its slot wants %u x %u, origin %d, %u bytes\n",
-                         argv[1], s.line, s.name.c_str(), s.width, s.height,
-                         sprite_origin_offset(s.down, s.right), bytes.size(), slot.width,
-                         slot.height, slot.origin, slot.bytes);
+                         argv[1], s.line, s.name.c_str(), s.width, s.height, sprite_origin_offset(s.down, s.right),
+                         bytes.size(), slot.width, slot.height, slot.origin, slot.bytes);
             return 2;
         }
         block.insert(block.end(), bytes.begin(), bytes.end());
@@ -147,10 +144,8 @@ int run_sprite_block(int argc, char** argv)
     return 0;
 }
 
-const AssetCommand sprite_command("sprite", "sprite IN.png OUT [--origin N] [--transparent INDEX]",
-                                  run_sprite);
+const AssetCommand sprite_command("sprite", "sprite IN.png OUT [--origin N] [--transparent INDEX]", run_sprite);
 const AssetCommand pixel_block_command("pixel-block", "pixel-block IN.png OUT", run_pixel_block);
-const AssetCommand sprite_block_command("sprite-block", "sprite-block SPRITES.txt OUT",
-                                        run_sprite_block);
+const AssetCommand sprite_block_command("sprite-block", "sprite-block SPRITES.txt OUT", run_sprite_block);
 
 }  // namespace

@@ -129,8 +129,7 @@ bool load_text_sprites(const std::string& path, std::vector<TextSprite>& items, 
     return true;
 }
 
-std::vector<uint8_t> encode_sprite(int16_t origin, int width, int height,
-                                   std::span<const int16_t> pixels)
+std::vector<uint8_t> encode_sprite(int16_t origin, int width, int height, std::span<const int16_t> pixels)
 {
     std::vector<uint8_t> out;
     auto word = [&](uint16_t w) {

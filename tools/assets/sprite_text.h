@@ -19,7 +19,7 @@
 
 struct TextSprite {
     std::string name;
-    int line = 0;        // where the item starts, for messages
+    int line = 0;  // where the item starts, for messages
     int down = 0;
     int right = 0;
     int width = 0;
@@ -35,8 +35,7 @@ int16_t sprite_origin_offset(int down, int right);
 
 // Packs pixels (-1 transparent) into the Sprite format, including the extra
 // zero control word when height * width is a multiple of 16.
-std::vector<uint8_t> encode_sprite(int16_t origin, int width, int height,
-                                   std::span<const int16_t> pixels);
+std::vector<uint8_t> encode_sprite(int16_t origin, int width, int height, std::span<const int16_t> pixels);
 inline std::vector<uint8_t> encode_sprite(const TextSprite& s)
 {
     return encode_sprite(sprite_origin_offset(s.down, s.right), s.width, s.height, s.pixels);

@@ -159,9 +159,10 @@ int main(int argc, char** argv)
     }
     std::sort(latencies_ms.begin(), latencies_ms.end());
     const auto at = [&](double share) {
-        return latencies_ms.empty() ? 0.0
-                                    : latencies_ms[std::min(latencies_ms.size() - 1,
-                                                            static_cast<size_t>(share * static_cast<double>(latencies_ms.size())))];
+        return latencies_ms.empty()
+            ? 0.0
+            : latencies_ms[std::min(latencies_ms.size() - 1,
+                                    static_cast<size_t>(share * static_cast<double>(latencies_ms.size())))];
     };
     std::printf("to_pixel_ms median=%.1f p90=%.1f misses=%d\n", at(0.5), at(0.9), misses);
     XCloseDisplay(display);

@@ -42,7 +42,7 @@ Outcome simulate(double speed, double seconds)
     for (int pull = 1; pull * period_us < seconds * 1e6; ++pull) {
         const double heard_us = pull * period_us - static_cast<double>(AUDIO_LATENCY_US);
         const double next_us = static_cast<double>(rendered) * 1e6 / AUDIO_RATE_HZ -
-                               static_cast<double>(fifo.size()) * 1e6 / AUDIO_RATE_HZ / audio_pace_ratio();
+            static_cast<double>(fifo.size()) * 1e6 / AUDIO_RATE_HZ / audio_pace_ratio();
         const auto early_us = static_cast<int64_t>(next_us - heard_us);
         audio_pace_steer(early_us);
         while (fifo.size() < BUFFER) {
@@ -76,8 +76,9 @@ TEST_P(AudioPaceDeviceTest, TheSamplesKeepTheirLatencyAndTheRatioFollowsTheDevic
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, AudioPaceDeviceTest,
-                         ::testing::Values(DeviceCase{"five_per_cent_slow", 0.95}, DeviceCase{"one_per_cent_slow", 0.99},
-                                           DeviceCase{"on_time", 1.0}, DeviceCase{"one_per_cent_fast", 1.01},
+                         ::testing::Values(DeviceCase{"five_per_cent_slow", 0.95},
+                                           DeviceCase{"one_per_cent_slow", 0.99}, DeviceCase{"on_time", 1.0},
+                                           DeviceCase{"one_per_cent_fast", 1.01},
                                            DeviceCase{"five_per_cent_fast", 1.05}),
                          [](const auto& info) { return std::string(info.param.name); });
 

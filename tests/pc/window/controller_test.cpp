@@ -64,9 +64,16 @@ void PrintTo(const DeviceCase& c, std::ostream* os)
     *os << c.name << " (" << c.axes << " axes, " << c.buttons << " buttons, " << c.hats << " hats)";
 }
 
-const DeviceCase GAMEPAD{"Gamepad", SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                         SDL_CONTROLLER_BUTTON_MAX, 0, SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY,
-                         SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_DPAD_UP};
+const DeviceCase GAMEPAD{"Gamepad",
+                         SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                         SDL_CONTROLLER_AXIS_MAX,
+                         SDL_CONTROLLER_BUTTON_MAX,
+                         0,
+                         SDL_CONTROLLER_AXIS_LEFTX,
+                         SDL_CONTROLLER_AXIS_LEFTY,
+                         SDL_CONTROLLER_BUTTON_A,
+                         SDL_CONTROLLER_BUTTON_B,
+                         SDL_CONTROLLER_BUTTON_DPAD_UP};
 const DeviceCase PLAIN_STICK{"PlainStick", SDL_JOYSTICK_TYPE_FLIGHT_STICK, 3, 4, 1, 0, 1, 0, 1, -1};
 
 class SdlDeviceTest : public SdlJoystickTest, public ::testing::WithParamInterface<DeviceCase> {};

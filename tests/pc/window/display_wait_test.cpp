@@ -45,8 +45,8 @@ std::string start_xvfb()
     if (::pipe(fds) != 0)
         return "";
     const std::string fd_text = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                          nullptr};
+    const char* argv[] = {"Xvfb",        "-displayfd", fd_text.c_str(), "-screen", "0",
+                          "1024x768x24", "-nolisten",  "tcp",           nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -154,7 +154,10 @@ struct EventCase {
     const char* name;
     Arrival arrival;
 };
-void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EventCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 class DisplayEventTest : public DisplayWaitTest, public ::testing::WithParamInterface<EventCase> {};
 
 TEST_P(DisplayEventTest, AnEventFromTheDisplayEndsTheWaitAtOnce)

@@ -15,8 +15,8 @@
 
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "tests/support/machine_fixture.h"
 #include "pc/window/window.h"
+#include "tests/support/machine_fixture.h"
 #include "tests/support/window_readback.h"
 
 namespace {
@@ -85,7 +85,7 @@ int wrong_pixels_now(const std::vector<uint8_t>& frame, const std::vector<uint8_
                 };
                 const auto across = [&](int frame_y) {
                     return channel(frame_y, column.first) * (1 - column.weight) +
-                           channel(frame_y, column.second) * column.weight;
+                        channel(frame_y, column.second) * column.weight;
                 };
                 const double expected = across(row.first) * (1 - row.weight) + across(row.second) * row.weight;
                 if (std::fabs(static_cast<double>(got >> shift & 0xFF) - expected) > slack + 0.5) {
@@ -209,7 +209,7 @@ TEST_P(WindowPartialRedrawTest, EveryFrameRowAndColumnGetsItsShareOfThePicture)
         frame[i * FRAME_W + i] = 1;
     const struct {
         int window_w, window_h;
-        bool rows;  // measure the rows' shares (else the columns')
+        bool rows;   // measure the rows' shares (else the columns')
         int repeat;  // the other axis: this many shown pixels a frame pixel
     } cases[] = {{960, 720, true, 3}, {1000, 600, false, 3}};
     for (const auto& c : cases) {

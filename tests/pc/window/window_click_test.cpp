@@ -23,8 +23,8 @@
 #include "pc/input_policy.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/window/window.h"
 #include "pc/window/sdl_backend.h"
+#include "pc/window/window.h"
 #include "rules/game_state.h"
 #include "scores/highscore_table.h"
 #include "tests/support/case_name.h"
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Clicks, WindowClickTest,
                                            ClickCase{Host::headless, Click::finger_tap}),
                          [](const ::testing::TestParamInfo<ClickCase>& info) {
                              return std::string(info.param.host == Host::window ? "Window" : "Headless") +
-                                    (info.param.click == Click::quick_mouse_click ? "QuickMouseClick" : "FingerTap");
+                                 (info.param.click == Click::quick_mouse_click ? "QuickMouseClick" : "FingerTap");
                          });
 
 }  // namespace

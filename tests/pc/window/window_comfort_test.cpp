@@ -101,7 +101,10 @@ struct ScaleCase {
     int scale;
     int w, h;
 };
-void PrintTo(const ScaleCase& c, std::ostream* os) { *os << "scale " << c.scale << " opens " << c.w << "x" << c.h; }
+void PrintTo(const ScaleCase& c, std::ostream* os)
+{
+    *os << "scale " << c.scale << " opens " << c.w << "x" << c.h;
+}
 
 class WindowScaleTest : public WindowComfortTest, public ::testing::WithParamInterface<ScaleCase> {
 protected:
@@ -206,12 +209,24 @@ TEST_F(WindowComfortTest, TheMouseIsCapturedOnlyWhileAStageIsPlayedInTheFocusedW
     for (const auto& s : steps) {
         SCOPED_TRACE(s.why);
         switch (s.step) {
-        case Step::focus_gained: push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED); break;
-        case Step::focus_lost: push_window_event(SDL_WINDOWEVENT_FOCUS_LOST); break;
-        case Step::enter: push_window_event(SDL_WINDOWEVENT_ENTER); break;
-        case Step::leave: push_window_event(SDL_WINDOWEVENT_LEAVE); break;
-        case Step::stage_on: pc_set_stage_active(true); break;
-        case Step::stage_off: pc_set_stage_active(false); break;
+        case Step::focus_gained:
+            push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+            break;
+        case Step::focus_lost:
+            push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+            break;
+        case Step::enter:
+            push_window_event(SDL_WINDOWEVENT_ENTER);
+            break;
+        case Step::leave:
+            push_window_event(SDL_WINDOWEVENT_LEAVE);
+            break;
+        case Step::stage_on:
+            pc_set_stage_active(true);
+            break;
+        case Step::stage_off:
+            pc_set_stage_active(false);
+            break;
         }
         settle();
         EXPECT_EQ(sdl_mouse_captured(), s.captured);
@@ -296,7 +311,7 @@ std::string file_bytes(const std::string& path)
 
 bool exists(const std::string& path)
 {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }
 
@@ -310,7 +325,7 @@ protected:
         ASSERT_NE(::getcwd(here, sizeof here), nullptr);
         home_ = here;
         dir_ = testing::TempDir() + "dorvane_f12_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
-               "_" + std::to_string(::getpid());
+            "_" + std::to_string(::getpid());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         ASSERT_EQ(::chdir(dir_.c_str()), 0);
@@ -499,8 +514,7 @@ TEST_F(WindowPictureTest, AtOddSizesThePictureIsTheLargestCentredFourByThreeWith
         {321, 241, 0, 0, 321, 240},     // a row left over
         {333, 517, 0, 134, 333, 249},   // tall
         {1001, 333, 278, 0, 444, 333},  // wide
-        {799, 601, 0, 1, 799, 599},
-        {640, 481, 0, 0, 640, 480},
+        {799, 601, 0, 1, 799, 599},    {640, 481, 0, 0, 640, 480},
     };
     // Neighbours always differ, across and down: four colours in a slant.
     std::vector<uint8_t> frame(64000), dac(768, 0);
@@ -529,8 +543,8 @@ TEST_F(WindowPictureTest, AtOddSizesThePictureIsTheLargestCentredFourByThreeWith
         ASSERT_EQ(shown.h, c.window_h);
         for (int y = 0; y < shown.h; ++y) {
             for (int x = 0; x < shown.w; ++x) {
-                const bool inside = x >= c.frame_x && x < c.frame_x + c.frame_w && y >= c.frame_y &&
-                                    y < c.frame_y + c.frame_h;
+                const bool inside =
+                    x >= c.frame_x && x < c.frame_x + c.frame_w && y >= c.frame_y && y < c.frame_y + c.frame_h;
                 const uint32_t got = shown.at(x, y);
                 if (!inside)
                     ASSERT_EQ(got, 0u) << "a bar at " << x << ", " << y;

@@ -41,7 +41,7 @@ std::string read_file(const std::string& path)
 
 bool exists(const std::string& path)
 {
-    struct stat info{};
+    struct stat info {};
     return stat(path.c_str(), &info) == 0;
 }
 
@@ -138,8 +138,8 @@ protected:
         if (!exists(DORVANE_EXE))
             GTEST_SKIP() << "the game executable is not built";
         // Other builds run this test at the same time: the process id keeps them apart.
-        dir_ = testing::TempDir() + "dorvane_window_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(getpid());
+        dir_ = testing::TempDir() + "dorvane_window_" + testing::UnitTest::GetInstance()->current_test_info()->name() +
+            "_" + std::to_string(getpid());
         mkdir(dir_.c_str(), 0755);
         mkdir((dir_ + "/window").c_str(), 0755);
         mkdir((dir_ + "/headless").c_str(), 0755);
@@ -196,8 +196,9 @@ TEST_F(WindowEndToEndTest, AScriptedGameInTheWindowEndsInOrderAndMatchesHeadless
     window_args.insert(window_args.end(),
                        {"--script", script_for("window", PLAY_SCRIPT), "--audio-out", dir_ + "/window/game.wav"});
     std::vector<std::string> headless_args = common;
-    headless_args.insert(headless_args.end(), {"--headless", "--script", script_for("headless", PLAY_SCRIPT),
-                                               "--audio-out", dir_ + "/headless/game.wav"});
+    headless_args.insert(
+        headless_args.end(),
+        {"--headless", "--script", script_for("headless", PLAY_SCRIPT), "--audio-out", dir_ + "/headless/game.wav"});
 
     const GameRun window = run_game(window_args, dir_ + "/window");
     ASSERT_EQ(window.exit_code, 0) << window.error;
@@ -272,8 +273,9 @@ TEST_F(WindowEndToEndTest, WithoutADisplayTheGameSaysSoInsteadOfRunningUnseen)
 TEST_F(WindowEndToEndTest, WithoutASoundDeviceOneLineSaysTheGamePlaysSilent)
 {
     const std::string script = script_for("window", "wait 500\nstate state.json\nquit\n");
-    const GameRun run = run_game({"--script", script, "--hsc", dir_ + "/scores.hsc", "ADLIB"}, dir_ + "/window",
-                                 {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=alsa", "AUDIODEV=dorvane_no_such_device"});
+    const GameRun run =
+        run_game({"--script", script, "--hsc", dir_ + "/scores.hsc", "ADLIB"}, dir_ + "/window",
+                 {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=alsa", "AUDIODEV=dorvane_no_such_device"});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.error, "dorvane: no sound device: playing silent\n");
     EXPECT_TRUE(std::filesystem::exists(dir_ + "/window/state.json")) << "the game ran on";

@@ -14,8 +14,8 @@
 
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/window/window_settings.h"
 #include "pc/window/sdl_backend.h"
+#include "pc/window/window_settings.h"
 #include "tests/support/exe_runner.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/window_keys.h"
@@ -138,8 +138,9 @@ TEST(WindowSettingsFile, TheFirstSaveMakesTheDirectoryAndTheFileReadsBack)
 
     // A file where the directory should be: one line, nothing replaced.
     std::ofstream(dir / "blocked") << "mine";
-    const std::string err =
-        stderr_of([&] { ok = window_settings_save((dir / "blocked/window.conf").c_str(), {2, true}); });
+    const std::string err = stderr_of([&] {
+        ok = window_settings_save((dir / "blocked/window.conf").c_str(), {2, true});
+    });
     EXPECT_FALSE(ok);
     EXPECT_EQ(count_lines(err), 1) << err;
     EXPECT_EQ(read_text_file(dir / "blocked"), "mine");
