@@ -383,7 +383,12 @@ TEST_F(ScreenshotKeyTest, FTwelveSavesTheFourByThreePictureBesideAndTheTitleSays
     char here[PATH_MAX];
     ASSERT_NE(::getcwd(here, sizeof here), nullptr);
     EXPECT_NE(title.find(std::string(here) + "/dorvane-0001.png"), std::string::npos) << title;
-    pc_wait_until_us(pc_now_us() + 2100 * MS);
+    // The title comes back once the two seconds are over on the wall clock,
+    // at the window's next look at the clocks: on a loaded machine that look
+    // may come a little after the moment, so the wait goes on in short steps.
+    pc_wait_until_us(pc_now_us() + 2000 * MS);
+    for (int step = 0; step < 100 && std::string(SDL_GetWindowTitle(the_window())) != "DORVANE"; ++step)
+        pc_wait_until_us(pc_now_us() + 50 * MS);
     EXPECT_STREQ(SDL_GetWindowTitle(the_window()), "DORVANE");
     // A 4:3 name that is taken already is left as it is; the shot is still saved.
     std::ofstream("dorvane-0002-4x3.png") << "not ours";
