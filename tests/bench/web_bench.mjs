@@ -103,13 +103,9 @@ for (let run = 0; run < RUNS; ++run) {
 row('first frame after the click, processor 4x slower (median)', `${median(throttledFrames).toFixed(0)} ms`,
     '<= 500 ms', median(throttledFrames) <= 500);
 
-// A tap on a stone to the frame that shows it marked, on an emulated phone.
-const RETRACE_MS = 1000 / 70.086;
-const tapMarks = [];
-{
-    const page = await openGame({ args: ['--seed', '1001', 'ADLIB'] });
-    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-    await page.reload({ waitUntil: 'load' });  // a touch screen is known at load
+// From "click to start" through the title and the menu (F1) into the first
+// stage, once its title has passed.
+async function intoFirstStage(page) {
     await page.click('#start');
     const screenIs = (name) => page.waitForFunction((n) => { const s = dorvanePage.state(); return s && s.screen === n; },
                                                     { timeout: 30000 }, name);
@@ -119,6 +115,16 @@ const tapMarks = [];
     await page.keyboard.press('F1');
     await screenIs('play');
     await sleep(3000);
+}
+
+// A tap on a stone to the frame that shows it marked, on an emulated phone.
+const RETRACE_MS = 1000 / 70.086;
+const tapMarks = [];
+{
+    const page = await openGame({ args: ['--seed', '1001', 'ADLIB'] });
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    await page.reload({ waitUntil: 'load' });  // a touch screen is known at load
+    await intoFirstStage(page);
     // Each frame shown is checked; the first that shows the tapped stone
     // marked ends the wait.
     await page.evaluate(() => {
@@ -174,15 +180,7 @@ row('tap on a stone to its mark on the canvas (median)', `${tapMark.toFixed(1)} 
 const keyFrames = [];
 {
     const page = await openGame({ args: ['--seed', '1001', 'ADLIB'] });
-    await page.click('#start');
-    const screenIs = (name) => page.waitForFunction((n) => { const s = dorvanePage.state(); return s && s.screen === n; },
-                                                    { timeout: 30000 }, name);
-    await screenIs('title');
-    await page.keyboard.press('Space');
-    await screenIs('menu');
-    await page.keyboard.press('F1');
-    await screenIs('play');
-    await sleep(3000);
+    await intoFirstStage(page);
     // The arrow keys move the pointer over the board. A frame whose board
     // differs from the frame before is noted as it is handed to the page, with the page's count of
     // frames put on the canvas before it; the first animation frame after
