@@ -51,7 +51,21 @@ if(NOT DORVANE_TESTS)
 endif()
 find_program(DORVANE_NODE node)
 find_program(DORVANE_CHROMIUM NAMES chromium chromium-browser)
-set(DORVANE_NODE_MODULES "$ENV{DORVANE_NODE_MODULES}" CACHE PATH "the folder whose node_modules/ holds puppeteer-core")
+# The folder scripts/deps.sh installs into: the environment's, else its
+# default. A build configured by hand, without that variable, once cached an
+# empty path here and lost the browser tests for good; an empty cache entry
+# now takes the folder again.
+if(DEFINED ENV{DORVANE_NODE_MODULES} AND NOT "$ENV{DORVANE_NODE_MODULES}" STREQUAL "")
+  set(node_modules_default "$ENV{DORVANE_NODE_MODULES}")
+elseif(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(node_modules_default "$ENV{XDG_CACHE_HOME}/dorvane-web")
+else()
+  set(node_modules_default "$ENV{HOME}/.cache/dorvane-web")
+endif()
+set(DORVANE_NODE_MODULES "${node_modules_default}" CACHE PATH "the folder whose node_modules/ holds puppeteer-core")
+if(DORVANE_NODE_MODULES STREQUAL "")
+  set(DORVANE_NODE_MODULES "${node_modules_default}" CACHE PATH "the folder whose node_modules/ holds puppeteer-core" FORCE)
+endif()
 if(NOT DORVANE_NODE OR NOT DORVANE_CHROMIUM OR NOT EXISTS "${DORVANE_NODE_MODULES}/node_modules/puppeteer-core")
   message(STATUS "node, chromium or puppeteer-core missing: no browser tests (scripts/deps.sh installs them)")
   return()
