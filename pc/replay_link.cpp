@@ -281,10 +281,15 @@ void encode(const HostOptions& options, const std::vector<uint8_t>* hsc, const R
 // Values beyond these are not ours; within them the reader checks each kind's range.
 constexpr int64_t VALUE_LIMIT = 1 << 20;
 
-// A value given as a difference to `last`, which it becomes.
+// A value given as a difference to `last`, which it becomes. `last` is
+// within the limit, so a difference within twice the limit cannot overflow
+// the sum; a larger one is not ours.
 bool step(Reader& r, int64_t& last, int32_t& value)
 {
-    const int64_t next = last + unzigzag(r.varint());
+    const int64_t delta = unzigzag(r.varint());
+    if (delta < -2 * VALUE_LIMIT || delta > 2 * VALUE_LIMIT)
+        return false;
+    const int64_t next = last + delta;
     if (next < -VALUE_LIMIT || next > VALUE_LIMIT)
         return false;
     last = next;

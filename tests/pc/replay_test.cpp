@@ -143,6 +143,10 @@ TEST(Replay, ALinkPlaysAsTheRecordingItWasMadeFrom)
         {"one character too many", link + "A"},
         {"not deflated", "r=RFZSAgAA"},
         {"in an address, damaged", "http://x/#" + flipped},
+        // Whole and checked, but a position steps by nearly 2^63 (the sum
+        // once overflowed before its range was checked).
+        {"a step beyond every position",
+         "r=cwkLYpJlfcHOxOro4uPpxOToxMzw35Gdgav5ATMTMysvHHDCWbz_MQEnphDJIqz__wPtEORivMewNBwA"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.what);
