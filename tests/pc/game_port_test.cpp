@@ -1,6 +1,7 @@
 // The game port: one-shot durations that follow the stick, and the buttons.
 #include <string>
 
+#include "tests/support/game_port_timing.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -14,19 +15,6 @@ protected:
         return o;
     }
 };
-
-// Microseconds from the firing write until the axis bit drops.
-uint64_t one_shot_us(uint8_t axis_bit)
-{
-    pc_cli();
-    pc_outb(0x201, 0);
-    const uint64_t fired = pc_now_us();
-    while (pc_inb(0x201) & axis_bit) {
-    }
-    const uint64_t duration = pc_now_us() - fired;
-    pc_sti();
-    return duration;
-}
 
 struct StickCase {
     int permille;

@@ -6,6 +6,7 @@
 #include "pc/input_policy.h"
 #include "pc/keymap.h"
 #include "tests/support/case_name.h"
+#include "tests/support/game_port_timing.h"
 #include "tests/support/machine_fixture.h"
 
 namespace {
@@ -372,20 +373,6 @@ TEST_F(InputPolicyTest, TheOwedPauseEndsWithTheStage)
 }
 
 // ---- the game controller ------------------------------------------------------------------
-
-// Microseconds from the firing write until the axis bit drops (20 us at
-// full left or up, 576 centred, 1132 full right or down).
-uint64_t one_shot_us(uint8_t axis_bit)
-{
-    pc_cli();
-    pc_outb(0x201, 0);
-    const uint64_t fired = pc_now_us();
-    while (pc_inb(0x201) & axis_bit) {
-    }
-    const uint64_t duration = pc_now_us() - fired;
-    pc_sti();
-    return duration;
-}
 
 constexpr uint64_t LOW_US = 20, MID_US = 576, HIGH_US = 1132, HALF_HIGH_US = 854;
 

@@ -14,6 +14,7 @@
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "pc/window/sdl_backend.h"
+#include "tests/support/game_port_timing.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/window_keys.h"
 #include "tests/support/window_readback.h"
@@ -327,13 +328,6 @@ TEST_F(SdlBackendTest, AGameControllerIsTheJoystickOnTheGamePort)
     EXPECT_EQ(pc_inb(GAME_PORT) & 0x30, 0x10) << "B is button 2";
 
     // The stick's position shows as the length of the axis one-shots.
-    auto one_shot_us = [&](uint8_t axis_bit) {
-        pc_outb(GAME_PORT, 0);
-        const uint64_t start = pc_now_us();
-        while (pc_inb(GAME_PORT) & axis_bit) {
-        }
-        return pc_now_us() - start;
-    };
     const uint64_t centred_us = one_shot_us(0x01);
     SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, SDL_JOYSTICK_AXIS_MAX);
     settle();
