@@ -8,8 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "pc/host.h"
-#include "pc/replay.h"
+#include "tests/fuzz/replay_load_check.h"
 
 namespace {
 
@@ -33,23 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     std::fclose(out);
 
-    static char program[] = "dorvane";
-    static char* argv[] = {program, nullptr};
-    HostOptions options;
-    options.game_argc = 1;
-    options.game_argv = argv;
-    const HostOptions before = options;
-    if (!replay_load(file_path.c_str(), options)) {
-        if (options.hsc_path != before.hsc_path || options.replay_path != nullptr)
-            std::abort();
-    } else {
-        if (!options.replay_path || !options.hsc_path || options.far_heap_bytes > 0xA0000 || options.game_argc < 1 ||
-            options.game_argv[options.game_argc] != nullptr)
-            std::abort();
-        for (int i = 0; i < options.game_argc; ++i)
-            if (!options.game_argv[i])
-                std::abort();
-    }
+    check_replay_load(file_path.c_str(), true);
     ::unlink(file_path.c_str());
     return 0;
 }

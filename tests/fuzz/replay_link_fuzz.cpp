@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/host.h"
-#include "pc/replay.h"
+#include "tests/fuzz/replay_load_check.h"
 
 namespace {
 
@@ -52,22 +51,6 @@ std::string link_of(const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string link = link_of(data, size);
-    static char program[] = "dorvane";
-    static char* argv[] = {program, nullptr};
-    HostOptions options;
-    options.game_argc = 1;
-    options.game_argv = argv;
-    const HostOptions before = options;
-    if (!replay_load(link.c_str(), options)) {
-        if (options.hsc_path != before.hsc_path || options.replay_path != nullptr)
-            std::abort();
-    } else {
-        if (!options.hsc_path || options.far_heap_bytes > 0xA0000 || options.game_argc < 1 ||
-            options.game_argv[options.game_argc] != nullptr)
-            std::abort();
-        for (int i = 0; i < options.game_argc; ++i)
-            if (!options.game_argv[i])
-                std::abort();
-    }
+    check_replay_load(link.c_str(), false);
     return 0;
 }
