@@ -11,7 +11,6 @@ const dorvaneKeyStrip = (() => {
     const canvas = document.getElementById('screen');
     const strip = document.getElementById('strip');
     const toggle = document.getElementById('keys-toggle');
-    const STATE_EVERY_MS = 200;  // how often the screen shown is asked for
     const CONTINUE = [{ label: 'Continue', code: 'Space', key: ' ' }];
     const letters = [];
     for (const c of 'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789') {
@@ -42,7 +41,6 @@ const dorvaneKeyStrip = (() => {
     KEYS.memory = KEYS.play;
 
     const keyStrip = { screen: null, shown: false };
-    let timer = null;
 
     function send(type, button) {
         canvas.dispatchEvent(new KeyboardEvent(type, {
@@ -82,17 +80,15 @@ const dorvaneKeyStrip = (() => {
         strip.replaceChildren(...(KEYS[screen] || []).map(makeButton));
         strip.dataset.screen = screen || '';
     }
-    function ask() {
-        const state = dorvanePage.state();
-        if (state) showScreen(state.screen);
-    }
+    dorvanePage.followState((state) => { if (keyStrip.shown && state) showScreen(state.screen); });
     keyStrip.show = (on) => {
         keyStrip.shown = on;
         strip.hidden = !on;
         toggle.setAttribute('aria-pressed', on ? 'true' : 'false');
-        clearInterval(timer);
-        timer = on ? setInterval(ask, STATE_EVERY_MS) : null;
-        if (on) ask();
+        if (on) {
+            const state = dorvanePage.state();
+            if (state) showScreen(state.screen);
+        }
         dorvanePage.fit();
     };
     toggle.addEventListener('click', () => keyStrip.show(!keyStrip.shown));

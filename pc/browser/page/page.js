@@ -142,6 +142,24 @@ const dorvanePage = (() => {
         if (!started || !Module._dorvane_write_state()) return null;
         return JSON.parse(Module.FS.readFile('/tmp/dorvane-state.json', { encoding: 'utf8' }));
     };
+    // The parts of the page that follow what the game shows (the key strip,
+    // the status line) share one look at its state: every STATE_EVERY_MS,
+    // each listener gets the state, or null once the game has ended.
+    const STATE_EVERY_MS = 200;
+    const stateListeners = [];
+    page.followState = (listener) => {
+        stateListeners.push(listener);
+        if (stateListeners.length > 1) return;
+        setInterval(() => {
+            let state = null;
+            try {
+                if (page.closedMs === null) state = page.state();
+            } catch (error) {
+                state = null;
+            }
+            for (const follow of stateListeners) follow(state);
+        }, STATE_EVERY_MS);
+    };
     page.closed = () => {
         showFrame(performance.now());
         page.closedMs = performance.now();

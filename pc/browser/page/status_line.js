@@ -1,13 +1,12 @@
 // What the player cannot see on the picture, said beside it: the status
 // line under the page's buttons says "Training mode" while it is on and,
 // in a stage, the jokers left and "Joker armed"; the tab's title says
-// training mode as the window's title does. The page asks the game's state
-// (the one it dumps for the tests) a few times a second.
+// training mode as the window's title does. It follows the game's state
+// (the one it dumps for the tests) with the page's other followers.
 'use strict';
 
 const dorvaneStatusLine = (() => {
     const line = document.getElementById('status');
-    const STATE_EVERY_MS = 250;
     const STAGE_SCREENS = ['play', 'memory', 'pause'];
     const TITLE = document.title;
     const statusLine = { text: '' };
@@ -31,15 +30,6 @@ const dorvaneStatusLine = (() => {
         line.hidden = text === '';
         document.title = state && state.training_mode ? `${TITLE} - Training mode` : TITLE;
     }
-    setInterval(() => {
-        if (dorvanePage.closedMs !== null) return show(null);
-        let state = null;
-        try {
-            state = dorvanePage.state();
-        } catch (error) {
-            state = null;
-        }
-        show(state);
-    }, STATE_EVERY_MS);
+    dorvanePage.followState(show);
     return statusLine;
 })();
