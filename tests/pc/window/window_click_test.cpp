@@ -29,6 +29,7 @@
 #include "scores/highscore_table.h"
 #include "tests/support/case_name.h"
 #include "tests/support/exe_runner.h"
+#include "tests/support/scripted_window_game.h"
 #include "tests/support/window_readback.h"
 
 namespace {
@@ -161,37 +162,20 @@ protected:
         }
     }
 
-    // Game A in the window with the script, as the focus test starts it.
+    // Game A from the script, in the window or headless through the policy.
     void play(const std::string& script)
     {
-        const std::string script_path = (dir_ / "script.txt").string();
-        const std::string hsc_path = (dir_ / "dorvane.hsc").string();
-        std::ofstream(script_path) << script << "wait 20000\nquit\n";
-        host_options = HostOptions{};
-        highscore_set_file(hsc_path.c_str());
-        HostOptions options = host_options;
-        options.headless = the_case.host == Host::headless;
-        if (!options.headless)
-            options.open_backend = sdl_backend_open;
-        options.script_path = script_path.c_str();
-        ASSERT_TRUE(host_start(options));
-        if (options.headless) {
-            input_policy_reset();
-            machine_set_backend_for_test(&POLICY_BACKEND);
-        }
-        machine_set_test_mode();
-        started_ = true;
-        pc_set_close_handler(script_ran_out);
-        host_set_state_writer(look_and_click);
-        game = GameState{};
-        tick_install();
-        enter_graphics_mode();
-        palette_black();
-        mouse_reset();
-        mouse_set_handler(BUTTON_EVENTS, nullptr);
-        builtin_highscores(highscores);
-        game.game_mode = 0;
-        run_game();
+        ScriptedWindowGame setup;
+        setup.dir = dir_;
+        setup.state_writer = look_and_click;
+        setup.ran_out = script_ran_out;
+        setup.headless = the_case.host == Host::headless;
+        if (setup.headless)
+            setup.after_start = [] {
+                input_policy_reset();
+                machine_set_backend_for_test(&POLICY_BACKEND);
+            };
+        ASSERT_TRUE(play_scripted_window_game(setup, script, started_));
     }
 
     std::filesystem::path dir_;

@@ -24,6 +24,7 @@
 #include "rules/game_state.h"
 #include "scores/highscore_table.h"
 #include "tests/support/exe_runner.h"
+#include "tests/support/scripted_window_game.h"
 #include "tests/support/window_readback.h"
 
 namespace {
@@ -83,7 +84,6 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         dir_ = test_directory();
-        hsc_path_ = (dir_ / "dorvane.hsc").string();
         looks.clear();
         changes.clear();
     }
@@ -101,33 +101,15 @@ protected:
     // script; the window focused and the pointer over it.
     void play(const std::string& script)
     {
-        const std::string script_path = (dir_ / "script.txt").string();
-        std::ofstream(script_path) << script << "wait 20000\nquit\n";
-        host_options = HostOptions{};
-        highscore_set_file(hsc_path_.c_str());
-        HostOptions options = host_options;
-        options.headless = false;
-        options.open_backend = sdl_backend_open;
-        options.script_path = script_path.c_str();
-        ASSERT_TRUE(host_start(options));
-        machine_set_test_mode();
-        started_ = true;
-        pc_set_close_handler(script_ran_out);
-        host_set_state_writer(look_and_change);
-        game = GameState{};
-        tick_install();
-        enter_graphics_mode();
-        palette_black();
-        mouse_reset();
-        mouse_set_handler(BUTTON_EVENTS, nullptr);
-        builtin_highscores(highscores);
-        focus_and_hover();
-        game.game_mode = 0;
-        run_game();
+        ScriptedWindowGame setup;
+        setup.dir = dir_;
+        setup.state_writer = look_and_change;
+        setup.ran_out = script_ran_out;
+        setup.before_game = focus_and_hover;
+        ASSERT_TRUE(play_scripted_window_game(setup, script, started_));
     }
 
     std::filesystem::path dir_;
-    std::string hsc_path_;
     bool started_ = false;
 };
 
