@@ -9,8 +9,13 @@
 
 int main(int argc, char** argv)
 {
-    if (!host_parse_options(argc, argv, host_options, game_option_table()))
-        return 2;
-    host_options.open_backend = browser_backend_open;
-    return dorvane_main(host_options);
+    // The page learns a return's code here: once the game has slept,
+    // emscripten's own report of main's end came long before, as 0.
+    int exit_code = 2;
+    if (host_parse_options(argc, argv, host_options, game_option_table())) {
+        host_options.open_backend = browser_backend_open;
+        exit_code = dorvane_main(host_options);
+    }
+    browser_program_ends(exit_code);
+    return exit_code;
 }

@@ -20,6 +20,8 @@ void page_wake();
 uint64_t page_now_us();
 // The machine has closed (the game ended): the page says so.
 void page_closed();
+// The program ends by main's return with this exit code.
+void page_exited(int exit_code);
 // The seed a replay plays with, for the page's "Play this deal".
 void page_seed(uint16_t seed);
 // The link of the game the page recorded ("r=..."), at its end.

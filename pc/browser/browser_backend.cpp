@@ -259,6 +259,11 @@ const Backend* browser_backend_open(const HostOptions& options)
     return &REALTIME;
 }
 
+void browser_program_ends(int exit_code)
+{
+    page_exited(exit_code);
+}
+
 // The page's replay controls: the pace of virtual time against the page's
 // clock, 0 (paused), 1, 2 or 8, or -1 (as fast as it goes: to the end).
 extern "C" EMSCRIPTEN_KEEPALIVE void dorvane_set_pace(int pace)

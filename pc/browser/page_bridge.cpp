@@ -25,6 +25,10 @@ EM_JS(void, page_closed_js, (), {
     dorvanePage.closed();
 });
 
+EM_JS(void, page_exited_js, (int exit_code), {
+    dorvanePage.exited(exit_code);
+});
+
 EM_JS(void, page_seed_js, (int seed), {
     dorvanePage.replaySeed(seed);
 });
@@ -74,6 +78,11 @@ uint64_t page_now_us()
 void page_closed()
 {
     page_closed_js();
+}
+
+void page_exited(int exit_code)
+{
+    page_exited_js(exit_code);
 }
 
 void page_seed(uint16_t seed)

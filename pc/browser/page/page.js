@@ -396,12 +396,39 @@ const dorvanePage = (() => {
     window.addEventListener('error', (event) => { if (isExit(event.error)) event.preventDefault(); });
     window.addEventListener('unhandledrejection', (event) => { if (isExit(event.reason)) event.preventDefault(); });
 
+    // ---- the program's end --------------------------------------------------
+    // exitCode: null while the program runs, then its exit code. Any other
+    // code than 0 is a refusal or a failure: the game's own line (its last
+    // on stderr, else the last it printed) goes to the notice bar, a link's
+    // beside what the link said. emscripten also reports an end at main's
+    // first sleep, as 0, while the game runs on: only an exit() after the
+    // machine closed (the game's way out) and main's return (the C++ side's
+    // page_exited) are the program's end.
+    let lastErr = null;
+    const lastOut = [];
+    page.exited = (code) => {
+        page.exitCode = code;
+        if (code === 0) return;
+        const line = lastErr !== null ? lastErr
+            : lastOut.length ? lastOut.join(' ') : `The game ended with exit code ${code}.`;
+        dorvaneNotices.show(dorvaneDeal.replaying ? 'replay' : 'exit', line);
+    };
+
     window.Module = {
         canvas,
-        quit: (status, thrown) => { page.exitCode = status; throw thrown; },
-        print: (text) => { page.log.push(text); console.log(text); },
+        quit: (status, thrown) => {
+            if (page.closedMs !== null && page.exitCode === null) page.exited(status);
+            throw thrown;
+        },
+        print: (text) => {
+            page.log.push(text);
+            console.log(text);
+            lastOut.push(text);
+            if (lastOut.length > 2) lastOut.shift();
+        },
         printErr: (text) => {
             page.log.push(text);
+            lastErr = text;
             console.warn(text);
             // A link that cannot play here (damaged, another build's) says why.
             if (dorvaneDeal.replaying && text.startsWith('dorvane:')) dorvaneNotices.show('replay', text);
