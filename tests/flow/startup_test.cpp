@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "flow/game_options.h"
 #include "flow/startup.h"
+#include "pc/host.h"
 #include "tests/support/case_name.h"
 #include "tests/support/exe_runner.h"
 
@@ -31,15 +33,20 @@ long member_of(const std::string& json, const std::string& name)
     return std::stol(json.substr(at + name.size() + 3));
 }
 
+// The options come from their tables, the one list of them: each has a line
+// of its own. The rest is the design's: its argument, its file, its keys.
 TEST(Spine, HelpNamesEveryOptionTheKeysAndTheHighscoreFile)
 {
     const auto dir = test_directory();
     const ExeResult r = run_dorvane(dir, "--help");
     EXPECT_EQ(r.exit_code, 0);
-    for (const char* option :
-         {"--help", "--version", "--seed", "--headless", "--script", "--audio-out", "--hsc", "--no-mouse", "--joystick",
-          "--dump-boards", "ADLIB", "dorvane.hsc", "F10", "Alt-S", "Alt-X", "F5"})
-        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    for (const OptionTable& table : {host_option_table(), game_option_table()})
+        for (size_t i = 0; i < table.count; ++i) {
+            const std::string name = table.entries[i].name;
+            EXPECT_NE(r.out.find("\n  " + name + ' '), std::string::npos) << name;
+        }
+    for (const char* word : {"ADLIB", "dorvane.hsc", "F10", "Alt-S", "Alt-X", "F5"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
 TEST(Spine, VersionPrintsOneLine)
