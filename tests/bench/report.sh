@@ -288,31 +288,56 @@ for n in $(seq 1 "$runs"); do
 done
 
 # ---- headless speed --------------------------------------------------------------
-# A long session without a player: ten games (Game A and B by turns), each
-# stage left running for a minute and then surrendered with F10, through the
-# result and highscore screens back to the menu.
-headless_script=$work/headless.txt
-{
-    echo "wait 1500"; echo "key Space"; echo "wait 4000"
-    for game in $(seq 0 9); do
-        if [ $((game % 2)) -eq 0 ]; then echo "key F1"; else echo "key F2"; fi
-        echo "wait 60000"; echo "key F10"
-        echo "wait 3000"; echo "key Space"
-        echo "wait 3000"; echo "key Space"
-        echo "wait 3000"
-    done
-    echo "key F10"
-} > "$headless_script"
-# Virtual length of the script: its waits and 40 ms per key.
-headless_virtual_s=$(awk '$1 == "wait" { ms += $2 } $1 == "key" { ms += 40 } END { printf "%.3f", ms / 1000 }' "$headless_script")
-echo "Headless runs ($runs, ${headless_virtual_s} virtual seconds each) ..."
-for n in $(seq 1 "$runs"); do
+# The recorded games of tests/replays/ (whole games of the solving player:
+# picks, routes and their animations, jokers, the pause, FM music), replayed
+# headless at full speed, as the suite and --verify run them; and again with
+# their sound written (--audio-out), which synthesises every sample. The
+# figure: the games' virtual time (each recording's last moment) over the
+# processor time (user + system) of the runs. A game takes a few tens of
+# milliseconds, so a run replays the corpus several times over. First each
+# game must end in its recorded state: a replay that stopped short would
+# give a figure of nothing.
+corpus=$root/tests/replays
+headless_rounds=20
+headless_audio_rounds=2
+headless_virtual_s=0
+for replay in "$corpus"/*.replay; do
+    end_us=$(awk '/^[0-9]/ && $1 > t { t = $1 } END { print t + 0 }' "$replay")
+    echo "wait $(( end_us / 1000 ))" > "$work/headless.txt"
+    echo "state $work/headless.json" >> "$work/headless.txt"
+    rm -f "$work/headless.json"
+    ( cd "$work" && "$exe" --headless --replay "$replay" --script "$work/headless.txt" > /dev/null )
+    if ! cmp -s "$work/headless.json" "${replay%.replay}.state.json"; then
+        echo "report.sh: $(basename "$replay") did not replay to its recorded state" >&2
+        exit 1
+    fi
+    headless_virtual_s=$(awk -v a="$headless_virtual_s" -v us="$end_us" 'BEGIN { printf "%.3f", a + us / 1e6 }')
+done
+# Run N: the corpus ROUNDS times headless (with --audio-out when AUDIO is
+# 1); appends the speed to FILE.
+headless_speed() {
+    local n=$1 rounds=$2 audio=$3 file=$4 user_s sys_s wall_s
+    local extra=()
+    if [ "$audio" = 1 ]; then extra=(--audio-out "$work/headless.wav"); fi
     TIMEFORMAT='%3U %3S %3R'
-    { time "$exe" --headless --seed 7 --hsc "$work/headless.hsc" --script "$headless_script" ADLIB \
-        > /dev/null 2> "$work/headless.err"; } 2> "$work/headless.time"
+    { time (
+        cd "$work"
+        for _ in $(seq 1 "$rounds"); do
+            for replay in "$corpus"/*.replay; do
+                "$exe" --headless --replay "$replay" "${extra[@]}" > /dev/null
+            done
+        done
+    ); } 2> "$work/headless.time"
     read -r user_s sys_s wall_s < "$work/headless.time"
-    awk -v v="$headless_virtual_s" -v u="$user_s" -v s="$sys_s" 'BEGIN { printf "%.0f\n", v / (u + s) }' >> "$work/headless_x"
-    echo "  headless run $n: $user_s s user, $sys_s s system, $wall_s s wall"
+    awk -v v="$headless_virtual_s" -v n="$rounds" -v u="$user_s" -v s="$sys_s" \
+        'BEGIN { if (u + s > 0) printf "%.0f\n", v * n / (u + s); else print "nan" }' >> "$work/$file"
+    echo "  headless run $n$([ "$audio" = 1 ] && echo ', sound written'): $rounds x ${headless_virtual_s} virtual s" \
+         "in $user_s s user, $sys_s s system, $wall_s s wall: $(last "$file") x real time"
+}
+echo "Headless runs ($runs; the recorded games, ${headless_virtual_s} virtual seconds a round) ..."
+for n in $(seq 1 "$runs"); do
+    headless_speed "$n" "$headless_rounds" 0 headless_x
+    headless_speed "$n" "$headless_audio_rounds" 1 headless_audio_x
 done
 
 # ---- the largest replay accepted -------------------------------------------------
@@ -338,7 +363,6 @@ replay_mb=$(awk '{ v = $1 } END { printf "%.1f", v / 1024 }' "$work/largest_kb")
 # Its link, and those of the recorded games as they are; and --verify of
 # each recorded game, timed.
 echo "Replay links and --verify ..."
-corpus=$root/tests/replays
 awk -v step=14286 '
     /^[0-9]/ && $3 == "position" {
         if (have)
@@ -400,6 +424,7 @@ dos_cpu=$(m dos_cpu)
 hwm_mb=$(sort -g "$work/hwm_mb" | tail -n 1)
 first_ms=$(median < "$work/first_frame_ms")
 headless_x=$(median < "$work/headless_x")
+headless_audio_x=$(median < "$work/headless_audio_x")
 retraces=$(sum < "$work/retraces")
 on_time=$(sum < "$work/on_time")
 latest_ms=$(sort -g "$work/latest_us" | tail -n 1 | awk '{ printf "%.1f", $1 / 1000 }')
@@ -441,7 +466,8 @@ row "--verify of a whole recorded game (the slowest)" "$(sort -g "$work/verify_m
 row "start to the first frame on the window" "$first_ms ms" "<= 100 ms" "$(le "$first_ms" 100)"
 close_ms=$(median < "$work/close_ms")
 row "close to the end of the program (at the title)" "$close_ms ms" "<= 200 ms" "$(le "$close_ms" 200)"
-row "headless speed (10 surrendered games)" "${headless_x} x real time" ">= 300 x" "$(ge "$headless_x" 300)"
+row "headless speed (the recorded games replayed)" "${headless_x} x real time" ">= 300 x" "$(ge "$headless_x" 300)"
+row "  the same, their sound written (--audio-out)" "${headless_audio_x} x real time" ">= 300 x" "$(ge "$headless_audio_x" 300)"
 row "OPL2 + speaker audio, one second rendered" "$music_pct % of a core" "< 2 %" "$(le "$music_pct" 1.999)"
 info "  the emulator alone (rhythm mode; 0 / 5 voices)" "$(awk -v a="$chip_idle_ms" -v b="$chip_five_ms" 'BEGIN { printf "%.2f / %.2f", a / 10, b / 10 }') % of a core" "(5 voices, no rhythm: $(awk -v a="$chip_no_rhythm_ms" 'BEGIN { printf "%.2f", a / 10 }'))"
 row "retraces shown within 16.7 ms" "$on_time / $retraces ($pacing_pct %)" "all" "$([ "$on_time" = "$retraces" ] && echo 1 || echo 0)"
