@@ -173,6 +173,11 @@ bool input_policy_pending()
     return policy.queued > 0 && !held_back(policy.queue[0], machine_now());
 }
 
+bool input_policy_empty()
+{
+    return policy.queued == 0;
+}
+
 bool input_policy_has_room()
 {
     return policy.queued + INPUT_POLICY_HELD_KEYS + MOUSE_BUTTONS + 2 < policy.queue.size();

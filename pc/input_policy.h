@@ -57,6 +57,9 @@ void input_policy_reset(void (*wake)() = nullptr);
 bool input_policy_push(const HostInput& input);
 // Input that may go through the door now (not a release held back).
 bool input_policy_pending();
+// Nothing is queued (not even a release held back): what went through the
+// door is all there is.
+bool input_policy_empty();
 // Room for what one library event may add at most (letting go of everything
 // held, and a P).
 bool input_policy_has_room();

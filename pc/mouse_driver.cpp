@@ -147,6 +147,15 @@ bool mouse_driver_installed()
     return mouse.installed;
 }
 
+bool mouse_driver_pixel(int& x_pixel, int& y_pixel)
+{
+    if (!mouse.installed)
+        return false;
+    x_pixel = mouse.state.pos_x / X_UNITS_PER_PIXEL;
+    y_pixel = mouse.state.pos_y;
+    return true;
+}
+
 void mouse_driver_call(MouseRegs& regs, MouseEventHandler handler)
 {
     switch (regs.ax) {

@@ -9,6 +9,8 @@
 
 void mouse_driver_reset(bool installed);
 bool mouse_driver_installed();
+// The screen pixel the driver's position is on (x halved); false without a driver.
+bool mouse_driver_pixel(int& x_pixel, int& y_pixel);
 void mouse_driver_call(MouseRegs& regs, MouseEventHandler handler);
 // The oldest queued event that can be delivered now (a handler is set and
 // the driver is not already inside it); false when there is none.

@@ -1,7 +1,7 @@
 # Sourced by ./play and ./test: makes sure the Debian packages the build needs
 # are installed. As root it installs them with apt-get; otherwise it prints the
 # one command to run and stops.
-DORVANE_PACKAGES="build-essential cmake pkg-config libsdl2-dev libx11-dev libadplug-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev desktop-file-utils appstream man-db groff-base xvfb strace cppcheck clang-format"
+DORVANE_PACKAGES="build-essential cmake pkg-config libsdl2-dev libx11-dev libadplug-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev desktop-file-utils appstream man-db groff-base xvfb libxtst-dev openbox strace cppcheck clang-format"
 # Only for dist/build-deb.sh: dpkg-shlibdeps, dpkg-buildflags, dpkg-deb.
 DORVANE_DEB_PACKAGES="dpkg-dev"
 # The web build and its browser tests: emscripten, chromium, and puppeteer-core

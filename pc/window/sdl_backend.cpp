@@ -111,7 +111,7 @@ void translate(const SDL_Event& event)
         break;
     case SDL_MOUSEMOTION:
         if (event.motion.which != SDL_TOUCH_MOUSEID)  // a touch: its finger is taken
-            window_mouse_motion(event.motion.xrel, event.motion.yrel);
+            window_mouse_at(event.motion.x, event.motion.y);
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:

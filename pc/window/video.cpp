@@ -380,6 +380,7 @@ bool window_video_scale(int& window_w, int& window_h, int& out_w, int& out_h, SD
     SDL_GetWindowSize(video.window, &window_w, &window_h);
     if (SDL_GetRendererOutputSize(video.renderer, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0)
         return false;
+    update_frame_rect();  // (a resize not drawn yet already counts)
     frame_rect = video.frame_rect;
     return true;
 }

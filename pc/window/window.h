@@ -55,7 +55,7 @@ void window_toggle_fullscreen();
 // F12 (screenshot_key.cpp): the first free dorvane-NNNN.png in the current
 // directory, and dorvane-NNNN-4x3.png beside it.
 void window_save_numbered_screenshot();
-// The sizes the mouse's motion is scaled by: the window in points, its
+// The sizes a pointer's place is measured by: the window in points, its
 // drawable in pixels, and the rectangle the frame is shown in (pixels).
 bool window_video_scale(int& window_w, int& window_h, int& out_w, int& out_h, SDL_Rect& frame_rect);
 // The video driver lets SDL sleep on the display connection.
@@ -65,13 +65,16 @@ bool window_native_event_wait();
 // What SDL reports becomes the host's input policy's (pc/input_policy.h).
 void window_input_reset();
 void window_key_event(const SDL_KeyboardEvent& key);
-void window_mouse_motion(int xrel, int yrel);
+// The host's pointer is at this point of the window: the game's pointer goes
+// to the frame pixel shown there (the nearest one on the letterbox).
+void window_mouse_at(int x_points, int y_points);
 void window_mouse_button(const SDL_MouseButtonEvent& button);
 // A touch screen's finger (tap, long press, drag: the input policy's rules).
 void window_touch_event(const SDL_TouchFingerEvent& finger);
 // Focus, pointer over the window, its size: what the input needs to know.
 void window_input_window_event(const SDL_WindowEvent& event);
-// Captures the mouse, or lets it go, as the stage and the focus say.
+// Catches the mouse, or lets it go, as the stage and the focus say; while
+// caught, puts the host's pointer where the game moved its own.
 void window_update_capture();
 
 // ---- game controller (controller.cpp) ------------------------------------------

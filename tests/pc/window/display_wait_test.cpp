@@ -5,12 +5,6 @@
 // skipped; the project's packages include it.
 #include "tests/support/machine_fixture.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -25,7 +19,7 @@
 // Last: Xlib's macros (None, Bool, Status) would clash with the test framework's names.
 #include <SDL2/SDL_syswm.h>
 
-extern char** environ;
+#include "tests/support/x_server.h"
 
 namespace {
 
@@ -38,45 +32,10 @@ pid_t xvfb_pid = -1;
 std::string xvfb_display;
 int close_requests = 0;
 
-// Starts Xvfb on a free display; "" when it cannot run here.
-std::string start_xvfb()
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return "";
-    const std::string fd_text = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb",        "-displayfd", fd_text.c_str(), "-screen", "0",
-                          "1024x768x24", "-nolisten",  "tcp",           nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&xvfb_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (spawned == 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    ::close(fds[0]);
-    if (spawned != 0 || number.empty()) {
-        xvfb_pid = -1;
-        return "";
-    }
-    return ":" + number;
-}
-
 class DisplayWaitTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { xvfb_display = start_xvfb(); }
-    static void TearDownTestSuite()
-    {
-        if (xvfb_pid > 0) {
-            ::kill(xvfb_pid, SIGTERM);
-            ::waitpid(xvfb_pid, nullptr, 0);
-        }
-        xvfb_pid = -1;
-    }
+    static void SetUpTestSuite() { xvfb_display = start_xvfb(xvfb_pid); }
+    static void TearDownTestSuite() { stop_process(xvfb_pid); }
     void SetUp() override
     {
         if (xvfb_display.empty())

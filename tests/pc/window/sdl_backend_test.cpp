@@ -112,62 +112,67 @@ TEST_F(SdlBackendTest, LosingTheFocusLetsGoOfHeldKeys)
     EXPECT_TRUE(drain().empty()) << "a key held when the focus went must not repeat";
 }
 
-TEST_F(SdlBackendTest, MouseMotionMovesOneGamePixelPerShownPixel)
+// The host's pointer at a point of the window, as SDL reports a motion.
+void point_at(int x, int y)
+{
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SDL_GetWindowID(the_window());
+    motion.motion.x = x;
+    motion.motion.y = y;
+    ASSERT_EQ(SDL_PushEvent(&motion), 1);
+}
+
+// Where the driver's mouse is, in game pixels.
+struct Pixel {
+    int x, y;
+    bool operator==(const Pixel&) const = default;
+};
+Pixel driver_pixel()
+{
+    MouseRegs where{3, 0, 0, 0};
+    pc_int33(where);
+    return {where.cx / 2, where.dx};
+}
+
+// The pointer goes to the frame pixel under the host's pointer, wherever it
+// was: an absolute device points, and a mouse, whose host pointer moves
+// three points a game pixel across and 3.6 down in the default 960 x 720
+// window, moves it one game pixel per shown pixel.
+TEST_F(SdlBackendTest, TheMousePointsAtTheFramePixelUnderTheHostsPointer)
 {
     MouseRegs reset{0, 0, 0, 0};
     pc_int33(reset);
     ASSERT_EQ(reset.ax, 0xFFFF);
-    MouseRegs place{4, 0, 100, 50};
-    pc_int33(place);
-    // The default window shows the 320 x 200 frame at 960 x 720: three
-    // window pixels a game pixel across, 3.6 down. Fractions carry over.
-    for (int i = 0; i < 7; ++i) {
-        SDL_Event motion{};
-        motion.type = SDL_MOUSEMOTION;
-        motion.motion.xrel = 3;
-        motion.motion.yrel = 18;
-        ASSERT_EQ(SDL_PushEvent(&motion), 1);
-        if (i == 3)
-            settle();
+    const struct {
+        int x, y;  // window points
+        Pixel pixel;
+        const char* why;
+    } cases[] = {
+        {300, 180, {100, 50}, "three points a pixel across, 3.6 down"},
+        {302, 183, {100, 50}, "still within that pixel"},
+        {303, 184, {101, 51}, "the next pixel both ways"},
+        {333, 220, {111, 61}, "a hand's motion of 30 and 36 points: ten game pixels"},
+        {0, 0, {0, 0}, "the corner"},
+        {959, 719, {319, 199}, "the far corner"},
+        {1500, -40, {319, 0}, "beyond the window: the nearest pixel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        point_at(c.x, c.y);
+        settle();
+        EXPECT_EQ(driver_pixel(), c.pixel);
     }
-    SDL_Event part{};
-    part.type = SDL_MOUSEMOTION;
-    part.motion.xrel = 2;
-    ASSERT_EQ(SDL_PushEvent(&part), 1);
-    settle();
-    MouseRegs where{3, 0, 0, 0};
-    pc_int33(where);
-    EXPECT_EQ(where.cx, 100u + 2 * 7) << "seven game pixels, two driver units each";
-    EXPECT_EQ(where.dx, 50u + 35);
-    part.motion.xrel = 1;
-    ASSERT_EQ(SDL_PushEvent(&part), 1);
-    settle();
-    pc_int33(where);
-    EXPECT_EQ(where.cx, 100u + 2 * 8) << "the two thirds left over and one more make a pixel";
-}
-
-// How far the driver's mouse moves (in game pixels) for a hand motion in window pixels.
-struct Moved {
-    int x, y;
-};
-Moved move_by(int xrel, int yrel)
-{
-    MouseRegs place{4, 0, 300, 100};
+    MouseRegs place{4, 0, 100, 60};
     pc_int33(place);
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.xrel = xrel;
-    motion.motion.yrel = yrel;
-    SDL_PushEvent(&motion);
-    pc_wait_until_us(pc_now_us() + 2 * MS);
-    MouseRegs where{3, 0, 0, 0};
-    pc_int33(where);
-    return {(where.cx - 300) / 2, where.dx - 100};
+    point_at(300, 180);
+    settle();
+    EXPECT_EQ(driver_pixel(), (Pixel{100, 50})) << "pointing again where the game moved the pointer away from";
 }
 
 // The frame keeps 4:3 at any window size, centred with black bars; the
-// mouse follows the frame's scale, not the window's.
-TEST_F(SdlBackendTest, TheFrameIsLetterboxedToFourByThreeAndTheMouseFollowsItsScale)
+// pointer is measured on the frame, not on the window.
+TEST_F(SdlBackendTest, TheFrameIsLetterboxedToFourByThreeAndThePointerIsMeasuredOnIt)
 {
     MouseRegs reset{0, 0, 0, 0};
     pc_int33(reset);
@@ -175,12 +180,14 @@ TEST_F(SdlBackendTest, TheFrameIsLetterboxedToFourByThreeAndTheMouseFollowsItsSc
     ASSERT_NE(window, nullptr);
     const struct {
         int window_w, window_h;
-        int xrel, yrel;  // the hand motion of 10 game pixels across, 10 down
+        int x, y;          // the point over frame pixel (10, 10)
+        int bar_x, bar_y;  // a point on a black bar (or the frame's corner)
+        Pixel bar_pixel;
     } cases[] = {
-        {640, 480, 20, 24},    // frame 640 x 480
-        {1280, 480, 20, 24},   // wide: frame 640 x 480 between bars left and right
-        {640, 960, 20, 24},    // tall: frame 640 x 480 between bars above and below
-        {1600, 1200, 50, 60},  // frame 1600 x 1200
+        {640, 480, 20, 24, 0, 0, {0, 0}},              // frame 640 x 480
+        {1280, 480, 340, 24, 100, 479, {0, 199}},      // wide: frame 640 x 480 between bars left and right
+        {640, 960, 20, 264, 639, 100, {319, 0}},       // tall: frame 640 x 480 between bars above and below
+        {1600, 1200, 50, 60, 1599, 1199, {319, 199}},  // frame 1600 x 1200
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.window_w) + " x " + std::to_string(c.window_h));
@@ -189,9 +196,12 @@ TEST_F(SdlBackendTest, TheFrameIsLetterboxedToFourByThreeAndTheMouseFollowsItsSc
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
         ASSERT_EQ(w, c.window_w) << "the video driver did not resize";
-        const Moved moved = move_by(c.xrel, c.yrel);
-        EXPECT_EQ(moved.x, 10);
-        EXPECT_EQ(moved.y, 10);
+        point_at(c.x, c.y);
+        settle();
+        EXPECT_EQ(driver_pixel(), (Pixel{10, 10}));
+        point_at(c.bar_x, c.bar_y);
+        settle();
+        EXPECT_EQ(driver_pixel(), c.bar_pixel);
     }
 }
 

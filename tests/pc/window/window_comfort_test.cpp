@@ -230,8 +230,64 @@ TEST_F(WindowComfortTest, TheMouseIsCapturedOnlyWhileAStageIsPlayedInTheFocusedW
         }
         settle();
         EXPECT_EQ(sdl_mouse_captured(), s.captured);
+        // Caught: grabbed and hidden, but never SDL's relative mode, in
+        // which an absolute device moves nothing.
+        EXPECT_EQ((SDL_GetWindowFlags(the_window()) & SDL_WINDOW_MOUSE_GRABBED) != 0, s.captured);
+        EXPECT_FALSE(SDL_GetRelativeMouseMode());
         drain();
     }
+}
+
+// The pointer caught in a stage stays on the picture, and the host's pointer
+// goes where the game moves its own, so that the hand goes on from there.
+TEST_F(WindowComfortTest, TheCaughtPointerStaysOnThePictureAndFollowsTheGamesOwnMoves)
+{
+    MouseRegs reset{0, 0, 0, 0};
+    pc_int33(reset);
+    SDL_SetWindowSize(the_window(), 1280, 720);  // frame 960 x 720 between bars 160 wide
+    settle();
+    push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    push_window_event(SDL_WINDOWEVENT_ENTER);
+    pc_set_stage_active(true);
+    settle();
+    ASSERT_TRUE(sdl_mouse_captured());
+    const SDL_Rect* kept = SDL_GetWindowMouseRect(the_window());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->x, 160);
+    EXPECT_EQ(kept->y, 0);
+    EXPECT_EQ(kept->w, 960);
+    EXPECT_EQ(kept->h, 720);
+    const struct {
+        int x_units, y;      // where the game puts its pointer (INT 33h function 4)
+        int host_x, host_y;  // the middle of that pixel, in window points
+    } moves[] = {
+        {320, 100, 160 + 481, 361},  // a stage's start: the middle of the screen
+        {200, 50, 160 + 301, 181},   // the keys' cursor took it elsewhere
+        {0, 0, 160 + 1, 1},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(std::to_string(m.x_units) + ", " + std::to_string(m.y));
+        MouseRegs place{4, 0, static_cast<uint16_t>(m.x_units), static_cast<uint16_t>(m.y)};
+        pc_int33(place);
+        settle();
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        EXPECT_EQ(x, m.host_x);
+        EXPECT_EQ(y, m.host_y);
+        MouseRegs where{3, 0, 0, 0};
+        pc_int33(where);
+        EXPECT_EQ(where.cx, m.x_units) << "the host's pointer's motion there moves nothing";
+        EXPECT_EQ(where.dx, m.y);
+    }
+    SDL_SetWindowSize(the_window(), 960, 960);  // frame 960 x 720 between bars 120 high
+    settle();
+    kept = SDL_GetWindowMouseRect(the_window());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->y, 120) << "the picture moved, and so did where the pointer is kept";
+    EXPECT_EQ(kept->h, 720);
+    pc_set_stage_active(false);
+    settle();
+    EXPECT_EQ(SDL_GetWindowMouseRect(the_window()), nullptr) << "let go after the stage";
 }
 
 // A stage that loses the focus is paused with P through the console; the
