@@ -173,6 +173,7 @@ int dorvane_main(const HostOptions& given)
     if (!host_start(options))
         return 2;
     highscore_set_file(options.hsc_path, in_data_directory);
+    highscore_keep_games(options.replay_path == nullptr);
     host_set_state_writer(write_state_json);
     pc_set_close_handler(shutdown);
     if (options.verify)

@@ -4,9 +4,12 @@
 // while the game runs nothing is allocated.
 #include "pc/replay.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+
+#include <unistd.h>
 
 #include "pc/clock.h"
 #include "pc/printable.h"
@@ -145,6 +148,39 @@ void replay_note_seed(uint16_t seed)
 {
     if (replay.record)
         replay_file_write_seed(replay.record, seed);
+}
+
+bool replay_recording()
+{
+    return replay.record != nullptr;
+}
+
+bool replay_copy_recording(int out_fd)
+{
+    if (!replay.record)
+        return false;
+    // The file being written: the new one beside the target, or the target
+    // itself where it is rewritten in place.
+    const char* written = replay.record_write.in_place ? replay.record_write.target : replay.record_write.temp;
+    FileProblem problem;
+    std::FILE* in = std::fflush(replay.record) == 0 ? safe_read_open(written, UINT64_MAX, problem) : nullptr;
+    if (!in) {
+        std::fprintf(stderr, "dorvane: %s: cannot read the recording back\n", replay.record_name.c_str());
+        return false;
+    }
+    // A fixed buffer: nothing is allocated while the game runs.
+    static char chunk[1 << 16];
+    bool ok = true;
+    for (size_t got; ok && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
+        for (size_t at = 0; ok && at < got;) {
+            const ssize_t wrote = ::write(out_fd, chunk + at, got - at);
+            ok = wrote > 0 || (wrote < 0 && errno == EINTR);
+            at += wrote > 0 ? static_cast<size_t>(wrote) : 0;
+        }
+    }
+    ok = ok && std::ferror(in) == 0;
+    std::fclose(in);
+    return ok;
 }
 
 // ---- the input door ------------------------------------------------------------------

@@ -25,6 +25,13 @@ bool replay_record_start(const char* path, const HostOptions& options);
 void replay_finish();
 // The game's seed, as the game took it (host_note_seed).
 void replay_note_seed(uint16_t seed);
+// True while the game is recorded.
+bool replay_recording();
+// Writes the recording as far as it has come (every line so far, the
+// header first) to the file `out_fd`: a replay of it plays the game up to
+// this moment. False, with one line on stderr, when it cannot be read or
+// written; false with no line when nothing is recorded.
+bool replay_copy_recording(int out_fd);
 
 // ---- the input door ------------------------------------------------------------------
 bool replay_playing();

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "pc/printable.h"
+#include "pc/replay.h"
 #include "pc/safe_file.h"
 #include "pc/xdg_dirs.h"
 #include "rules/game_state.h"
+#include "scores/highscore_games.h"
 
 HighscoreTable highscores;
 
@@ -18,6 +20,9 @@ namespace {
 // named it; empty until then (the built-in table, and no save).
 std::string table_file;
 bool make_table_directory = false;
+// Entries keep their games' recordings beside the table (not for a
+// replay's private copy of a table).
+bool keep_games = false;
 
 // The file was there at load but could not be read: a save would put the
 // built-in table over the player's own.
@@ -147,6 +152,30 @@ HighscoreTable merged_table(const HighscoreTable& now)
     return merged;
 }
 
+// The place of `row` among the equal entries of the table, from the top (1: the highest).
+int place_among_equals(const HighscoreTable& table, int row)
+{
+    const HighscoreEntry& entry = table.rows[row];
+    int place = 1;
+    for (int above = row + 1; above < HIGHSCORE_ROWS; ++above)
+        place += table.rows[above].score == entry.score && table.rows[above].name == entry.name ? 1 : 0;
+    return place;
+}
+
+// A row of `saved` that `before` did not hold: an entry this save adds.
+bool new_entry(const HighscoreTable& before, const HighscoreTable& saved, int row)
+{
+    return place_among_equals(saved, row) > count_of(before, saved.rows[row]);
+}
+
+bool adds_entries(const HighscoreTable& before, const HighscoreTable& saved)
+{
+    for (int row = 0; row < HIGHSCORE_ROWS; ++row)
+        if (new_entry(before, saved, row))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void builtin_highscores(HighscoreTable& table)
@@ -195,6 +224,16 @@ void highscore_set_file(const char* path, bool make_directory)
     make_table_directory = make_directory;
 }
 
+void highscore_keep_games(bool keep)
+{
+    keep_games = keep;
+}
+
+const char* highscore_table_file()
+{
+    return table_file.empty() ? nullptr : table_file.c_str();
+}
+
 void load_highscores()
 {
     bool exists = false;
@@ -240,16 +279,15 @@ bool save_highscores()
             return save_failed(path, "the file cannot be read again to add this game's entries");
         }
         const bool unchanged = now.exists == seen.exists && now.size == seen.size && now.bytes == seen.bytes;
-        if (unchanged) {
-            now.table = highscores;
-        } else {
-            HighscoreTable there{};
+        // The table there before this save, as the game reads it.
+        HighscoreTable before = seen.table;
+        if (!unchanged) {
             if (now.exists)
-                decode_highscores(now.bytes.data(), static_cast<int>(now.size), there);
+                decode_highscores(now.bytes.data(), static_cast<int>(now.size), before);
             else
-                builtin_highscores(there);
-            now.table = merged_table(there);
+                builtin_highscores(before);
         }
+        now.table = unchanged ? highscores : merged_table(before);
         std::array<uint8_t, HIGHSCORE_FILE_BYTES> bytes{};
         encode_highscores(now.table, bytes);
         if (write.in_place && write.target_room_bytes < bytes.size() && out_of_space.what) {
@@ -260,7 +298,18 @@ bool save_highscores()
             safe_write_cancel(write);
             return save_failed(path, "cannot write");
         }
-        if (safe_write_commit(write)) {
+        // The recordings of the new entries go in before the table that
+        // names them, and the folder stays locked until the files of
+        // entries the table no longer holds are gone.
+        HighscoreGames games;
+        if (keep_games &&
+            highscore_games_begin(games, write.target, replay_recording() && adds_entries(before, now.table)))
+            for (int row = 0; row < HIGHSCORE_ROWS; ++row)
+                if (new_entry(before, now.table, row) && replay_recording())
+                    highscore_games_keep(games, now.table, row);
+        const bool committed = safe_write_commit(write);
+        highscore_games_end(games, committed ? now.table : before);
+        if (committed) {
             if (!unchanged)
                 std::fprintf(stderr,
                              "dorvane: the highscores in %s had changed since the game read them: this game's "

@@ -37,6 +37,12 @@ extern HighscoreTable highscores;
 // With make_directory (the player's data directory) the directories above
 // the file are made by the first save, never before.
 void highscore_set_file(const char* path, bool make_directory = false);
+// Whether the table's entries keep their games' recordings beside it
+// (scores/highscore_games.h): yes for the player's table, no for a replay's
+// own copy. Off until set.
+void highscore_keep_games(bool keep);
+// The file of highscore_set_file; nullptr for none.
+const char* highscore_table_file();
 
 // Reads the file of highscore_set_file: the first 200 bytes as they are (a shorter file leaves the rest zero), or
 // the built-in table when the file cannot be read (missing, a directory or

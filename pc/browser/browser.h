@@ -33,6 +33,11 @@ void page_link(const char* link);
 void page_table_save_begins();
 bool page_table_save_ends(bool saved);
 
+// ---- links the page asks for (page_links.cpp) ------------------------------------
+// Makes the links the page has asked for since the last turn; page_sleep
+// calls it when the browser has had its turn.
+void page_links_serve();
+
 // ---- the frame (browser_backend.cpp) -------------------------------------------
 constexpr size_t FRAME_PIXELS = 320 * 200;
 // The frame's palette indices through the DAC (6-bit components) as RGBA.

@@ -63,6 +63,7 @@ void page_audio(const int16_t* samples, size_t count)
 void page_sleep(double ms)
 {
     page_sleep_js(ms);
+    page_links_serve();
 }
 
 void page_wake()

@@ -124,6 +124,28 @@ const dorvaneDeal = (() => {
     }
     deal.share = shareLink;
 
+    // The link of a recording the game's file system holds ('': the running
+    // game's recording so far), made by the game at its next turn; null
+    // when it gives none or the game no longer runs.
+    const linksWaiting = new Map();  // file -> the promises' answers
+    deal.linkOf = (file) => new Promise((done) => {
+        if (!dorvanePage.started || dorvanePage.closedMs !== null) {
+            done(null);
+            return;
+        }
+        if (!linksWaiting.has(file)) {
+            linksWaiting.set(file, []);
+            dorvanePage.linkWanted.push(file);
+        }
+        linksWaiting.get(file).push(done);
+        Module._dorvane_want_links();
+    });
+    deal.linkMade = (file, link) => {
+        const waiting = linksWaiting.get(file) || [];
+        linksWaiting.delete(file);
+        for (const done of waiting) done(link || null);
+    };
+
     // The game has ended: its link (a live game's) came just before.
     deal.recorded = (link) => { deal.link = link; };
     deal.ended = () => {
@@ -156,6 +178,25 @@ const dorvaneDeal = (() => {
             return;
         }
         if (!deal.recording) return;
+        dorvaneTableGames.follow();
+        // A game over (or a game given up) while the page runs: its link,
+        // the recording so far, is offered until the next game begins.
+        let wasInGame = false;
+        let endings = 0;
+        dorvanePage.followState((state) => {
+            if (!state) return;
+            const inGame = IN_GAME.has(state.screen);
+            if (inGame && !wasInGame) share.hidden = true;
+            if (wasInGame && !inGame) {
+                const ending = ++endings;
+                deal.linkOf('').then((link) => {
+                    if (link === null || ending !== endings || wasInGame || dorvanePage.closedMs !== null) return;
+                    deal.link = link;
+                    share.hidden = false;
+                });
+            }
+            wasInGame = inGame;
+        });
         // A new game: the slot is this game's from now on.
         dorvaneResumeSlot.remove();
         // Only a game under way is kept: out of it (the title, the menu, a

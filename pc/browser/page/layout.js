@@ -15,7 +15,8 @@ const dorvaneLayout = (() => {
     const TOOLS_PX = 56;
     const STRIP_TALL_PX = 240;  // below the picture
     const STRIP_WIDE_PX = 200;  // beside the picture
-    const layout = { portrait: false, box: { width: 0, height: 0 }, stripShown: () => false };
+    // The table's entries beside the picture (table_games.js) take the strip's room.
+    const layout = { portrait: false, box: { width: 0, height: 0 }, stripShown: () => false, entriesShown: () => false };
 
     const padding = (style, edge) => parseFloat(style['padding' + edge]) || 0;
     // The room for the picture, in CSS pixels; lays out the bar beside it.
@@ -23,7 +24,7 @@ const dorvaneLayout = (() => {
         const style = getComputedStyle(body);
         const width = Math.max(0, window.innerWidth - padding(style, 'Left') - padding(style, 'Right'));
         const height = Math.max(0, window.innerHeight - padding(style, 'Top') - padding(style, 'Bottom'));
-        const strip = layout.stripShown();
+        const strip = layout.stripShown() || layout.entriesShown();
         layout.portrait = width * 3 < height * 4;
         body.classList.toggle('portrait', layout.portrait);
         body.classList.toggle('landscape', !layout.portrait);

@@ -169,6 +169,10 @@ const dorvanePage = (() => {
     // A replay's seed and a recorded game's link (deal.js).
     page.replaySeed = (seed) => dorvaneDeal.replaySeed(seed);
     page.recorded = (link) => dorvaneDeal.recorded(link);
+    // Links the game makes when the page asks (pc/browser/page_links.cpp):
+    // the files wanted, and each answer (deal.js).
+    page.linkWanted = [];
+    page.linkMade = (file, link) => dorvaneDeal.linkMade(file, link);
 
     // ---- the canvas --------------------------------------------------------
     // The picture is drawn at the canvas's own size, one canvas pixel a device

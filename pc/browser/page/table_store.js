@@ -13,6 +13,15 @@
 // that save at once take turns (a Web Lock), and each save first brings the
 // game's file up to date with what another tab stored, so that the game
 // puts its entry into that table.
+//
+// Beside the table, the folder of its entries' recordings
+// (/save/dorvane.hsc.games/, scores/highscore_games.h) is kept too, a record
+// a file under its path: read with the table, stored at each sync (a file
+// the game wrote or changed is put, one it removed goes from the storage
+// only if the storage still holds what this tab knew of it, so that another
+// tab's newer recording at that name stays), and brought up to date at a
+// save's turn, so that the game finds the other tabs' recordings of the
+// table it saves into.
 'use strict';
 
 const dorvaneTableStore = (() => {
@@ -30,6 +39,8 @@ const dorvaneTableStore = (() => {
     const BOUND_MS = 5000;  // any one step with the storage
     const LOCK_NAME = 'dorvane-table';
     const S_IFMT = 0o170000, S_IFREG = 0o100000, S_IFDIR = 0o040000;
+    const GAMES = TABLE + '.games';
+    const GAME_NAME = /^[0-9a-f]{16}-[1-9][0-9]*\.replay$/;  // an entry's recording
 
     const store = {
         state: 'unread',  // 'loaded', 'none' (no table kept), 'kept' (one that cannot be read), 'unreachable'
@@ -39,6 +50,7 @@ const dorvaneTableStore = (() => {
     let FS = null;
     let connection = null;
     let stored = null;  // the bytes the database holds at the table's name, as far as this tab knows
+    const storedGames = new Map();  // name -> the bytes the database holds for it, as far as this tab knows
 
     const describe = (error) => (error && (error.name && error.message ? error.name + ': ' + error.message
                                                                           : error.message || error.name)) || String(error);
@@ -172,6 +184,11 @@ const dorvaneTableStore = (() => {
                  'the highscores it may hold are kept, and none are saved in this tab.');
             return;
         }
+        try {
+            await takeStoredGames(await open());
+        } catch (error) {
+            store.log.push('the recordings of the table could not be read: ' + describe(error));
+        }
         if (found.bytes) {
             writeGameFile(found.bytes);
             store.state = 'loaded';
@@ -183,6 +200,88 @@ const dorvaneTableStore = (() => {
         } else {
             keep('kept', found.why);
         }
+    }
+
+    // ---- the recordings of the entries ------------------------------------------------
+    // The records under the folder's path: { name: bytes } of those that hold a file.
+    function storedGameRecords(db) {
+        return bounded(new Promise((done, failed) => {
+            const transaction = db.transaction([STORE], 'readonly');
+            const range = IDBKeyRange.bound(GAMES + '/', GAMES + '/\uffff');
+            const request = transaction.objectStore(STORE).openCursor(range);
+            const found = new Map();
+            request.onsuccess = () => {
+                const at = request.result;
+                if (!at) { done(found); return; }
+                const name = String(at.key).substring(GAMES.length + 1);
+                const file = tableOf(at.value);
+                if (GAME_NAME.test(name) && file.bytes) found.set(name, file.bytes);
+                at.continue();
+            };
+            request.onerror = (event) => { event.preventDefault(); failed(request.error); };
+            transaction.onabort = () => failed(transaction.error || new Error('the reading was aborted'));
+        }), 'reading the recordings');
+    }
+    // The game's recordings folder: { name: bytes } of its recordings.
+    function gameGames() {
+        const found = new Map();
+        let names = [];
+        try { names = FS.readdir(GAMES); } catch (error) { return found; }
+        for (const name of names) {
+            try {
+                if (GAME_NAME.test(name) && FS.isFile(FS.stat(GAMES + '/' + name).mode))
+                    found.set(name, FS.readFile(GAMES + '/' + name));
+            } catch (error) { /* gone meanwhile */ }
+        }
+        return found;
+    }
+    // What the storage holds goes into the game's folder: new and changed
+    // recordings, and those this tab knew that the storage no longer has.
+    async function takeStoredGames(db) {
+        const records = await storedGameRecords(db);
+        const here = gameGames();
+        for (const [name, bytes] of records) {
+            if (!same(bytes, here.get(name))) {
+                FS.mkdirTree(GAMES);
+                FS.chmod(GAMES, 0o755);
+                FS.writeFile(GAMES + '/' + name, bytes);
+                FS.chmod(GAMES + '/' + name, 0o644);
+            }
+            storedGames.set(name, bytes.slice());
+        }
+        for (const name of [...storedGames.keys()]) {
+            if (records.has(name)) continue;
+            if (here.has(name) && same(here.get(name), storedGames.get(name))) FS.unlink(GAMES + '/' + name);
+            storedGames.delete(name);
+        }
+    }
+    // The game's folder into the storage, in one transaction.
+    function putGames(db) {
+        const here = gameGames();
+        const changed = [...here].filter(([name, bytes]) => !same(bytes, storedGames.get(name)));
+        const gone = [...storedGames.keys()].filter((name) => !here.has(name));
+        if (changed.length === 0 && gone.length === 0) return Promise.resolve();
+        return bounded(new Promise((done, failed) => {
+            const transaction = db.transaction([STORE], 'readwrite');
+            const files = transaction.objectStore(STORE);
+            for (const [name, bytes] of changed)
+                files.put({ timestamp: new Date(), mode: S_IFREG | 0o644, contents: bytes }, GAMES + '/' + name);
+            for (const name of gone) {
+                const known = storedGames.get(name);
+                const request = files.get(GAMES + '/' + name);
+                request.onsuccess = () => {
+                    const file = tableOf(request.result);
+                    if (file.bytes && same(file.bytes, known)) files.delete(GAMES + '/' + name);
+                };
+            }
+            transaction.oncomplete = () => {
+                for (const [name, bytes] of changed) storedGames.set(name, bytes.slice());
+                for (const name of gone) storedGames.delete(name);
+                done();
+            };
+            transaction.onerror = (event) => event.preventDefault();
+            transaction.onabort = () => failed(transaction.error || new Error('the saving was aborted'));
+        }), 'saving the recordings');
     }
 
     // The game's new table: the temporary file it syncs before renaming it
@@ -220,6 +319,13 @@ const dorvaneTableStore = (() => {
     let failedDuringSave = false;
     async function persist() {
         const bytes = pending();
+        if (store.state !== 'kept' && store.state !== 'unreachable') {
+            try {
+                await putGames(await open());
+            } catch (error) {
+                store.log.push('the recordings of the table could not be saved: ' + describe(error));
+            }
+        }
         if (!bytes) return;
         try {
             if (store.state === 'kept' || store.state === 'unreachable')
@@ -277,12 +383,14 @@ const dorvaneTableStore = (() => {
         before = gameFile();
         if (store.state !== 'loaded' && store.state !== 'none') return;
         try {
-            const found = tableOf(await readRecord(await open(), STORE, TABLE));
+            const db = await open();
+            const found = tableOf(await readRecord(db, STORE, TABLE));
             if (found.bytes && !same(found.bytes, before)) {
                 writeGameFile(found.bytes);  // another tab saved: the game adds its entry to that
                 stored = found.bytes.slice();
                 before = found.bytes.slice();
             }
+            await takeStoredGames(db);  // and finds that tab's recordings of it
         } catch (error) {
             // The save's own storing says what is wrong.
         }

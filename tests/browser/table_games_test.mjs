@@ -1,0 +1,159 @@
+// A highscore made in the page keeps its game: a live game played by keys
+// (Game B given up, the name typed, the table saved with S) offers
+// "Share this game" as soon as the game is over, with a link of the game
+// so far; the saved entry's recording is kept in IndexedDB beside the
+// table, the table's entries show beside the picture with a "Share this
+// game" button for that entry, and its link replays natively to that very
+// entry. A new page of the origin reads the recording back with the table.
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { check, closeBrowser, finish, NATIVE, openBrowser, siteUrl, tap, waitFor } from './harness.mjs';
+
+const TABLE_KEY = '/save/dorvane.hsc';
+const GAMES_KEY = TABLE_KEY + '.games/';
+const NAME = 'ALICE';
+// Ten rows below zero, then 10 and 20: a game given up with no stone taken
+// (score 0) takes the third place.
+const TABLE = Buffer.alloc(200);
+for (let row = 0; row < 10; row++) {
+    TABLE.write('LOW', row * 20, 'latin1');
+    TABLE.writeInt32LE(row < 8 ? -100 + row : 10 * (row - 7), row * 20 + 16);
+}
+const tableDir = mkdtempSync(join(tmpdir(), 'dorvane-table-'));
+writeFileSync(join(tableDir, 'dorvane.hsc'), TABLE);
+
+const browser = await openBrowser({ '/table/': tableDir });
+
+// A live page of the game (recorded, as every live game of the page is).
+async function openLive(files = {}) {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
+    page.on('pageerror', (error) => check(false, 'page error: ' + error.message));
+    await page.evaluateOnNewDocument((files) => {
+        window.DORVANE_AUTOSTART = true;
+        window.DORVANE_FILES = files;
+    }, files);
+    await page.goto(siteUrl('index.html?seed=5'), { waitUntil: 'load' });
+    await waitFor(page, () => dorvanePage.started, null, 30000);
+    await page.focus('#screen');
+    return page;
+}
+const screenIs = (page, name) =>
+    waitFor(page, (n) => { const s = dorvanePage.state(); return s && s.screen === n; }, name, 30000);
+
+// The link's game, checked natively: the lines of --verify.
+function verify(link) {
+    const run = spawnSync(NATIVE, ['--verify', link], { encoding: 'utf8' });
+    return { status: run.status, out: run.stdout, err: run.stderr };
+}
+
+// The records of the database under the recordings' folder: { name: text }.
+async function storedGames(page) {
+    return page.evaluate((prefix) => new Promise((done, failed) => {
+        const request = indexedDB.open('dorvane');
+        request.onerror = () => failed(request.error);
+        request.onsuccess = () => {
+            const db = request.result;
+            const found = {};
+            const cursor = db.transaction(['files']).objectStore('files')
+                .openCursor(IDBKeyRange.bound(prefix, prefix + '\uffff'));
+            cursor.onsuccess = () => {
+                const at = cursor.result;
+                if (!at) { db.close(); done(found); return; }
+                found[String(at.key).substring(prefix.length)] = new TextDecoder().decode(at.value.contents);
+                at.continue();
+            };
+        };
+    }), GAMES_KEY);
+}
+
+let entryLink = null;
+let entryFile = null;
+{
+    const page = await openLive({ [TABLE_KEY]: siteUrl('table/dorvane.hsc') });
+    check(await screenIs(page, 'title'), 'the title never came');
+    await tap(page, 'Space');
+    check(await screenIs(page, 'menu'), 'Space did not lead to the menu');
+    await tap(page, 'F2');
+    check(await screenIs(page, 'play'), 'F2 started no stage');
+    check(await page.evaluate(() => document.getElementById('share').hidden), '"Share this game" shows during a stage');
+    await tap(page, 'F10');
+    check(await screenIs(page, 'out_of_time'), 'F10 did not give the stage up');
+
+    await tap(page, 'Space');
+    check(await screenIs(page, 'name_entry'), 'the game over did not lead to the name entry');
+
+    // The game is over: its link so far is offered while the page runs on.
+    const overLink = await waitFor(page, () => !document.getElementById('share').hidden && dorvaneDeal.link, null, 20000);
+    check(overLink && overLink.startsWith('r='), '"Share this game" did not show after the game over');
+    check(await page.evaluate(() => dorvanePage.closedMs === null), 'the page\'s game ended');
+    if (overLink) {
+        const over = verify(overLink);
+        check(over.status === 0 && /^mode: Game B$/m.test(over.out) && /^score: 0$/m.test(over.out),
+              `the game-over link does not replay natively to that game: ${over.out}${over.err}`);
+    }
+
+    for (const c of NAME) await tap(page, 'Key' + c);
+    await tap(page, 'Enter');
+    check(await screenIs(page, 'highscores'), 'Enter did not end the name entry');
+    check(await page.evaluate(() => document.getElementById('entries').hidden),
+          'entries without recordings show a panel');
+    await tap(page, 'KeyS');
+
+    // The saved entry keeps its recording, and the panel offers its share.
+    const shown = await waitFor(page, () => {
+        const entry = dorvaneTableGames.shown.find((e) => e.file && e.link);
+        return entry && !document.getElementById('entries').hidden ? entry : null;
+    }, null, 20000);
+    check(shown && shown.name === NAME && shown.score === 0, 'the saved entry shows no recording beside the picture: ' +
+          JSON.stringify(shown));
+    const listed = await page.evaluate(() => dorvaneTableGames.shown.map((e) => [e.name, e.file !== null]));
+    check(JSON.stringify(listed.slice(0, 4)) === JSON.stringify([['LOW', false], ['LOW', false], [NAME, true],
+                                                                 ['LOW', false]]),
+          'the panel lists another table: ' + JSON.stringify(listed));
+    const stored = await storedGames(page);
+    const names = Object.keys(stored);
+    check(names.length === 1 && shown && shown.file.endsWith('/' + names[0]) &&
+          stored[names[0]].startsWith('dorvane-replay 2\n'),
+          'IndexedDB does not keep the entry\'s recording: ' + JSON.stringify(names));
+    const buttons = await page.$$('#entries button');
+    check(buttons.length === 1, `${buttons.length} share buttons beside the table, not one`);
+    const labels = await page.evaluate(() => [...document.querySelectorAll('#entries button')].map((b) => b.textContent));
+    check(labels[0] === 'Share this game', 'the entry\'s button reads ' + labels[0]);
+    if (buttons.length === 1) {
+        await buttons[0].click();
+        const notice = await waitFor(page, () => dorvaneNotices.shown.find((n) => n.kind === 'share'));
+        check(notice && shown && notice.text.endsWith('#' + shown.link), 'the entry\'s Share gave ' +
+              JSON.stringify(notice));
+    }
+    if (shown) {
+        entryLink = shown.link;
+        entryFile = shown.file;
+        const replayed = verify(shown.link);
+        check(replayed.status === 0 && /^score: 0$/m.test(replayed.out) && /^table: place 3$/m.test(replayed.out),
+              `the entry's link does not replay natively to its entry: ${replayed.out}${replayed.err}`);
+    }
+    await tap(page, 'Space');
+    check(await screenIs(page, 'menu'), 'Space did not leave the table');
+    check(await waitFor(page, () => document.getElementById('entries').hidden), 'the entries stay beside the menu');
+    await page.close();
+}
+
+// ---- a new page of the origin: the table comes with its recording -----------
+{
+    const page = await openLive();
+    check(await screenIs(page, 'title'), 'the title never came again');
+    await tap(page, 'Space');
+    check(await screenIs(page, 'menu'), 'Space did not lead to the menu again');
+    await tap(page, 'F3');
+    check(await screenIs(page, 'highscores'), 'F3 did not show the table');
+    const shown = await waitFor(page, () => dorvaneTableGames.shown.find((e) => e.file && e.link), null, 20000);
+    check(shown && shown.name === NAME && shown.file === entryFile && shown.link === entryLink,
+          'a new page does not offer the kept recording of the entry: ' + JSON.stringify(shown));
+    await page.close();
+}
+
+await closeBrowser();
+finish();

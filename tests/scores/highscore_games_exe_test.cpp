@@ -1,0 +1,84 @@
+// A highscore made by a recorded game keeps its recording beside the table,
+// and that recording replays to the same entry (--verify); a game that is
+// not recorded, and a replay, leave the folder as it is.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/exe_runner.h"
+#include "tests/support/file_bytes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Rows named LOW of -100 .. -93, then 10 and 20: a game run out of time
+// with no stone taken (score 0) takes the third place.
+void write_table(const fs::path& path)
+{
+    std::vector<char> bytes;
+    for (int row = 0; row < 10; ++row) {
+        for (int i = 0; i < 16; ++i)
+            bytes.push_back(i < 3 ? "LOW"[i] : '\0');
+        const int32_t score = row < 8 ? -100 + row : 10 * (row - 7);
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>(static_cast<uint32_t>(score) >> (8 * i)));
+    }
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Game B, run out of time, the name typed and the table saved with S.
+constexpr const char* OUT_OF_TIME =
+    "wait 100\nkey Space\nwait 4000\nkey F2\nwait 3500\nwait 201000\nkey Enter\nwait 4000\n"
+    "type ALICE\nkey Enter\nwait 500\nkey S\nwait 1000\nquit\n";
+
+std::vector<fs::path> files_in(const fs::path& dir)
+{
+    std::vector<fs::path> files;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir, ignored))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(HighscoreGamesInTheGame, ARecordedGamesEntryKeepsARecordingThatReplaysToIt)
+{
+    const auto dir = test_directory();
+    write_table(dir / "dorvane.hsc");
+    const ExeResult game = run_dorvane(dir, "--headless --seed 5 --record game.replay", OUT_OF_TIME);
+    ASSERT_EQ(game.exit_code, 0) << game.err;
+    const auto kept = files_in(dir / "dorvane.hsc.games");
+    ASSERT_EQ(kept.size(), 1u);
+    const Bytes table_after = read_bytes(dir / "dorvane.hsc");
+    EXPECT_EQ(table_after.size(), 200u);
+
+    const ExeResult verified = run_dorvane(dir, "--verify '" + kept[0].string() + "' --score 0");
+    EXPECT_EQ(verified.exit_code, 0) << verified.err;
+    for (const char* line : {"mode: Game B\n", "score: 0\n", "table: place 3\n", "claim: 0 confirmed\n"})
+        EXPECT_NE(verified.out.find(line), std::string::npos) << line << verified.out;
+    // The whole game's recording says the same of the entry.
+    const ExeResult whole = run_dorvane(dir, "--verify game.replay");
+    EXPECT_NE(whole.out.find("table: place 3\n"), std::string::npos) << whole.out;
+    // Replaying it saves into the replay's own copy: the folder and the
+    // table stay as they were.
+    EXPECT_EQ(files_in(dir / "dorvane.hsc.games"), kept);
+    EXPECT_EQ(read_bytes(dir / "dorvane.hsc"), table_after);
+}
+
+TEST(HighscoreGamesInTheGame, AGameThatIsNotRecordedKeepsNoRecording)
+{
+    const auto dir = test_directory();
+    write_table(dir / "dorvane.hsc");
+    const ExeResult game = run_dorvane(dir, "--headless --seed 5", OUT_OF_TIME);
+    ASSERT_EQ(game.exit_code, 0) << game.err;
+    EXPECT_FALSE(fs::exists(dir / "dorvane.hsc.games"));
+    EXPECT_EQ(read_bytes(dir / "dorvane.hsc").size(), 200u);
+}
+
+}  // namespace
