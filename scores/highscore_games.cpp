@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,6 +25,8 @@ constexpr int DIGEST_HEX_DIGITS = 16;
 constexpr uint64_t FNV_OFFSET = 0xcbf29ce484222325ULL;
 constexpr uint64_t FNV_PRIME = 0x100000001b3ULL;
 constexpr int TEMP_TRIES = 100;
+constexpr int TEMP_DIGITS = 6;
+constexpr time_t LEFTOVER_AGE_S = 3600;
 
 void problem(const char* folder, const char* what)
 {
@@ -37,8 +40,9 @@ void problem(const char* folder, const char* what, int error)
     problem(folder, text);
 }
 
-// A name of the form DIGEST-PLACE.replay, as highscore_game_name writes it.
-bool game_name(const char* name)
+// A name of the form DIGEST-PLACE.replay, as highscore_game_name writes it;
+// `rest` is what follows it (nullptr: nothing may).
+bool game_name(const char* name, const char** rest = nullptr)
 {
     int at = 0;
     for (; at < DIGEST_HEX_DIGITS; ++at) {
@@ -50,7 +54,29 @@ bool game_name(const char* name)
         return false;
     while (name[at] >= '0' && name[at] <= '9')
         ++at;
-    return std::strcmp(name + at, GAME_SUFFIX) == 0;
+    const size_t suffix = std::strlen(GAME_SUFFIX);
+    if (std::strncmp(name + at, GAME_SUFFIX, suffix) != 0)
+        return false;
+    if (rest)
+        *rest = name + at + suffix;
+    return rest || name[at + suffix] == '\0';
+}
+
+// What a save killed while it wrote a recording left: NAME.tmp- and six hex
+// digits, this user's regular file with one name, untouched for an hour.
+bool killed_saves_leftover(int folder_fd, const char* name)
+{
+    const char* rest = nullptr;
+    if (!game_name(name, &rest) || std::strncmp(rest, TEMP_MARK, std::strlen(TEMP_MARK)) != 0)
+        return false;
+    const char* digits = rest + std::strlen(TEMP_MARK);
+    for (int i = 0; i < TEMP_DIGITS; ++i)
+        if (!((digits[i] >= '0' && digits[i] <= '9') || (digits[i] >= 'a' && digits[i] <= 'f')))
+            return false;
+    struct stat status {};
+    return digits[TEMP_DIGITS] == '\0' && ::fstatat(folder_fd, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && status.st_nlink == 1 &&
+        status.st_mtime + LEFTOVER_AGE_S < std::time(nullptr);
 }
 
 // Ours: this user's regular file with one name, beginning as a recording does.
@@ -201,6 +227,10 @@ void highscore_games_end(HighscoreGames& games, const HighscoreTable& table)
     DIR* listing = listing_fd >= 0 ? ::fdopendir(listing_fd) : nullptr;
     if (listing) {
         while (const dirent* entry = ::readdir(listing)) {
+            if (killed_saves_leftover(games.folder_fd, entry->d_name)) {
+                ::unlinkat(games.folder_fd, entry->d_name, 0);
+                continue;
+            }
             if (!game_name(entry->d_name))
                 continue;
             bool named = false;

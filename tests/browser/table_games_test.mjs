@@ -9,7 +9,7 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { check, closeBrowser, finish, NATIVE, openBrowser, siteUrl, tap, waitFor } from './harness.mjs';
+import { check, closeBrowser, finish, NATIVE, openBrowser, siteUrl, sleep, tap, waitFor } from './harness.mjs';
 
 const TABLE_KEY = '/save/dorvane.hsc';
 const GAMES_KEY = TABLE_KEY + '.games/';
@@ -69,8 +69,28 @@ async function storedGames(page) {
     }), GAMES_KEY);
 }
 
+// Records put into the database beside the table's: { key: record }.
+async function putRecords(page, records) {
+    await page.evaluate((records) => new Promise((done, failed) => {
+        const request = indexedDB.open('dorvane');
+        request.onerror = () => failed(request.error);
+        request.onsuccess = () => {
+            const db = request.result;
+            const transaction = db.transaction(['files'], 'readwrite');
+            for (const [key, record] of Object.entries(records)) {
+                const value = { timestamp: new Date(), ...record };
+                if (typeof value.contents === 'string') value.contents = new TextEncoder().encode(value.contents);
+                transaction.objectStore('files').put(value, key);
+            }
+            transaction.oncomplete = () => { db.close(); done(); };
+            transaction.onerror = () => failed(transaction.error);
+        };
+    }), records);
+}
+
 let entryLink = null;
 let entryFile = null;
+let strangers = {};
 {
     const page = await openLive({ [TABLE_KEY]: siteUrl('table/dorvane.hsc') });
     check(await screenIs(page, 'title'), 'the title never came');
@@ -138,6 +158,15 @@ let entryFile = null;
     await tap(page, 'Space');
     check(await screenIs(page, 'menu'), 'Space did not leave the table');
     check(await waitFor(page, () => document.getElementById('entries').hidden), 'the entries stay beside the menu');
+    // Beside the recording, records that are none of the game's: a folder
+    // record and a damaged recording at entries' names, a note of another name.
+    const topName = await page.evaluate(() => dorvaneTableGames.gameName(Module.FS.readFile('/save/dorvane.hsc'), 9));
+    strangers = {
+        [GAMES_KEY + topName]: { mode: 0o100644, contents: 'not a recording\n' },
+        [GAMES_KEY + 'ffffffffffffffff-1.replay']: { mode: 0o40755 },
+        [GAMES_KEY + 'notes.txt']: { mode: 0o100644, contents: 'mine\n' },
+    };
+    await putRecords(page, strangers);
     await page.close();
 }
 
@@ -152,6 +181,17 @@ let entryFile = null;
     const shown = await waitFor(page, () => dorvaneTableGames.shown.find((e) => e.file && e.link), null, 20000);
     check(shown && shown.name === NAME && shown.file === entryFile && shown.link === entryLink,
           'a new page does not offer the kept recording of the entry: ' + JSON.stringify(shown));
+    const listed = await page.evaluate(() => dorvaneTableGames.shown.filter((e) => e.file).map((e) => e.name));
+    check(JSON.stringify(listed) === JSON.stringify([NAME]), 'a damaged record counts as a recording: ' + listed);
+    // A save stores the table again and leaves what is not the game's alone.
+    await tap(page, 'KeyS');
+    await sleep(2000);  // the table is the one stored: the save leaves no word of its own
+    const stored = await storedGames(page);
+    for (const [key, record] of Object.entries(strangers)) {
+        const name = key.substring(GAMES_KEY.length);
+        check(name in stored && (record.contents === undefined || stored[name] === record.contents),
+              `the record ${name} was changed or removed: ${JSON.stringify(stored[name])}`);
+    }
     await page.close();
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -301,6 +302,31 @@ TEST_P(HighscoreGamesStranger, IsNeverReplacedOrRemoved)
 
 INSTANTIATE_TEST_SUITE_P(Cases, HighscoreGamesStranger, ::testing::ValuesIn(STRANGERS),
                          [](const ::testing::TestParamInfo<Stranger>& info) { return std::string(info.param.name); });
+
+// A save killed while it wrote a recording leaves its temporary file: the
+// next save takes it away once it is an hour old, and nothing else.
+TEST_F(HighscoreGames, ASaveTakesAwayOnlyOldLeftoversOfKilledSaves)
+{
+    fs::create_directory(games);
+    const std::string stem = "0123456789abcdef-1.replay";
+    struct Left {
+        std::string name;
+        bool old;
+        bool goes;
+    };
+    const std::vector<Left> left = {
+        {stem + ".tmp-00a1b2", true, true},   {stem + ".tmp-00a1b3", false, false}, {stem + ".tmp-00a1b", true, false},
+        {stem + ".tmp-00a1b2x", true, false}, {"notes.tmp-00a1b2", true, false},    {stem + ".old-00a1b2", true, false},
+    };
+    for (const Left& l : left) {
+        write_text(games / l.name, "dorvane-replay 2\n");
+        if (l.old)
+            fs::last_write_time(games / l.name, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    }
+    enter("BOB", 500);
+    for (const Left& l : left)
+        EXPECT_EQ(fs::exists(games / l.name), !l.goes) << l.name;
+}
 
 // Something else at the folder's name: the table is saved, the thing is kept.
 TEST_F(HighscoreGames, AFileAtTheFoldersNameIsKeptAndTheTableSaved)
