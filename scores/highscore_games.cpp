@@ -213,35 +213,43 @@ bool highscore_games_keep(HighscoreGames& games, const HighscoreTable& table, in
         ::unlinkat(games.folder_fd, temp, 0);
         return false;
     }
+    if (games.written_count < HIGHSCORE_ROWS)
+        std::memcpy(games.written[games.written_count++], name, sizeof name);
     return true;
 }
 
-void highscore_games_end(HighscoreGames& games, const HighscoreTable& table)
+void highscore_games_end(HighscoreGames& games, const HighscoreTable* saved)
 {
     if (games.folder_fd < 0)
         return;
-    char kept[HIGHSCORE_ROWS][HIGHSCORE_GAME_NAME_BYTES];
-    for (int row = 0; row < HIGHSCORE_ROWS; ++row)
-        highscore_game_name(table, row, kept[row]);
-    const int listing_fd = ::dup(games.folder_fd);
-    DIR* listing = listing_fd >= 0 ? ::fdopendir(listing_fd) : nullptr;
-    if (listing) {
-        while (const dirent* entry = ::readdir(listing)) {
-            if (killed_saves_leftover(games.folder_fd, entry->d_name)) {
-                ::unlinkat(games.folder_fd, entry->d_name, 0);
-                continue;
+    if (!saved) {
+        for (int i = 0; i < games.written_count; ++i)
+            if (ours(games.folder_fd, games.written[i]))
+                ::unlinkat(games.folder_fd, games.written[i], 0);
+    } else {
+        char kept[HIGHSCORE_ROWS][HIGHSCORE_GAME_NAME_BYTES];
+        for (int row = 0; row < HIGHSCORE_ROWS; ++row)
+            highscore_game_name(*saved, row, kept[row]);
+        const int listing_fd = ::dup(games.folder_fd);
+        DIR* listing = listing_fd >= 0 ? ::fdopendir(listing_fd) : nullptr;
+        if (listing) {
+            while (const dirent* entry = ::readdir(listing)) {
+                if (killed_saves_leftover(games.folder_fd, entry->d_name)) {
+                    ::unlinkat(games.folder_fd, entry->d_name, 0);
+                    continue;
+                }
+                if (!game_name(entry->d_name))
+                    continue;
+                bool named = false;
+                for (const auto& name : kept)
+                    named = named || std::strcmp(name, entry->d_name) == 0;
+                if (!named && ours(games.folder_fd, entry->d_name))
+                    ::unlinkat(games.folder_fd, entry->d_name, 0);
             }
-            if (!game_name(entry->d_name))
-                continue;
-            bool named = false;
-            for (const auto& name : kept)
-                named = named || std::strcmp(name, entry->d_name) == 0;
-            if (!named && ours(games.folder_fd, entry->d_name))
-                ::unlinkat(games.folder_fd, entry->d_name, 0);
+            ::closedir(listing);
+        } else if (listing_fd >= 0) {
+            ::close(listing_fd);
         }
-        ::closedir(listing);
-    } else if (listing_fd >= 0) {
-        ::close(listing_fd);
     }
     ::fsync(games.folder_fd);  // the page's storage learns of it from the folder's sync too
     ::close(games.folder_fd);  // and with it the lock

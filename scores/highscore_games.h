@@ -40,11 +40,16 @@ bool highscore_games_folder(const char* table_path, char* folder, size_t size);
 // One save's work with the folder: begin (under the table's lock), keep the
 // recording of each of this game's new entries, end after the table was
 // written, with the table that the file now holds: files of entries that are
-// no longer in it go. A problem says one line on stderr; the table's save
+// no longer in it go. When the table could not be written, only the files
+// this save wrote go (where nothing was at the table's name when the save
+// began, another game may have made the table meanwhile, and its entries'
+// recordings stay). A problem says one line on stderr; the table's save
 // goes on either way.
 struct HighscoreGames {
     int folder_fd = -1;
     char folder[SAFE_FILE_PATH_BYTES] = {};
+    char written[HIGHSCORE_ROWS][HIGHSCORE_GAME_NAME_BYTES] = {};
+    int written_count = 0;
 };
 // Opens and locks the folder of the table file `table_target`; with `make`
 // it is made where nothing is. False when there is no folder to use (none
@@ -53,8 +58,10 @@ bool highscore_games_begin(HighscoreGames& games, const char* table_target, bool
 // Writes the recording so far (pc/replay.h) as the recording of `row` of
 // `table`, replacing only a file of ours. False when none is kept.
 bool highscore_games_keep(HighscoreGames& games, const HighscoreTable& table, int row);
-// Removes our files of entries that `table` does not hold, and unlocks.
-void highscore_games_end(HighscoreGames& games, const HighscoreTable& table);
+// Saved: removes our files of entries that `saved` (the table written)
+// does not hold; nullptr (not saved): removes the files this save wrote.
+// Unlocks the folder.
+void highscore_games_end(HighscoreGames& games, const HighscoreTable* saved);
 
 // ---- for tests and the page -------------------------------------------------------
 // The path of the recording kept for `row` of the table as the game holds

@@ -300,7 +300,8 @@ bool save_highscores()
         }
         // The recordings of the new entries go in before the table that
         // names them, and the folder stays locked until the files of
-        // entries the table no longer holds are gone.
+        // entries the table no longer holds are gone (or, not saved, the
+        // files this save wrote).
         HighscoreGames games;
         if (keep_games &&
             highscore_games_begin(games, write.target, replay_recording() && adds_entries(before, now.table)))
@@ -308,7 +309,7 @@ bool save_highscores()
                 if (new_entry(before, now.table, row) && replay_recording())
                     highscore_games_keep(games, now.table, row);
         const bool committed = safe_write_commit(write);
-        highscore_games_end(games, committed ? now.table : before);
+        highscore_games_end(games, committed ? &now.table : nullptr);
         if (committed) {
             if (!unchanged)
                 std::fprintf(stderr,

@@ -1,5 +1,5 @@
 // One table, several players: games that save at the same moment each keep
-// their entry, a table another program changed during the game gets this
+// their entry (and its recording beside the table), a table another program changed during the game gets this
 // game's entry instead of being overwritten, and a save whose file was
 // renamed away while it opened it starts again on the new file. Each case
 // as root and as an unprivileged player; the race cases are forced by
@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "rules/game_state.h"
+#include "scores/highscore_games.h"
 #include "scores/highscore_table.h"
 #include "tests/support/as_user.h"
 #include "tests/support/exe_runner.h"
@@ -70,10 +71,14 @@ int rounds()
 // when started() returns, and saves when told to.
 class Game {
 public:
-    Game(const std::vector<std::string>& prefix, const fs::path& table, const std::string& name, int32_t score)
+    // With a recording, the game is recorded there and its entry keeps it.
+    Game(const std::vector<std::string>& prefix, const fs::path& table, const std::string& name, int32_t score,
+         const fs::path& recording = {})
     {
         std::vector<std::string> words = prefix;
         words.insert(words.end(), {DORVANE_HIGHSCORE_SAVER, table.string(), name, std::to_string(score)});
+        if (!recording.empty())
+            words.push_back(recording.string());
         int to_game[2], from_game[2];
         if (::pipe(to_game) != 0 || ::pipe(from_game) != 0)
             return;
@@ -175,6 +180,11 @@ TEST_P(SharedTable, GamesSavingTogetherEachKeepTheirEntry)
         fs::create_directories(dir);
         give_to(dir, user);
         const fs::path table = dir / "dorvane.hsc";
+        // Each game is recorded: its entry keeps its own recording, whose
+        // seed line is its score.
+        const fs::path recordings = dir.parent_path() / (user.name + std::string("-recordings"));
+        fs::create_directories(recordings);
+        give_to(recordings, user);
         // Round 0 starts without a file: the games race to make it.
         for (int round = 0; round < rounds(); ++round) {
             std::vector<std::unique_ptr<Game>> games;
@@ -182,8 +192,9 @@ TEST_P(SharedTable, GamesSavingTogetherEachKeepTheirEntry)
             for (int player = 0; player < players; ++player) {
                 entries.emplace_back("P" + std::to_string(player) + " R" + std::to_string(round),
                                      100000 + 10 * round + player);
-                games.push_back(
-                    std::make_unique<Game>(words_of(prefix), table, entries.back().first, entries.back().second));
+                games.push_back(std::make_unique<Game>(words_of(prefix), table, entries.back().first,
+                                                       entries.back().second,
+                                                       recordings / (entries.back().first + ".replay")));
             }
             for (auto& game : games)
                 ASSERT_TRUE(game->started()) << "round " << round;
@@ -195,11 +206,31 @@ TEST_P(SharedTable, GamesSavingTogetherEachKeepTheirEntry)
             for (const auto& [name, score] : entries)
                 ASSERT_TRUE(has_entry(now, name, score))
                     << "round " << round << ": " << name << " lost: " << table_text(now);
+            // Every entry of a game keeps its own game, and no other file is there.
+            std::vector<std::string> expected;
+            for (int row = 0; row < HIGHSCORE_ROWS; ++row) {
+                if (now.rows[row].name[0] != 'P')
+                    continue;
+                char game[HIGHSCORE_GAME_NAME_BYTES];
+                highscore_game_name(now, row, game);
+                expected.emplace_back(game);
+                const Bytes kept = read_bytes(dir / "dorvane.hsc.games" / game);
+                const std::string seed = "\nseed " + std::to_string(now.rows[row].score % 65536) + "\n";
+                EXPECT_NE(std::string(kept.begin(), kept.end()).find(seed), std::string::npos)
+                    << "round " << round << ": " << now.rows[row].name.data() << " keeps another recording";
+            }
+            std::vector<std::string> kept_names;
+            for (const auto& entry : fs::directory_iterator(dir / "dorvane.hsc.games"))
+                kept_names.push_back(entry.path().filename().string());
+            std::sort(expected.begin(), expected.end());
+            std::sort(kept_names.begin(), kept_names.end());
+            EXPECT_EQ(kept_names, expected) << "round " << round;
         }
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir))
             names.push_back(entry.path().filename().string());
-        EXPECT_EQ(names, std::vector<std::string>{"dorvane.hsc"}) << "a save left a file behind";
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"dorvane.hsc", "dorvane.hsc.games"})) << "a save left a file behind";
     }
 }
 
