@@ -2,9 +2,11 @@
 // own timers stay unused: no timer handler is set, so its timer registers
 // (which it never gets) could start nothing, and nothing here calls its
 // timer expiry.
-#include "pc/opl2_synth.h"
-
 #include <algorithm>
+#include <cstdlib>
+
+#include "pc/chip_noise.h"
+#include "pc/opl2_synth.h"
 
 extern "C" {
 #include <adplug/fmopl.h>
@@ -14,6 +16,9 @@ namespace {
 
 struct Fmopl {
     FM_OPL* chip = nullptr;
+    // The emulator's rand() in the native build (pc/chip_noise.h): the
+    // process's one sequence, as the C library's would be.
+    ChipNoise noise = chip_noise_seeded(1);
 };
 Fmopl fmopl;
 
@@ -44,3 +49,13 @@ void fmopl_render(int16_t* samples, size_t count)
 }  // namespace
 
 const Opl2Synth OPL2_FMOPL{fmopl_reset, fmopl_write, fmopl_render};
+
+#ifndef __EMSCRIPTEN__
+// Defined here, in the file that is always linked with the emulator, the
+// executable's rand() is the one the shared library's calls reach (the
+// page's build keeps its C library's: one thread, no lock to save).
+extern "C" int rand() noexcept
+{
+    return chip_noise_next(fmopl.noise);
+}
+#endif
