@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "pc/input_policy.h"
+#include "pc/window/input_files.h"
 #include "pc/window/window.h"
 
 namespace {
@@ -51,6 +52,9 @@ void open_device(int device_index)
         pad.instance = SDL_JoystickInstanceID(pad.joystick);
     }
     pad.stick_x_permille = pad.stick_y_permille = 0;
+    // Its own file wakes the wait (a virtual one has none: read at each pump).
+    input_files_watch_controller(
+        SDL_JoystickPath(pad.controller ? SDL_GameControllerGetJoystick(pad.controller) : pad.joystick));
     input_policy_pad_connect(true);
 }
 
@@ -119,6 +123,8 @@ void window_controller_close()
         SDL_GameControllerClose(pad.controller);
     if (pad.joystick)
         SDL_JoystickClose(pad.joystick);
+    if (window_controller_open())
+        input_files_watch_controller(nullptr);
     pad.controller = nullptr;
     pad.joystick = nullptr;
     pad.instance = -1;

@@ -17,9 +17,14 @@
 #include <SDL2/SDL_syswm.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 namespace {
+
+// The most other files one wait watches.
+constexpr size_t MOST_ALSO = 32;
 
 Display* display = nullptr;
 
@@ -49,7 +54,7 @@ bool display_wait_active()
     return display != nullptr;
 }
 
-bool display_wait_for_input(int timeout_ms, int also_fd)
+bool display_wait_for_input(int timeout_ms, pollfd* also, size_t also_count)
 {
     if (!display)
         return true;
@@ -57,8 +62,13 @@ bool display_wait_for_input(int timeout_ms, int also_fd)
     XFlush(display);
     if (XEventsQueued(display, QueuedAlready) > 0)
         return true;
-    pollfd watched[2] = {{ConnectionNumber(display), POLLIN, 0}, {also_fd, POLLIN, 0}};
-    const int ready = ::poll(watched, also_fd < 0 ? 1 : 2, timeout_ms < 0 ? 0 : timeout_ms);
+    std::array<pollfd, MOST_ALSO + 1> watched{};
+    watched[0] = {ConnectionNumber(display), POLLIN, 0};
+    const size_t count = std::min(also_count, MOST_ALSO);
+    std::copy(also, also + count, watched.begin() + 1);
+    const int ready = ::poll(watched.data(), count + 1, timeout_ms < 0 ? 0 : timeout_ms);
+    for (size_t i = 0; i < count; ++i)
+        also[i].revents = ready > 0 ? watched[i + 1].revents : 0;
     // A signal ends the wait like a timeout (the core then sees it); a
     // broken connection is for SDL's pump to report.
     if (ready < 0)

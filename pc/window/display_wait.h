@@ -3,7 +3,9 @@
 #pragma once
 
 #include <SDL2/SDL.h>
+#include <poll.h>
 
+#include <cstddef>
 #include <cstdint>
 
 // Without news from the display, SDL still pumps this often (for what it
@@ -15,7 +17,8 @@ bool display_wait_open(SDL_Window* window);
 void display_wait_close();
 bool display_wait_active();
 // Waits at most timeout_ms (0: only looks) until the display has sent
-// something, or until also_fd (when not -1: the audio device's wake-up) is
-// readable; true when SDL_PumpEvents has news to fetch. Without an X
+// something, or until one of the also_count files of also (an input
+// device's, a wake-up's) is readable, their revents then set; true when
+// SDL_PumpEvents has news from the display to fetch. Without an X
 // connection always true (pump every time).
-bool display_wait_for_input(int timeout_ms, int also_fd = -1);
+bool display_wait_for_input(int timeout_ms, pollfd* also = nullptr, size_t also_count = 0);

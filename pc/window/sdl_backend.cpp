@@ -1,9 +1,9 @@
 // The window backend (SDL2): its table of operations for the core, its
 // waiting, and the wall clock it follows. Virtual time follows the wall
-// clock here; while the game idles this backend sleeps (in SDL's event wait,
-// on the display connection itself, or between polls a few milliseconds
-// apart where that wait would spin), so a waiting game costs next to no
-// processor time.
+// clock here; while the game idles this backend sleeps (on the display
+// connection itself and the open controller's file, in SDL's event wait,
+// or, on video drivers without one, on the input devices' files), so a
+// waiting game costs next to no processor time.
 //
 // The machine runs on the wall clock and never ahead of it: the backend
 // sleeps until the next retrace's wall moment (or the game's deadline, when
@@ -20,12 +20,14 @@
 // pump(). wait() returns early only when such input is pending, so window
 // traffic (exposes, resizes, focus) never changes the virtual timeline.
 #include <algorithm>
+#include <array>
 
 #include "pc/audio_mix.h"
 #include "pc/input_policy.h"
 #include "pc/machine.h"
 #include "pc/wall_clock.h"
 #include "pc/window/display_wait.h"
+#include "pc/window/input_files.h"
 #include "pc/window/sdl_backend.h"
 #include "pc/window/window.h"
 #include "pc/window/window_trace.h"
@@ -35,10 +37,13 @@ namespace {
 // The longest single sleep, so that the core sees signals promptly.
 constexpr uint64_t MAX_SLEEP_US = 100000;
 // SDL's event wait sleeps on the display connection only with the video
-// drivers that support it, and only while no joystick must be polled;
-// otherwise it polls every millisecond. There this backend polls itself,
-// this often, which costs a quarter of that and adds at most this latency.
-constexpr int POLL_PERIOD_MS = 4;
+// drivers that support it, and only while it need not read joysticks
+// itself (otherwise it polls every millisecond): SDL's own reading of them
+// is turned off (SDL_HINT_AUTO_UPDATE_JOYSTICKS), and this backend reads
+// them when it pumps, and sleeps on the controller's file
+// (pc/window/input_files.h). Without such a wait the backend sleeps on the
+// input devices' files that SDL reads.
+constexpr char INPUT_DEVICE_DIRECTORY[] = "/dev/input";
 // Asking the display for new events costs a few system calls, and after each
 // wake-up the machine idles again several times within a millisecond (one
 // deadline after the other): pump() asks again only after this long, and
@@ -136,19 +141,25 @@ void take_sdl_events()
         translate(event);
 }
 
+// SDL's pump, joysticks included (and their plugging in and out).
 void pump_sdl(uint64_t wall)
 {
+    SDL_JoystickUpdate();
     SDL_PumpEvents();
     waiting.sdl_pumped_us = waiting.display_checked_us = wall;
 }
 
-// One look at the X connection (waiting at most timeout_ms for it), and a
-// pump when it has news or SDL's own period is over.
+// One look at the X connection and the controller's file (waiting at most
+// timeout_ms for them), and a pump when one has news or SDL's own period
+// is over.
 void look_at_display(int timeout_ms)
 {
-    const bool news = display_wait_for_input(timeout_ms);
+    std::array<pollfd, INPUT_FILES_MOST> files{};
+    const size_t count = input_files_poll_set(files.data(), files.size());
+    const bool news = display_wait_for_input(timeout_ms, files.data(), count);
+    const bool device_news = input_files_drain(files.data(), count);
     const uint64_t wall = window_wall_us();
-    if (news || wall - waiting.sdl_pumped_us >= SDL_PUMP_PERIOD_US)
+    if (news || device_news || wall - waiting.sdl_pumped_us >= SDL_PUMP_PERIOD_US)
         pump_sdl(wall);
     waiting.display_checked_us = wall;
 }
@@ -156,24 +167,25 @@ void look_at_display(int timeout_ms)
 // Sleeps at most timeout_ms for host input, translating what SDL reports.
 void sleep_for_input(int timeout_ms, bool native_wait)
 {
-    if (native_wait && !window_controller_open() && display_wait_active()) {
+    if (display_wait_active()) {
         look_at_display(timeout_ms);
         take_sdl_events();
         return;
     }
-    SDL_Event event;
-    if (native_wait && !window_controller_open()) {
+    if (native_wait) {
+        // SDL sleeps on the display; a controller is read at the next pump.
+        SDL_Event event;
         const int got = SDL_WaitEventTimeout(&event, timeout_ms);
         waiting.display_checked_us = window_wall_us();
         if (got == 1)
             translate(event);
         return;
     }
-    while (input_policy_has_room() && SDL_PollEvent(&event) == 1)
-        translate(event);
-    waiting.display_checked_us = window_wall_us();
-    if (!input_policy_pending())
-        SDL_Delay(static_cast<uint32_t>(std::min(timeout_ms, POLL_PERIOD_MS)));
+    pump_sdl(window_wall_us());
+    take_sdl_events();
+    if (!input_policy_pending() && input_files_wait(timeout_ms))
+        pump_sdl(window_wall_us());
+    take_sdl_events();
 }
 
 // ---- the wait, step by step ------------------------------------------------------
@@ -282,6 +294,7 @@ void close()
     window_trace_finish();
     window_audio_close();
     window_controller_close();
+    input_files_close();
     window_video_close();
     SDL_Quit();
 }
@@ -342,7 +355,12 @@ const Backend* sdl_backend_open(const HostOptions& options)
         return nullptr;
     }
     waiting.counter_frequency = std::max<uint64_t>(SDL_GetPerformanceFrequency(), 1);
+    input_files_close();
+    if (!window_native_event_wait())
+        input_files_watch_directory(INPUT_DEVICE_DIRECTORY);
     // A controller is a welcome extra: without the subsystem the game runs on.
+    // It is read when this backend pumps, never by SDL's event wait.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     window_audio_open();
     window_video_first_draw();

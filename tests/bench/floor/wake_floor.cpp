@@ -76,7 +76,8 @@ int main(int argc, char** argv)
     const auto elapsed_us = [&] { return (SDL_GetPerformanceCounter() - start) * 1000000 / frequency; };
     while (elapsed_us() < static_cast<uint64_t>(seconds) * 1000000) {
         // Until the next pull (or news from the display); at most 100 ms.
-        if (display_wait_for_input(100, wake_fd)) {
+        pollfd wake{wake_fd, POLLIN, 0};
+        if (display_wait_for_input(100, &wake, 1)) {
             SDL_PumpEvents();
             SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         }

@@ -3,6 +3,7 @@
 // driver and the close request as a player's input would; waiting keeps to
 // its contract.
 #include <SDL2/SDL.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -354,6 +355,54 @@ TEST_F(SdlBackendTest, AGameControllerIsTheJoystickOnTheGamePort)
     settle();
     settle();
     EXPECT_EQ(pc_inb(GAME_PORT), 0xFF) << "unplugged";
+}
+
+// The times this thread has gone to sleep so far.
+long sleeps_so_far()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+// The offscreen driver has no event wait of SDL's, and SDL reads an open
+// controller only when pumped: the backend sleeps until the next retrace
+// all the same (a wait that polled every few milliseconds sleeps three
+// times as often or more), with or without a controller.
+TEST_F(SdlBackendTest, AWaitSleepsUntilTheRetraceEvenWhereSdlCannotWait)
+{
+    // A quarter second: some 18 retraces.
+    constexpr uint64_t WAITED_US = 250 * MS;
+    constexpr uint64_t RETRACE_US = INPUT_POLICY_CLICK_HOLD_US / 2;
+    constexpr long MOST_SLEEPS = 2 * static_cast<long>(WAITED_US / RETRACE_US) + 4;
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    for (const bool controller : {false, true}) {
+        SCOPED_TRACE(controller ? "a controller open" : "no controller");
+        int device = -1;
+        SDL_Joystick* stick = nullptr;
+        if (controller) {
+            device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                               SDL_CONTROLLER_BUTTON_MAX, 0);
+            ASSERT_GE(device, 0) << SDL_GetError();
+            settle();
+            stick = SDL_JoystickOpen(device);
+            ASSERT_NE(stick, nullptr);
+            EXPECT_EQ(pc_inb(0x201) & 0x30, 0x30) << "the controller is at the game port";
+        }
+        const long before = sleeps_so_far();
+        pc_wait_until_us(pc_now_us() + WAITED_US);
+        EXPECT_LE(sleeps_so_far() - before, MOST_SLEEPS);
+        if (controller) {
+            // Still read: a button pressed now is seen by the next wait.
+            SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+            settle();
+            settle();
+            EXPECT_EQ(pc_inb(0x201) & 0x30, 0x20) << "A is button 1";
+            SDL_JoystickClose(stick);
+            SDL_JoystickDetachVirtual(device);
+            settle();
+        }
+    }
 }
 
 // SDL's software renderer, whose picture follows the window's size on the
