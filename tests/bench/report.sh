@@ -16,6 +16,12 @@
 # dosbox at its default cycles running a program of ours that polls the
 # keyboard (tests/bench/floor/poll_keys.asm, built with nasm), as a DOS game
 # waits for a key; the ratios of the game's figures to it are printed.
+# Key to pixel is measured beside the DOS emulator and the build before the
+# pacing change (built from the repository's history in
+# build-bench/before-pacing/). The window runs are repeated with a real
+# sound server (PulseAudio with a null sink, started here), saying which
+# wake-ups are ours and which SDL's. The sound under load for ten minutes is
+# tests/soak/loaded_window.sh.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -27,12 +33,34 @@ fi
 case "$runs" in '' | *[!0-9]* | 0) echo "report.sh: --runs wants a positive number" >&2; exit 2 ;; esac
 
 . scripts/deps.sh
-DORVANE_EXTRA_PACKAGES="xvfb xauth dosbox nasm time libxtst-dev" dorvane_ensure_packages
+DORVANE_EXTRA_PACKAGES="xvfb xauth dosbox nasm time libxtst-dev pulseaudio pulseaudio-utils" dorvane_ensure_packages
 
 echo "Building the release build in build-bench/ ..."
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j6 --target dorvane dorvane_bench dorvane_wake_floor dorvane_key_to_pixel >/dev/null
 exe=$root/build-bench/dorvane
+
+# The build before the sound device paced the window (the machine then ran
+# ahead of the wall clock by up to a device buffer): the change "Let the
+# sound device pace the window" is 753bed6; its parent, from the
+# repository's own history, is built once in build-bench/before-pacing/
+# (its tree unpacked there by git archive, a temporary copy of no checkout)
+# for the key-to-pixel figure side by side.
+before_pacing_commit=$(git rev-parse --verify --quiet '753bed6^{commit}^' || true)
+before_pacing_exe=""
+if [ -n "$before_pacing_commit" ]; then
+    before_dir=$root/build-bench/before-pacing
+    if [ ! -x "$before_dir/build/dorvane" ] || [ "$(cat "$before_dir/commit" 2>/dev/null)" != "$before_pacing_commit" ]; then
+        echo "Building the build before the pacing change (${before_pacing_commit:0:7}) in build-bench/before-pacing/ ..."
+        rm -rf "$before_dir"
+        mkdir -p "$before_dir/src"
+        git archive "$before_pacing_commit" | tar -x -C "$before_dir/src"
+        cmake -S "$before_dir/src" -B "$before_dir/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+        cmake --build "$before_dir/build" -j6 --target dorvane >/dev/null
+        echo "$before_pacing_commit" > "$before_dir/commit"
+    fi
+    before_pacing_exe=$before_dir/build/dorvane
+fi
 bench=$root/build-bench/tests/bench/dorvane_bench
 wake_floor=$root/build-bench/tests/bench/dorvane_wake_floor
 key_to_pixel=$root/build-bench/tests/bench/dorvane_key_to_pixel
@@ -40,8 +68,10 @@ key_to_pixel=$root/build-bench/tests/bench/dorvane_key_to_pixel
 work=$(mktemp -d /tmp/dorvane-report.XXXXXX)
 xvfb_pid=""
 dos_pid=""
+pulse_pid=""
 cleanup() {
     if [ -n "$dos_pid" ]; then kill "$dos_pid" 2>/dev/null || true; fi
+    if [ -n "$pulse_pid" ]; then kill "$pulse_pid" 2>/dev/null || true; fi
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
@@ -226,16 +256,17 @@ latency_script=$work/latency.txt
     echo "wait 3000"; echo "key Space"
     echo "wait 3000"; echo "key F10"
 } > "$latency_script"
+# latency_run N [EXE NAME]: this build's (key_game), or EXE's into NAME.
 latency_run() {
-    local n=$1 start_us pid
+    local n=$1 game=${2:-$exe} name=${3:-key_game} start_us pid
     start_us=$(now_us)
-    ( exec env SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" "$exe" --seed 7 --hsc "$work/latency.hsc" \
+    ( exec env SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" "$game" --seed 7 --hsc "$work/latency.hsc" \
         --script "$latency_script" ADLIB 2> "$work/latency$n.err" ) &
     pid=$!
     sleep_until "$start_us" 7.0
-    "$key_to_pixel" DORVANE 30 Right,Left | grep -o 'median=[0-9.]* p90=[0-9.]*' >> "$work/key_game" || true
+    "$key_to_pixel" DORVANE 30 Right,Left | grep -o 'median=[0-9.]* p90=[0-9.]*' >> "$work/$name" || true
     wait "$pid" || true
-    echo "  key to pixel, game $n: $(last key_game) ms"
+    echo "  key to pixel, ${name#key_} $n: $(last "$name") ms"
 }
 dos_latency_run() {
     local n=$1
@@ -270,7 +301,64 @@ echo "Key to pixel ($runs rounds of 30 presses each) ..."
 for n in $(seq 1 "$runs"); do
     latency_run "$n"
     if [ "$have_dos" = 1 ]; then dos_latency_run "$n"; fi
+    if [ -n "$before_pacing_exe" ]; then latency_run "$n" "$before_pacing_exe" key_before_pacing; fi
 done
+
+# ---- with a real sound server ------------------------------------------------------
+# The same window runs and the floor with SDL's PulseAudio driver, on a
+# server of our own whose null sink plays into nothing at a device's pace.
+# SDL's audio thread then waits in the server's protocol loop, which wakes
+# it several times a device buffer: of its wake-ups, the pulls (our
+# callback: the timing trace's audio_pulls over the run) are ours, the rest
+# SDL's and the server's; the main thread's are ours.
+pulse_dir=$work/pulse
+start_pulse() {
+    command -v pulseaudio > /dev/null || return 1
+    mkdir -p "$pulse_dir"
+    env HOME="$pulse_dir" PULSE_RUNTIME_PATH="$pulse_dir" PULSE_STATE_PATH="$pulse_dir" \
+        pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
+        --load="module-null-sink sink_name=null" \
+        --load="module-native-protocol-unix socket=$pulse_dir/native auth-anonymous=1" 2> "$work/pulse.log" &
+    pulse_pid=$!
+    local i
+    for i in $(seq 1 50); do [ -S "$pulse_dir/native" ] && return 0; sleep 0.1; done
+    return 1
+}
+pulse_run() {
+    local n=$1 err=$work/pulse$1.err start_us pid
+    start_us=$(now_us)
+    ( exec env DORVANE_TRACE=1 SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$pulse_dir/native" "$exe" --seed 7 \
+        --hsc "$work/pulse.hsc" --script "$window_script" ADLIB 2> "$err" ) &
+    pid=$!
+    sample_threads "$pid" "$start_us" "${menu_sample[@]}" pulse_menu || true
+    sample_threads "$pid" "$start_us" "${stage_sample[@]}" pulse_stage || true
+    sample_threads "$pid" "$start_us" "${pause_sample[@]}" pulse_pause || true
+    if ! wait "$pid"; then
+        echo "report.sh: window run $n with PulseAudio failed:" >&2; cat "$err" >&2; exit 1
+    fi
+    awk -v p="$(trace_value audio_pulls "$err")" -v s="$start_us" -v e="$(now_us)" \
+        'BEGIN { printf "%.1f\n", p / ((e - s) / 1e6) }' >> "$work/pulse_pulls"
+    echo "  game $n with PulseAudio: menu $(last pulse_menu_cpu) % ($(last pulse_menu_wakes) wake-ups/s," \
+         "main $(last pulse_menu_main_wakes), audio thread $(last pulse_menu_audio_wakes)), stage $(last pulse_stage_cpu) %," \
+         "pause $(last pulse_pause_cpu) %; $(last pulse_pulls) pulls/s"
+    ( exec env SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="unix:$pulse_dir/native" "$wake_floor" 10 ) &
+    pid=$!
+    start_us=$(now_us)
+    sample_threads "$pid" "$start_us" 2.0 8.0 pulse_floor || true
+    wait "$pid" || true
+    echo "  wake-up floor $n with PulseAudio: $(last pulse_floor_cpu) % ($(last pulse_floor_wakes) wake-ups/s)"
+}
+have_pulse=0
+if start_pulse; then
+    have_pulse=1
+    echo "With PulseAudio (a null sink; $runs rounds) ..."
+    for n in $(seq 1 "$runs"); do pulse_run "$n"; done
+    kill "$pulse_pid" 2>/dev/null || true
+    wait "$pulse_pid" 2>/dev/null || true
+    pulse_pid=""
+else
+    echo "  (no PulseAudio server could be started: its figures are left out)"
+fi
 
 # ---- the way out -------------------------------------------------------------------
 # From a close at the title (SIGTERM: the same way out as the window's close
@@ -480,6 +568,10 @@ key_median=$(key_figure key_game median)
 key_p90=$(key_figure key_game p90)
 row "key to changed pixel, stage (median)" "$key_median ms" "<= 10 ms" "$(le "$key_median" 10)"
 row "key to changed pixel, stage (90th percentile)" "$key_p90 ms" "<= 17 ms" "$(le "$key_p90" 17)"
+if [ -n "$before_pacing_exe" ]; then
+    info "  the build before the pacing change (median / 90th)" \
+        "$(key_figure key_before_pacing median) / $(key_figure key_before_pacing p90) ms" "(${before_pacing_commit:0:7})"
+fi
 if [ "$have_dos" = 1 ]; then
     dos_key_median=$(key_figure key_dos median)
     dos_key_p90=$(key_figure key_dos p90)
@@ -501,4 +593,22 @@ if [ "$have_dos" = 1 ]; then
     row "stage / DOS emulator, CPU" "$(ratio "$stage_cpu" "$dos_cpu")" "<= 0.125" "$(le "$(ratio "$stage_cpu" "$dos_cpu")" 0.125)"
     info "host's floor / DOS emulator, CPU" "$(ratio "$floor_cpu" "$dos_cpu")" ""
     info "menu waiting / DOS emulator, wake-ups" "$(ratio "$(m menu_wakes)" "$(m dos_wakes)")" ""
+fi
+
+if [ "$have_pulse" = 1 ]; then
+    echo
+    echo "With a real sound server: PulseAudio $(pulseaudio --version 2>/dev/null | grep -o '[0-9][0-9.]*' | head -n 1), a null sink, SDL's pulseaudio driver"
+    echo "(the main thread's wake-ups and the pulls are ours; the rest of the audio thread's and the other threads' are SDL's and the server's)"
+    printf '%-48s %-22s %-20s %s\n' "figure" "value" "goal" "met"
+    pulse_other() { awk -v a="$(m "$1_wakes")" -v b="$(m "$1_main_wakes")" -v c="$(m "$1_audio_wakes")" 'BEGIN { printf "%.1f", a - b - c }'; }
+    for sample in menu pause stage; do
+        info "wake-ups a second, $sample (all threads)" "$(m pulse_${sample}_wakes)" ""
+        info "  main thread / SDL audio thread / others" "$(m pulse_${sample}_main_wakes) / $(m pulse_${sample}_audio_wakes) / $(pulse_other pulse_$sample)" ""
+        info "  CPU (all; main / SDL audio thread)" "$(m pulse_${sample}_cpu) % ($(m pulse_${sample}_main_cpu) / $(m pulse_${sample}_audio_cpu))" ""
+    done
+    info "  pulls of a device buffer a second (ours)" "$(m pulse_pulls)" "(one wake-up each)"
+    info "  the host's wake-up floor with PulseAudio" "$(m pulse_floor_wakes) ($(m pulse_floor_main_wakes) + $(m pulse_floor_audio_wakes) audio)" "$(m pulse_floor_cpu) % of a core"
+    if [ "$have_dos" = 1 ]; then
+        info "stage / DOS emulator, CPU (PulseAudio)" "$(ratio "$(m pulse_stage_cpu)" "$dos_cpu")" "(the emulator on dummy)"
+    fi
 fi
