@@ -188,7 +188,7 @@ bool highscore_games_keep(HighscoreGames& games, const HighscoreTable& table, in
     int fd = -1;
     for (int attempt = 0; attempt < TEMP_TRIES && fd < 0; ++attempt) {
         std::snprintf(temp, sizeof temp, "%s%s%06x", name, TEMP_MARK,
-                      static_cast<unsigned>((::getpid() * 7919 + attempt) & 0xffffff));
+                      (static_cast<unsigned>(::getpid()) * 7919u + static_cast<unsigned>(attempt)) & 0xffffffu);
         fd = ::openat(games.folder_fd, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
