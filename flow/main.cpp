@@ -5,6 +5,7 @@
 #include "flow/game_options.h"
 #include "flow/startup.h"
 #include "pc/host.h"
+#include "pc/resume_slot.h"
 #include "pc/window/sdl_backend.h"
 #include "pc/window/window_settings.h"
 
@@ -16,6 +17,11 @@ int main(int argc, char** argv)
     // replayed run opens the same way on every machine.
     if (!host_options.headless && !host_options.script_path && !host_options.replay_path)
         host_options.window_settings_path = window_settings_file();
+    // A window game a player plays (a continued one too) is kept for
+    // --resume while it is under way; tests, scripts and replays keep none.
+    if (!host_options.headless && (!host_options.script_path || host_options.keep_slot) &&
+        (!host_options.replay_path || host_options.resume))
+        host_options.resume_slot_path = resume_slot_default_path();
     if (!host_options.headless)
         host_options.open_backend = sdl_backend_open;
     return dorvane_main(host_options);

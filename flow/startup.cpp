@@ -286,6 +286,9 @@ void main_menu()
 
 void run_game()
 {
+    // From here to its end the game is under way: a window game is kept for
+    // --resume meanwhile (game over, the end and the table included).
+    pc_set_game_under_way(true);
     game.score = 0;
     game.jokers_left = JOKERS_PER_GAME;
     game.stage = 0;
@@ -313,6 +316,7 @@ void run_game()
     // entry, or a good game would vanish from the table unrecorded.
     if (game.stage == STAGES)
         show_end_of_game();
+    pc_set_game_under_way(false);
 }
 
 void shutdown()

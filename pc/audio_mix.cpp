@@ -138,6 +138,15 @@ void take_back_from_device()
         write_captured();
 }
 
+// The device's thread owns the render from the present moment on.
+void hand_to_device()
+{
+    device.complete_us.store(machine_now(), std::memory_order_relaxed);
+    device.captured.store(0, std::memory_order_relaxed);
+    device.written.store(0, std::memory_order_relaxed);
+    device.active.store(true, std::memory_order_release);
+}
+
 bool listened_to()
 {
     return mix.backend_plays || mix.capturing;
@@ -203,12 +212,8 @@ bool audio_reset(bool plays, const char* wav_path)
         mix.capturing = true;
         std::snprintf(mix.capture_path.data(), mix.capture_path.size(), "%s", wav_path);
     }
-    if (plays && device.stop) {
-        device.complete_us.store(machine_now(), std::memory_order_relaxed);
-        device.captured.store(0, std::memory_order_relaxed);
-        device.written.store(0, std::memory_order_relaxed);
-        device.active.store(true, std::memory_order_release);
-    }
+    if (plays && device.stop)
+        hand_to_device();
     return true;
 }
 
@@ -273,6 +278,15 @@ void audio_render_on_device(void (*stop)())
     if (!stop)
         take_back_from_device();
     device.stop = stop;
+}
+
+void audio_device_takes_over()
+{
+    if (!device.stop || device_renders() || !mix.backend_plays)
+        return;
+    render_log_to(machine_now());
+    flush_pending();
+    hand_to_device();
 }
 
 size_t audio_device_render(int16_t* out, size_t count)

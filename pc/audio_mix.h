@@ -57,6 +57,10 @@ void audio_render_on_device(void (*stop)());
 // The device's thread: renders at most `count` samples into out, no further
 // than the log is complete; returns how many.
 size_t audio_device_render(int16_t* out, size_t count);
+// A device registered again after a span that nobody heard (a continued
+// game's race to the end of its recording, with the device closed): its
+// thread takes the render from the present moment on.
+void audio_device_takes_over();
 // The device's thread: samples rendered since power-on.
 uint64_t audio_device_rendered_samples();
 // Every change before this moment is in the log.

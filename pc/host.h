@@ -54,8 +54,15 @@ struct HostOptions {
     const char* record_path = nullptr;  // --record: write the game's input (docs/replay.md)
     const char* replay_path = nullptr;  // --replay: play a recording back (a file or a link)
     // --resume: the replay is an interrupted game's; at its end the input
-    // door hands over to live input, the stage paused.
+    // door hands over to live input, the stage paused. Without a file: the
+    // interrupted game's slot (pc/resume_slot.h).
     bool resume = false;
+    // The interrupted game's slot this run keeps its game in while it is
+    // under way (pc/resume_slot.h); none: nothing kept. The program's start
+    // names it for a window game a player plays, never for tests, scripts
+    // (but with --keep-slot, a test hook) or replays.
+    const char* resume_slot_path = nullptr;
+    bool keep_slot = false;           // --keep-slot: a scripted window game keeps the slot too
     const char* link_path = nullptr;  // --link: print the link of a recording and exit
     // --verify: replay headless and say how the game ended (flow/verify.h),
     // with --score N the score it claims.

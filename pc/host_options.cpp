@@ -12,7 +12,11 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/stat.h>
+
 #include "pc/daily_seed.h"
+#include "pc/printable.h"
+#include "pc/resume_slot.h"
 
 HostOptions host_options;
 
@@ -23,6 +27,26 @@ constexpr const char* TAKEN = nullptr;
 HostOptions& host(void* options)
 {
     return *static_cast<HostOptions*>(options);
+}
+
+// --resume without a file: the slot's, when it holds a whole recording.
+const char* interrupted_game()
+{
+    const char* path = resume_slot_default_path();
+    struct stat status {};
+    if (!path) {
+        std::fprintf(stderr, "dorvane: --resume: no home directory to find the interrupted game in\n");
+        return nullptr;
+    }
+    if (::lstat(path, &status) != 0) {
+        std::fprintf(stderr, "dorvane: no interrupted game to continue (%s)\n", Printable(path).c_str());
+        return nullptr;
+    }
+    if (!resume_slot_holds_recording(path)) {
+        std::fprintf(stderr, "dorvane: %s: not an interrupted game's recording: left alone\n", Printable(path).c_str());
+        return nullptr;
+    }
+    return path;
 }
 
 bool parse_number(const char* text, unsigned long max, unsigned long& value)
@@ -158,14 +182,24 @@ const OptionEntry HOST_OPTIONS[] = {
          return TAKEN;
      },
      "Exit code 1 when the game did not end with that score."},
-    {"--resume", "FILE|LINK", "continue an interrupted game: replay it, then play on",
+    {"--resume", "[FILE|LINK]", "continue an interrupted game: replay it, then play on",
      [](void* o, const char* path) {
          host(o).replay_path = path;
          host(o).resume = true;
          return TAKEN;
      },
-     "The recording plays to its end; from there live input plays on, with a stage that was running "
-     "paused (P continues)."},
+     "The recording plays to its end at full speed; from there live input plays on, with a stage that "
+     "was running paused (P continues). Without FILE it is the game interrupted last, kept in "
+     "$XDG_STATE_HOME/dorvane/interrupted.replay (~/.local/state when the variable is unset) while a "
+     "window game is under way, and removed when a game ends or a new one begins. With --record the "
+     "continued game is recorded whole.",
+     true},
+    {"--keep-slot", nullptr, "with --script in a window: keep the game for --resume",
+     [](void* o, const char*) {
+         host(o).keep_slot = true;
+         return TAKEN;
+     },
+     "A test hook: a scripted window game keeps its interrupted game as a played one does."},
     {"--link", "FILE", "print the replay link of the recording FILE and exit",
      [](void* o, const char* path) {
          host(o).link_path = path;
@@ -195,10 +229,12 @@ bool host_parse_options(int argc, char** argv, HostOptions& options, const Optio
     const OptionTable tables[] = {host_option_table(options), game};
     if (!options_parse(argc, argv, tables, game.count ? 2 : 1, options.game_argc, options.game_argv))
         return false;
-    if (options.resume && (options.record_path || options.verify)) {
-        std::fprintf(stderr, "dorvane: --resume goes with neither --record nor --verify\n");
+    if (options.resume && options.verify) {
+        std::fprintf(stderr, "dorvane: --resume does not go with --verify\n");
         return false;
     }
+    if (options.resume && !options.replay_path && !(options.replay_path = interrupted_game()))
+        return false;
     if (options.score_claimed && !options.verify) {
         std::fprintf(stderr, "dorvane: --score goes with --verify\n");
         return false;

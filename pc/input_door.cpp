@@ -3,7 +3,8 @@
 // from here, and only here are inputs recorded and replays played back.
 // While a replay plays, live input is refused (but a close) and the
 // recorded input is handed to the devices at its recorded moments; a
-// resumed game's replay hands over to live input at its end.
+// resumed game's replay hands over to live input at its end. A window game
+// under way is kept for --resume from here too (pc/resume_slot.h).
 #include "pc/input_door.h"
 
 #include "pc/backend.h"
@@ -12,6 +13,7 @@
 #include "pc/keymap.h"
 #include "pc/mouse_driver.h"
 #include "pc/replay.h"
+#include "pc/resume_slot.h"
 
 namespace {
 
@@ -48,26 +50,32 @@ void dispatch(const HostInput& input)
     }
 }
 
+// A replayed input is in a recording of this run already: the replay wrote
+// its line as it handed it over.
 void enter(const HostInput& input, bool replayed)
 {
     if (replay_playing() && !replayed && input.kind != HostInputKind::close)
         return;
-    replay_record(input);
+    if (!replayed)
+        replay_record(input);
     dispatch(input);
 }
 
 // The hand-over of --resume: the machine is as the recording left it, and
 // a stage that was running is paused as the player would pause it, with P,
 // the first live input.
+// A recording of the continued game writes P as what it is: live input of
+// the moment (in a pump, of that pump's idle), after the replayed lines.
 void hand_over_if_done()
 {
-    if (!replay_hand_over_if_done() || !machine_stage_active())
+    if (!replay_hand_over_if_done())
         return;
     KeyStroke p;
-    if (!keymap_from_char('p', p))
-        return;
-    enter({HostInputKind::key_down, p.key_id, p.ascii, p.scan}, false);
-    enter({HostInputKind::key_up, p.key_id}, false);
+    if (machine_stage_active() && keymap_from_char('p', p)) {
+        enter({HostInputKind::key_down, p.key_id, p.ascii, p.scan}, false);
+        enter({HostInputKind::key_up, p.key_id}, false);
+    }
+    resume_slot_handed_over();
 }
 
 }  // namespace
@@ -88,11 +96,19 @@ void host_note_seed(uint16_t seed)
 
 bool input_door_open(const HostOptions& options)
 {
-    return !options.record_path || replay_record_start(options.record_path, options);
+    resume_slot_open(options);
+    if (!options.record_path && !resume_slot_kept())
+        return true;
+    if (!replay_record_start(options.record_path, options)) {
+        resume_slot_drop();
+        return false;
+    }
+    return true;
 }
 
 void input_door_close()
 {
+    resume_slot_close();
     replay_finish();
 }
 
@@ -109,8 +125,9 @@ void input_door_pump(uint64_t idle_index, uint64_t now_us, const Backend* backen
     HostInput input{HostInputKind::close};
     while (replay_take_pumped_input(idle_index, now_us, input))
         enter(input, true);
-    hand_over_if_done();
     replay_set_pump_idle(idle_index);
+    hand_over_if_done();
+    resume_slot_keep_due();
     if (backend && backend->pump)
         backend->pump();
     replay_set_pump_idle(0);

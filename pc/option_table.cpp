@@ -64,7 +64,10 @@ bool options_parse(int argc, char** argv, const OptionTable* tables, size_t tabl
         if (!entry)
             return fail("unknown option", arg);
         const char* value = nullptr;
-        if (entry->argument) {
+        if (entry->argument && entry->value_optional) {
+            if (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
+                value = argv[++i];
+        } else if (entry->argument) {
             if (i + 1 >= argc)
                 return fail("option needs a value", arg);
             value = argv[++i];

@@ -18,6 +18,9 @@ struct OptionEntry {
     const char* (*take)(void* options, const char* value);
     // More for the man page, after the help line (plain sentences; nullptr: none).
     const char* manual = nullptr;
+    // The value may be left out: the next argument is taken as the value
+    // unless it is an option too (take then gets nullptr).
+    bool value_optional = false;
 };
 
 // One side's options: its entries and what they fill in.

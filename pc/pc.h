@@ -108,6 +108,12 @@ void pc_wait_until_us(uint64_t deadline_us);
 // it loses the focus then, it pauses the stage by typing P, as a player
 // would. Headless this changes nothing; it never takes virtual time.
 void pc_set_stage_active(bool active);
+// The game says when a game is under way: true from the moment a game
+// starts (its first stage is set up) until it is over (the last screen of
+// its end has gone: back at the menu), false otherwise. A window game under
+// way is kept for --resume while it runs (pc/resume_slot.h); it never takes
+// virtual time and changes nothing of the game's course.
+void pc_set_game_under_way(bool under_way);
 // What the player cannot see on the picture itself (a mode that is on), in
 // a few words, or "" for nothing: the window says it in its title beside the
 // game's name. Words beyond PC_BESIDE_PICTURE_CHARS - 1 bytes are cut off.

@@ -4,7 +4,6 @@
 // while the game runs nothing is allocated.
 #include "pc/replay.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -12,15 +11,13 @@
 #include <unistd.h>
 
 #include "pc/clock.h"
+#include "pc/game_recording.h"
 #include "pc/printable.h"
 #include "pc/replay_events.h"
 #include "pc/replay_file.h"
 #include "pc/replay_link.h"
-#include "pc/safe_file.h"
 
 namespace {
-
-constexpr size_t PROBLEM_CHARS = 160;
 
 struct Replay {
     // ---- playing
@@ -33,20 +30,18 @@ struct Replay {
     bool resuming = false;    // --resume: live input takes over at the end
     std::string replay_name;  // escaped for messages
 
-    // ---- recording
-    std::FILE* record = nullptr;
-    SafeWrite record_write;  // the recording replaces its file only once complete
-    std::string record_name;
+    // ---- recording (pc/game_recording.h keeps the lines)
     uint64_t pump_idle = 0;
-    uint64_t lines_written = 0;
     uint64_t slot_lines = 0;
 };
 Replay replay;
 
-void write_line(const ReplayLine& line)
+// A line the replay hands over goes into a recording of this run as it
+// was: inputs, wakes and marks, at their moments and idles, so that the new
+// recording plays the same as the one it came from.
+void copy_line(const ReplayLine& line)
 {
-    replay_file_write_line(replay.record, line);
-    ++replay.lines_written;
+    game_recording_write(line);
 }
 
 void warn_diverged(uint64_t now_us)
@@ -103,83 +98,39 @@ int host_print_link(const char* path)
 
 bool replay_record_start(const char* path, const HostOptions& options)
 {
-    replay_finish();
-    replay.record_name = Printable(path).c_str();
-    replay.record = safe_write_begin(replay.record_write, path);
-    if (!replay.record) {
-        char why[PROBLEM_CHARS];
-        std::fprintf(stderr, "dorvane: %s: cannot write the recording: %s\n", replay.record_name.c_str(),
-                     file_problem_text(replay.record_write.problem, why, sizeof why));
-        return false;
-    }
-    // Line by line: a recording cut short by a crash keeps what came before.
-    std::setvbuf(replay.record, nullptr, _IOLBF, 0);
-    replay_file_write_header(replay.record, options);
     replay.pump_idle = 0;
-    replay.lines_written = 0;
-    return true;
+    return game_recording_start(path, options);
 }
 
 void replay_finish()
 {
-    if (!replay.record)
-        return;
-    // A full disk must not pass for a complete recording.
-    const bool failed = std::ferror(replay.record) != 0;
-    if (failed) {
-        safe_write_cancel(replay.record_write);
-        std::fprintf(stderr, "dorvane: %s: the recording could not be written completely\n",
-                     replay.record_name.c_str());
-    } else if (!safe_write_commit(replay.record_write)) {
-        char why[PROBLEM_CHARS];
-        std::fprintf(stderr, "dorvane: %s: the recording could not be written completely: %s\n",
-                     replay.record_name.c_str(), file_problem_text(replay.record_write.problem, why, sizeof why));
-    } else if (replay.lines_written > REPLAY_MAX_EVENTS) {
-        // Written all the same (it is the player's), but not passed off as replayable.
-        std::fprintf(stderr,
-                     "dorvane: %s: the recording holds more than %zu lines of input, wake and mark: "
-                     "too long to be replayed\n",
-                     replay.record_name.c_str(), REPLAY_MAX_EVENTS);
-    }
-    replay.record = nullptr;
+    game_recording_finish();
 }
 
 void replay_note_seed(uint16_t seed)
 {
-    if (replay.record)
-        replay_file_write_seed(replay.record, seed);
+    game_recording_write_seed(seed);
 }
 
 bool replay_recording()
 {
-    return replay.record != nullptr;
+    return game_recording_running();
 }
 
 bool replay_copy_recording(int out_fd)
 {
-    if (!replay.record)
+    if (!game_recording_running())
         return false;
-    // The file being written: the new one beside the target, or the target
-    // itself where it is rewritten in place.
-    const char* written = replay.record_write.in_place ? replay.record_write.target : replay.record_write.temp;
-    FileProblem problem;
-    std::FILE* in = std::fflush(replay.record) == 0 ? safe_read_open(written, UINT64_MAX, problem) : nullptr;
-    if (!in) {
-        std::fprintf(stderr, "dorvane: %s: cannot read the recording back\n", replay.record_name.c_str());
-        return false;
-    }
-    // A fixed buffer: nothing is allocated while the game runs.
-    static char chunk[1 << 16];
-    bool ok = true;
-    for (size_t got; ok && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
-        for (size_t at = 0; ok && at < got;) {
-            const ssize_t wrote = ::write(out_fd, chunk + at, got - at);
-            ok = wrote > 0 || (wrote < 0 && errno == EINTR);
-            at += wrote > 0 ? static_cast<size_t>(wrote) : 0;
-        }
-    }
-    ok = ok && std::ferror(in) == 0;
-    std::fclose(in);
+    // The caller's file stays open: the copy goes through a stream of its own.
+    const int own_fd = ::dup(out_fd);
+    std::FILE* out = own_fd >= 0 ? ::fdopen(own_fd, "wb") : nullptr;
+    const bool ok = out && game_recording_copy(out, RecordingCopy::as_written) && std::fflush(out) == 0;
+    if (out)
+        std::fclose(out);
+    else if (own_fd >= 0)
+        ::close(own_fd);
+    if (!ok)
+        std::fprintf(stderr, "dorvane: cannot copy the game's recording\n");
     return ok;
 }
 
@@ -217,8 +168,7 @@ bool replay_playing()
 
 void replay_record(const HostInput& input)
 {
-    if (replay.record)
-        write_line(ReplayLine{machine_now(), replay.pump_idle, ReplayLineKind::input, input});
+    game_recording_write(ReplayLine{machine_now(), replay.pump_idle, ReplayLineKind::input, input});
 }
 
 uint64_t replay_next_clock_us()
@@ -234,6 +184,7 @@ bool replay_take_clock_input(uint64_t now_us, HostInput& input)
     while (replay.playing && replay.next_clock < replay.clock_lines.size() &&
            replay.clock_lines.at(replay.next_clock).at_us <= now_us) {
         const ReplayLine line = replay.clock_lines.at(replay.next_clock++);
+        copy_line(line);
         if (line.what == ReplayLineKind::input) {
             input = line.input;
             return true;
@@ -263,6 +214,7 @@ bool replay_take_pumped_input(uint64_t idle_index, uint64_t now_us, HostInput& i
         const ReplayLine line = replay.pump_lines.at(replay.next_pump++);
         if (line.at_us != now_us)
             warn_diverged(now_us);
+        copy_line(line);
         if (line.what == ReplayLineKind::input) {
             input = line.input;
             return true;
@@ -284,17 +236,16 @@ void replay_set_pump_idle(uint64_t idle_index)
 
 void replay_note_early_wake(uint64_t idle_index, uint64_t at_us)
 {
-    if (replay.record)
-        write_line(ReplayLine{at_us, idle_index, ReplayLineKind::wake});
+    game_recording_write(ReplayLine{at_us, idle_index, ReplayLineKind::wake});
 }
 
 void replay_slot_begin()
 {
-    replay.slot_lines = replay.lines_written;
+    replay.slot_lines = game_recording_lines();
 }
 
 void replay_slot_end(uint64_t now_us)
 {
-    if (replay.record && replay.lines_written == replay.slot_lines)
-        write_line(ReplayLine{now_us, 0, ReplayLineKind::mark});
+    if (game_recording_lines() == replay.slot_lines)
+        game_recording_write(ReplayLine{now_us, 0, ReplayLineKind::mark});
 }

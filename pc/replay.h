@@ -25,7 +25,7 @@ bool replay_record_start(const char* path, const HostOptions& options);
 void replay_finish();
 // The game's seed, as the game took it (host_note_seed).
 void replay_note_seed(uint16_t seed);
-// True while the game is recorded.
+// True while the game is recorded (--record, or kept for --resume).
 bool replay_recording();
 // Writes the recording as far as it has come (every line so far, the
 // header first) to the file `out_fd`: a replay of it plays the game up to

@@ -19,6 +19,25 @@ bool absolute(const char* path)
     return path && path[0] == '/';
 }
 
+// Each base's variable and its default under the home directory.
+struct BaseDirectory {
+    const char* variable;
+    const char* under_home;
+};
+
+BaseDirectory base_directory(XdgBase base)
+{
+    switch (base) {
+    case XdgBase::config:
+        return {"XDG_CONFIG_HOME", ".config"};
+    case XdgBase::state:
+        return {"XDG_STATE_HOME", ".local/state"};
+    case XdgBase::data:
+        break;
+    }
+    return {"XDG_DATA_HOME", ".local/share"};
+}
+
 }  // namespace
 
 bool xdg_file_path(XdgBase base, const char* xdg_value, const char* home, const char* name, char* out, size_t size)
@@ -29,8 +48,7 @@ bool xdg_file_path(XdgBase base, const char* xdg_value, const char* home, const 
     if (absolute(xdg_value))
         written = std::snprintf(out, size, "%s/%s/%s", xdg_value, PROGRAM_DIR, name);
     else if (absolute(home))
-        written = std::snprintf(out, size, "%s/%s/%s/%s", home, base == XdgBase::data ? ".local/share" : ".config",
-                                PROGRAM_DIR, name);
+        written = std::snprintf(out, size, "%s/%s/%s/%s", home, base_directory(base).under_home, PROGRAM_DIR, name);
     if (written < 0 || static_cast<size_t>(written) >= size) {
         if (size > 0)
             out[0] = '\0';
@@ -46,8 +64,7 @@ bool xdg_user_file(XdgBase base, const char* name, char* out, size_t size)
         const passwd* user = getpwuid(getuid());
         home = user ? user->pw_dir : nullptr;
     }
-    return xdg_file_path(base, std::getenv(base == XdgBase::data ? "XDG_DATA_HOME" : "XDG_CONFIG_HOME"), home, name,
-                         out, size);
+    return xdg_file_path(base, std::getenv(base_directory(base).variable), home, name, out, size);
 }
 
 bool xdg_make_parent_directories(const char* path, FileProblem& problem)

@@ -256,6 +256,15 @@ uint64_t wait(uint64_t now_us, uint64_t deadline_us)
 {
     if (window_closing())
         return deadline_us;
+    switch (window_race_step()) {
+    case WindowRace::running:
+        return deadline_us;
+    case WindowRace::ended:
+        waiting.clock.anchored = false;
+        break;
+    case WindowRace::none:
+        break;
+    }
     window_update_capture();  // a stage may have begun or ended since the last pump
     wall_clock_anchor_if_needed(waiting.clock, now_us, window_wall_us());
     tell_the_sound(now_us);
@@ -348,6 +357,7 @@ const Backend* sdl_backend_open(const HostOptions& options)
 {
     window_trace_start();
     waiting = Waiting{};
+    window_race_reset(options.resume);
     window_input_reset();
     window_controller_reset();
     if (!window_video_open(options)) {

@@ -291,7 +291,7 @@ bool fail(const char* what)
 
 void window_present(const uint8_t* frame, const uint8_t* dac_rgb6)
 {
-    if (window_closing())
+    if (window_closing() || window_race_holds_frame(frame, dac_rgb6))
         return;
     follow_beside_picture();
     // An unchanged picture is not sent again: a waiting menu then costs a

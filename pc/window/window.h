@@ -7,6 +7,7 @@
 //   keyboard_mouse.cpp  keys, the mouse and the focus, into the host input policy
 //   controller.cpp      the game controller or joystick as joystick A
 //   audio_out.cpp       the mix rendered on the sound device's thread
+//   resume_race.cpp     --resume: the recording run at full speed to the hand-over
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -88,6 +89,17 @@ void window_controller_close();
 void window_audio_open();
 void window_audio_close();
 bool window_audio_playing();
+
+// ---- --resume: the race to the hand-over (resume_race.cpp) -----------------------------
+// Where the race is, asked at each wait: none (no race, or long over),
+// running (the wait ends at once), or ended (just now: the wall clock is to
+// be anchored anew where the machine is).
+enum class WindowRace : uint8_t { none, running, ended };
+void window_race_reset(bool resume);
+WindowRace window_race_step();
+// While the race runs, a retrace's frame is only noted (true), to be shown
+// when it ends.
+bool window_race_holds_frame(const uint8_t* frame, const uint8_t* dac_rgb6);
 // The Backend's audio: unused (the device's thread renders the mix).
 void window_audio(const int16_t* samples, size_t count);
 // Virtual time minus wall time (window_wall_us) at the wall clock's anchor.

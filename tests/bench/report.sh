@@ -482,6 +482,11 @@ for replay in "$corpus"/*.replay; do
     median < "$work/one_verify_ms" >> "$work/verify_ms"
 done
 
+# ---- --resume in the window ----------------------------------------------------------
+echo "Continuing a 10-minute game in the window ..."
+resume_figures=$("$root/tests/bench/resume.sh" "$exe" "$runs")
+resume_ms=$(echo "$resume_figures" | grep -o 'resume_ms=[0-9]*' | cut -d= -f2)
+
 # ---- the benchmark programs ------------------------------------------------------
 echo "Benchmarks (music, rules; $runs repetitions) ..."
 "$bench" --benchmark_filter='BM_OneSecondOfStageSong|BM_ChipSecond|BM_FindJoinablePairNoPair|BM_GenerateBoard/1/' \
@@ -551,6 +556,7 @@ row "peak resident memory, the largest replay" "$replay_mb MB" "< 64 MB" "$(le "
 row "replay link, a whole game, mouse moving ($moving_lines positions)" "$moving_chars characters" "<= 8000" "$(le "$moving_chars" 8000)"
 info "  links of the recorded games (median / largest)" "$(median < "$work/link_chars") / $(sort -g "$work/link_chars" | tail -n 1) characters" ""
 row "--verify of a whole recorded game (the slowest)" "$(sort -g "$work/verify_ms" | tail -n 1) ms" "< 100 ms" "$(le "$(sort -g "$work/verify_ms" | tail -n 1)" 99.9)"
+row "--resume of a 10-minute game to the paused stage" "$resume_ms ms" "<= 1000 ms" "$(le "$resume_ms" 1000)"
 row "start to the first frame on the window" "$first_ms ms" "<= 100 ms" "$(le "$first_ms" 100)"
 close_ms=$(median < "$work/close_ms")
 row "close to the end of the program (at the title)" "$close_ms ms" "<= 200 ms" "$(le "$close_ms" 200)"

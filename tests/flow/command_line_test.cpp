@@ -95,7 +95,7 @@ TEST(CommandLine, AnOptionWithoutItsValueIsRefusedWithOneLine)
     for (const OptionTable& table : both_tables()) {
         for (size_t i = 0; i < table.count; ++i) {
             const OptionEntry& entry = table.entries[i];
-            if (!entry.argument)
+            if (!entry.argument || entry.value_optional)
                 continue;
             SCOPED_TRACE(entry.name);
             std::string program = "dorvane", name = entry.name;

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCommandLine{"UnknownOption", "--headless --frobnicate", "", "--frobnicate"},
         BadCommandLine{"SeedTooLarge", "--headless --seed 70000", "", "70000"},
-        BadCommandLine{"ResumeAndRecord", "--headless --resume a.replay --record b.replay", "", "--resume goes with"},
+        BadCommandLine{"ResumeAndVerify", "--resume a.replay --verify b.replay", "", "--resume does not go with"},
         BadCommandLine{"ScoreWithoutVerify", "--headless --score 100", "", "--score goes with"},
         BadCommandLine{"DailyAndSeed", "--headless --daily --seed 5", "", "--daily and --seed"},
         BadCommandLine{"MissingScriptFile", "--headless --script no-such-file.txt", "", "no-such-file.txt"},

@@ -5,6 +5,7 @@
 // recording that cannot be written says so).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,10 +29,10 @@ constexpr const char* PLAY_SCRIPT =
     "joy 1000 0\nwait 200\njoy 0 0\nkey Alt-S\nwait 1500\nkey p\nwait 1000\nkey p\nwait 1000\n"
     "state recorded.json\nshot recorded.png\n";
 
-std::string replay_script(const fs::path& dir)
+std::string replay_script(const fs::path& dir, const char* recording = "game.replay")
 {
     // The recording's inputs end with the close at the end of the script.
-    std::ifstream in(dir / "game.replay");
+    std::ifstream in(dir / recording);
     std::string line, last;
     while (std::getline(in, line))
         if (!line.empty() && line[0] >= '0' && line[0] <= '9')
@@ -274,6 +275,98 @@ TEST(Replay, AResumedGameIsAsItWasAtTheCutThenPausedAndPlaysOn)
     ASSERT_EQ(replayed.exit_code, 0) << replayed.err;
     EXPECT_NE(read_text_file(dir / "paused.json").find("\"screen\":\"play\""), std::string::npos)
         << "a replay ends without a pause and takes no live input";
+}
+
+// The lines of a recording after its header (those with a time), in order.
+std::vector<std::string> timed_lines(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9')
+            lines.push_back(line);
+    return lines;
+}
+
+size_t closes_in(const std::vector<std::string>& lines)
+{
+    size_t closes = 0;
+    for (const std::string& line : lines)
+        closes += line.size() >= 6 && line.compare(line.size() - 6, 6, " close") == 0;
+    return closes;
+}
+
+// --resume with --record: the recording holds the whole game, the replayed
+// part as it was and what the player did after the hand-over (the P of the
+// pause too), and replays to the same end as the continued game.
+TEST(Replay, AContinuedGameIsRecordedWholeAndReplaysToTheSameEnd)
+{
+    const fs::path dir = test_directory();
+    constexpr int CUT_MS = 9780;
+    const char* played =
+        "wait 500\nkey Space\nwait 3000\nkey F1\nwait 4000\nmouse 56 66\nclick left\n"
+        "mouse 72 66\nclick left\nwait 2000\nstate cut.json\nwait 2000\n";
+    ASSERT_EQ(run_dorvane(dir, "--headless --seed 1001 --record game.replay", played).exit_code, 0);
+    std::ifstream in(dir / "game.replay");
+    std::ofstream cut(dir / "cut.replay");
+    for (std::string line; std::getline(in, line);) {
+        const bool timed = !line.empty() && line[0] >= '0' && line[0] <= '9';
+        if (!timed || (std::stoull(line) <= CUT_MS * 1000ull && line.find(" close") == std::string::npos))
+            cut << line << "\n";
+    }
+    cut.close();
+    const std::string on = "wait " + std::to_string(CUT_MS) +
+        "\nwait 3000\nkey P\nwait 1500\nmouse 88 66\nclick left\nmouse 104 66\nclick left\nkey Right\n"
+        "wait 1000\nstate end.json\nshot end.png\n";
+    const ExeResult resumed = run_dorvane(dir, "--resume cut.replay --record whole.replay", on);
+    ASSERT_EQ(resumed.exit_code, 0) << resumed.err;
+    EXPECT_EQ(resumed.err, "");
+
+    const std::vector<std::string> before = timed_lines(dir / "cut.replay");
+    const std::vector<std::string> whole = timed_lines(dir / "whole.replay");
+    ASSERT_GT(whole.size(), before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), whole.begin())) << "the replayed part as it was";
+    EXPECT_EQ(closes_in(whole), 1u);
+    const std::string header = read_text_file(dir / "whole.replay");
+    EXPECT_NE(header.find("\nseed 1001\n"), std::string::npos) << header;
+
+    std::ofstream(dir / "replay.txt") << replay_script(dir, "whole.replay");
+    const ExeResult replayed = run_dorvane(dir, "--headless --replay whole.replay --script replay.txt");
+    ASSERT_EQ(replayed.exit_code, 0) << replayed.err;
+    EXPECT_EQ(replayed.err, "");
+    EXPECT_EQ(read_text_file(dir / "replayed.json"), read_text_file(dir / "end.json"));
+    EXPECT_EQ(read_text_file(dir / "replayed.png"), read_text_file(dir / "end.png"));
+    EXPECT_NE(read_text_file(dir / "end.json").find("\"screen\":\"play\""), std::string::npos);
+}
+
+// --replay with --record copies the recording line for line (its marks and
+// wakes too, at their moments and idles), and writes its close once.
+TEST(Replay, ARecordedReplayCopiesEveryLineAndItsCloseOnce)
+{
+    const fs::path dir = test_directory();
+    ASSERT_EQ(run_dorvane(dir, "--record game.replay --seed 77", PLAY_SCRIPT).exit_code, 0);
+    // A wake of a window's wait, among the script's marks: that of the
+    // wait the close ended (the same idle, the same moment), so that the
+    // replay still follows.
+    std::string text = read_text_file(dir / "game.replay");
+    const size_t close_at = text.rfind(" close\n");
+    ASSERT_NE(close_at, std::string::npos) << text;
+    const size_t line_at = text.rfind('\n', close_at) + 1;
+    const std::string wake = text.substr(line_at, close_at - line_at) + " wake";
+    text.insert(line_at, wake + "\n");
+    std::ofstream(dir / "waking.replay") << text;
+    const std::vector<std::string> original = timed_lines(dir / "waking.replay");
+    ASSERT_EQ(std::count(original.begin(), original.end(), wake), 1) << wake;
+    ASSERT_GT(std::count_if(original.begin(), original.end(),
+                            [](const std::string& line) { return line.find(" mark") != std::string::npos; }),
+              0);
+
+    const ExeResult again = run_dorvane(dir, "--headless --replay waking.replay --record again.replay");
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(again.err, "") << "the replay follows the recording";
+    const std::vector<std::string> copied = timed_lines(dir / "again.replay");
+    EXPECT_EQ(copied, original);
+    EXPECT_EQ(closes_in(copied), 1u);
 }
 
 // A recording that grows past what a replay reads is still written, but

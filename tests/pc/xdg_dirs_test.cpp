@@ -28,6 +28,9 @@ TEST(XdgFilePath, TheVariableWinsWhenAbsoluteElseTheHomeDirectoryGivesTheDefault
         {XdgBase::config, "/conf", "/home/p", "/conf/dorvane/f"},
         {XdgBase::data, nullptr, "/home/p", "/home/p/.local/share/dorvane/f"},
         {XdgBase::config, nullptr, "/home/p", "/home/p/.config/dorvane/f"},
+        {XdgBase::state, "/st", "/home/p", "/st/dorvane/f"},
+        {XdgBase::state, nullptr, "/home/p", "/home/p/.local/state/dorvane/f"},
+        {XdgBase::state, "st", "/home/p", "/home/p/.local/state/dorvane/f"},
         // Empty or relative values count as unset.
         {XdgBase::data, "", "/home/p", "/home/p/.local/share/dorvane/f"},
         {XdgBase::config, "relative/conf", "/home/p", "/home/p/.config/dorvane/f"},
