@@ -113,6 +113,20 @@ const char* highscore_file(const HostOptions& host, const GameOptions& options, 
     return HIGHSCORE_FILE_DEFAULT;
 }
 
+// The table a continued game saves into once it is the player's again: the
+// one a plain start would take (the replay's own copy served its replay).
+struct LiveTable {
+    const char* path = nullptr;
+    bool in_data_directory = false;
+};
+LiveTable live_table;
+
+void take_the_live_table()
+{
+    highscore_set_file(live_table.path, live_table.in_data_directory);
+    highscore_keep_games(true);
+}
+
 }  // namespace
 
 bool fm_requested(int argc, char** argv)
@@ -176,6 +190,12 @@ int dorvane_main(const HostOptions& given)
     highscore_keep_games(options.replay_path == nullptr);
     host_set_state_writer(write_state_json);
     pc_set_close_handler(shutdown);
+    if (options.resume) {
+        HostOptions live = given;
+        live.hsc_path = nullptr;
+        live_table.path = highscore_file(live, game_side, live_table.in_data_directory);
+        pc_set_hand_over_handler(take_the_live_table);
+    }
     if (options.verify)
         verify_set_up(options);
     program_entry(options.game_argc, options.game_argv);

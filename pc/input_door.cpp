@@ -17,6 +17,9 @@
 
 namespace {
 
+// The game's handler of the hand-over (pc_set_hand_over_handler).
+HandOverHandler hand_over_handler = nullptr;
+
 void dispatch(const HostInput& input)
 {
     switch (input.kind) {
@@ -70,6 +73,8 @@ void hand_over_if_done()
 {
     if (!replay_hand_over_if_done())
         return;
+    if (hand_over_handler)
+        hand_over_handler();
     KeyStroke p;
     if (machine_stage_active() && keymap_from_char('p', p)) {
         enter({HostInputKind::key_down, p.key_id, p.ascii, p.scan}, false);
@@ -85,6 +90,11 @@ void hand_over_if_done()
 void host_input(const HostInput& input)
 {
     enter(input, false);
+}
+
+void pc_set_hand_over_handler(HandOverHandler handler)
+{
+    hand_over_handler = handler;
 }
 
 void host_note_seed(uint16_t seed)

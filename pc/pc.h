@@ -129,5 +129,11 @@ void* pc_far_alloc(uint32_t bytes);
 // handler runs its orderly shutdown, which ends in pc_exit.
 using CloseHandler = void (*)();
 void pc_set_close_handler(CloseHandler handler);
+// --resume: called once, in the main program's context, when the recording
+// has been played to its end and live input takes over (before the P that
+// pauses a running stage): from then on the game is the player's again, and
+// what it saves is theirs. nullptr: nothing to do.
+using HandOverHandler = void (*)();
+void pc_set_hand_over_handler(HandOverHandler handler);
 // Ends the program: flushes captures (audio file), closes the window, exits.
 [[noreturn]] void pc_exit(int code);

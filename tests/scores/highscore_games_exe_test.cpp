@@ -81,4 +81,41 @@ TEST(HighscoreGamesInTheGame, AGameThatIsNotRecordedKeepsNoRecording)
     EXPECT_EQ(read_bytes(dir / "dorvane.hsc").size(), 200u);
 }
 
+// A game continued with --resume is the player's again from the hand-over:
+// its entry goes into the player's table, with its recording (the whole
+// game's, recorded again) beside it, not into the replay's own copy that
+// goes at exit.
+TEST(HighscoreGamesInTheGame, AContinuedGamesEntryGoesIntoThePlayersTable)
+{
+    const auto dir = test_directory();
+    write_table(dir / "dorvane.hsc");
+    const Bytes table_before = read_bytes(dir / "dorvane.hsc");
+    // Game B, killed 10 s into its stage: the recording without its close.
+    const ExeResult cut = run_dorvane(dir, "--headless --seed 5 --record game.replay",
+                                      "wait 100\nkey Space\nwait 4000\nkey F2\nwait 3500\nwait 10000\n");
+    ASSERT_EQ(cut.exit_code, 0) << cut.err;
+    std::ifstream in(dir / "game.replay");
+    std::ofstream out(dir / "cut.replay");
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" close") == std::string::npos)
+            out << line << "\n";
+    out.close();
+    // From the hand-over: P ends the pause, the stage runs out of time.
+    const ExeResult resumed = run_dorvane(dir, "--resume cut.replay --record whole.replay",
+                                          "wait 17600\nwait 1000\nkey P\nwait 201000\nkey Enter\nwait 4000\n"
+                                          "type BOB\nkey Enter\nwait 500\nkey S\nwait 1000\nquit\n");
+    ASSERT_EQ(resumed.exit_code, 0) << resumed.err;
+    const Bytes table_after = read_bytes(dir / "dorvane.hsc");
+    ASSERT_EQ(table_after.size(), 200u);
+    EXPECT_NE(table_after, table_before);
+    EXPECT_NE(std::search(table_after.begin(), table_after.end(), std::begin("BOB"), std::end("BOB") - 1),
+              table_after.end())
+        << "the continued game's entry is in the player's table";
+    const auto kept = files_in(dir / "dorvane.hsc.games");
+    ASSERT_EQ(kept.size(), 1u);
+    const ExeResult verified = run_dorvane(dir, "--verify '" + kept[0].string() + "'");
+    EXPECT_EQ(verified.exit_code, 0) << verified.err;
+    EXPECT_NE(verified.out.find("table: place 3\n"), std::string::npos) << verified.out;
+}
+
 }  // namespace
