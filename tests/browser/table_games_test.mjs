@@ -4,7 +4,9 @@
 // so far; the saved entry's recording is kept in IndexedDB beside the
 // table, the table's entries show beside the picture with a "Share this
 // game" button for that entry, and its link replays natively to that very
-// entry. A new page of the origin reads the recording back with the table.
+// entry. A new page of the origin reads the recording back with the table,
+// leaves records that are not the game's alone, and drops the entry's
+// recording from the storage once another tab's table no longer holds it.
 import { mkdtempSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
@@ -80,6 +82,7 @@ async function putRecords(page, records) {
             for (const [key, record] of Object.entries(records)) {
                 const value = { timestamp: new Date(), ...record };
                 if (typeof value.contents === 'string') value.contents = new TextEncoder().encode(value.contents);
+                else if (Array.isArray(value.contents)) value.contents = Uint8Array.from(value.contents);
                 transaction.objectStore('files').put(value, key);
             }
             transaction.oncomplete = () => { db.close(); done(); };
@@ -192,6 +195,22 @@ let strangers = {};
         check(name in stored && (record.contents === undefined || stored[name] === record.contents),
               `the record ${name} was changed or removed: ${JSON.stringify(stored[name])}`);
     }
+    // Another tab stored a table without the entry: the next save takes
+    // that table, and the entry's recording leaves the storage with it.
+    await putRecords(page, { [TABLE_KEY]: { mode: 0o100644, contents: Array.from(TABLE) } });
+    await tap(page, 'KeyS');
+    const dropped = await waitFor(page, (prefix) => new Promise((done) => {
+        const request = indexedDB.open('dorvane');
+        request.onsuccess = () => {
+            const db = request.result;
+            const get = db.transaction(['files']).objectStore('files').get(prefix);
+            get.onsuccess = () => { db.close(); done(get.result === undefined); };
+        };
+    }), entryFile, 20000);
+    check(dropped, 'the recording of an entry no longer in the table stays in the storage');
+    const left = await storedGames(page);
+    check(Object.keys(strangers).every((key) => key.substring(GAMES_KEY.length) in left),
+          'dropping the entry\'s recording took records that are not the game\'s: ' + JSON.stringify(Object.keys(left)));
     await page.close();
 }
 
