@@ -1,13 +1,14 @@
 // The machine's audio: the OPL2 and the speaker mixed into mono 16-bit
-// samples at the chip's own rate, rendered up to the current virtual time
-// whenever something audible changes and at every retrace, and handed to the
-// backend's audio and to the --audio-out capture. With neither, nothing is
-// rendered at all (headless runs stay fast).
+// samples at the chip's own rate (pc/mix_render.h), rendered up to the
+// current virtual time whenever something audible changes and at every
+// retrace, and handed to the backend's audio and to the --audio-out capture;
+// or rendered where it is heard, on a sound device's thread or from the log
+// sent to the page's audio worklet. With no listener, nothing is rendered at
+// all (headless runs stay fast).
 #include "pc/audio_mix.h"
 
 #include "pc/backend.h"
 #include "pc/clock.h"
-#include "pc/high_pass.h"
 #include "pc/printable.h"
 #include "pc/safe_file.h"
 #include "pc/wav_file.h"
@@ -20,12 +21,12 @@
 
 namespace {
 
-constexpr size_t CHUNK_SAMPLES = 1024;
+constexpr size_t CHUNK_SAMPLES = MIX_CHUNK_SAMPLES;
 // The emulated chip gives one voice at full level a peak of 8192 (-12 dBFS,
 // the speaker's level) and clamps its own sum; a five-voice song with the
 // usual carrier levels (8 to 16 steps down) peaks between -10 and -4 dBFS.
 // So its output is taken as it comes, through the card's output capacitor
-// (pc/high_pass.h) and the mix's gain (audio_mix.h), and the speaker, which
+// (pc/high_pass.h) and the mix's gain (mix_render.h), and the speaker, which
 // is not on the card, is added to it.
 
 constexpr size_t PATH_CHARS = 512;
@@ -38,8 +39,8 @@ struct Mix {
     bool backend_plays = false;
     std::array<char, PATH_CHARS> capture_path{};  // for the message should the file fail
     bool capturing = false;
-    uint64_t rendered_samples = 0;
-    HighPass card_output;
+    MixRender render;
+    bool sending = false;  // the log goes to the sink
     // Mixed samples wait here until the next retrace (or until it is full),
     // so that the sinks get a frame's worth at a time, not the few samples
     // between two register writes.
@@ -70,9 +71,12 @@ struct DeviceRender {
 };
 DeviceRender device;
 
+// Where the log goes instead of a render for the backend (nullptr: none).
+const AudioLogSink* log_sink = nullptr;
+
 uint64_t samples_at(uint64_t t_us)
 {
-    return t_us * AUDIO_RATE_HZ / US_PER_SECOND;
+    return mix_samples_at(t_us);
 }
 
 void flush_pending()
@@ -80,7 +84,7 @@ void flush_pending()
     if (mix.pending_count == 0)
         return;
     const Backend* backend = machine_backend();
-    if (mix.backend_plays && backend && backend->audio)
+    if (mix.backend_plays && !mix.sending && backend && backend->audio)
         backend->audio(mix.pending.data(), mix.pending_count);
     if (mix.capturing)
         wav_append(mix.pending.data(), mix.pending_count);
@@ -90,12 +94,7 @@ void flush_pending()
 // The next `count` samples of the mix (at most a chunk) into out.
 void render_into(int16_t* out, size_t count)
 {
-    sources.chip_render(out, count);
-    mix.card_output.run(out, count);
-    for (size_t i = 0; i < count; ++i)
-        out[i] = audio_chip_gain(out[i]);
-    sources.speaker_add(out, mix.rendered_samples, count);
-    mix.rendered_samples += count;
+    mix_render_into(mix.render, sources, out, count);
 }
 
 void render_chunk(size_t count)
@@ -154,16 +153,13 @@ bool listened_to()
 
 void render_samples_to(uint64_t target)
 {
-    while (mix.rendered_samples < target)
-        render_chunk(static_cast<size_t>(std::min<uint64_t>(target - mix.rendered_samples, CHUNK_SAMPLES)));
+    while (mix.render.rendered_samples < target)
+        render_chunk(static_cast<size_t>(std::min<uint64_t>(target - mix.render.rendered_samples, CHUNK_SAMPLES)));
 }
 
 void hear(const SoundEvent& event)
 {
-    if (event.change == SoundChange::chip_write)
-        sources.chip_hear(event);
-    else
-        sources.speaker_hear(event);
+    mix_hear(sources, event);
 }
 
 // Renders up to each logged change at or before t_us, lets its source hear
@@ -202,7 +198,7 @@ bool audio_reset(bool plays, const char* wav_path)
     }
     mix = Mix{};
     mix.backend_plays = plays;
-    mix.rendered_samples = samples_at(machine_now());
+    mix.render.rendered_samples = samples_at(machine_now());
     if (wav_path) {
         FileProblem problem;
         if (!wav_open(wav_path, problem)) {
@@ -212,13 +208,24 @@ bool audio_reset(bool plays, const char* wav_path)
         mix.capturing = true;
         std::snprintf(mix.capture_path.data(), mix.capture_path.size(), "%s", wav_path);
     }
-    if (plays && device.stop)
+    if (plays && log_sink) {
+        mix.sending = true;
+        log_sink->begin(mix.render.rendered_samples);
+    } else if (plays && device.stop) {
         hand_to_device();
+    }
     return true;
 }
 
 void audio_log(const SoundEvent& event)
 {
+    // Sent, a change is heard where it is rendered (and here only for the
+    // file's render).
+    if (mix.sending) {
+        log_sink->change(event);
+        if (!mix.capturing)
+            return;
+    }
     if (!listened_to()) {
         hear(event);
         return;
@@ -248,6 +255,11 @@ void audio_render_to(uint64_t t_us)
 {
     if (!listened_to())
         return;
+    if (mix.sending) {
+        log_sink->complete(t_us);
+        if (!mix.capturing)
+            return;
+    }
     if (device_renders()) {
         if (t_us > device.complete_us.load(std::memory_order_relaxed))
             device.complete_us.store(t_us, std::memory_order_release);
@@ -258,7 +270,7 @@ void audio_render_to(uint64_t t_us)
 
 void audio_set_backend_plays(bool plays)
 {
-    if (plays == mix.backend_plays || device_renders())
+    if (plays == mix.backend_plays || device_renders() || mix.sending)
         return;
     if (!plays) {
         render_log_to(machine_now());
@@ -269,8 +281,13 @@ void audio_set_backend_plays(bool plays)
     // Rendering starts again at the present moment (a capture's file is
     // rendered throughout and goes on where it was).
     if (!mix.capturing)
-        mix.rendered_samples = samples_at(machine_now());
+        mix.render.rendered_samples = samples_at(machine_now());
     mix.backend_plays = true;
+}
+
+void audio_send_log(const AudioLogSink* sink)
+{
+    log_sink = sink;
 }
 
 void audio_render_on_device(void (*stop)())
@@ -299,21 +316,7 @@ size_t audio_device_render(int16_t* out, size_t count)
             (device.captured.load(std::memory_order_relaxed) - device.written.load(std::memory_order_acquire));
         count = static_cast<size_t>(std::min<uint64_t>(count, room));
     }
-    size_t done = 0;
-    while (done < count && mix.rendered_samples < limit) {
-        const SoundEvent* event = sound_log_peek(sound_log);
-        if (event && samples_at(event->at_us) <= mix.rendered_samples) {
-            hear(*event);
-            sound_log_pop(sound_log);
-            continue;
-        }
-        uint64_t end = std::min(limit, mix.rendered_samples + (count - done));
-        if (event)
-            end = std::min(end, samples_at(event->at_us));
-        const auto n = static_cast<size_t>(std::min<uint64_t>(end - mix.rendered_samples, CHUNK_SAMPLES));
-        render_into(out + done, n);
-        done += n;
-    }
+    const size_t done = mix_render_from_log(mix.render, sources, sound_log, limit, out, count);
     if (mix.capturing) {
         uint64_t captured = device.captured.load(std::memory_order_relaxed);
         for (size_t i = 0; i < done; ++i)
@@ -325,7 +328,7 @@ size_t audio_device_render(int16_t* out, size_t count)
 
 uint64_t audio_device_rendered_samples()
 {
-    return mix.rendered_samples;
+    return mix.render.rendered_samples;
 }
 
 uint64_t audio_device_complete_us()
@@ -350,6 +353,7 @@ void audio_finish()
         mix.backend_plays = false;  // what is left goes to the file only
     }
     audio_render_to(machine_now());
+    mix.sending = false;
     flush_pending();
     if (mix.capturing) {
         mix.capturing = false;

@@ -6,32 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/mix_render.h"
 #include "pc/sound_log.h"
 
-// The chip's samples (after the card's output capacitor) are taken down to
-// three quarters (-2.5 dB) before the speaker is added: the loudest chords of
-// a song under the low-time warning reach the emulator's own full scale, and
-// between its samples the wave rises above that (+0.4 to +0.6 dB, measured
-// at four times the rate); at 3/4 every render keeps a true peak under -1 dB
-// of full scale and no sample reaches it. The emulator's output itself is
-// left as it computes it; this gain is the mix's. Rounded to the nearest
-// step (halves upwards), in integers: the same bytes in every backend.
-constexpr int32_t CHIP_GAIN_QUARTERS = 3;
-constexpr int16_t audio_chip_gain(int16_t sample)
-{
-    // Negative numbers shift arithmetically (towards minus infinity).
-    return static_cast<int16_t>((sample * CHIP_GAIN_QUARTERS + 2) >> 2);
-}
-
-// The sources, given once at start-up: the chip renders samples, the speaker
-// adds itself to them (samples counted from power-on), and each hears its
-// logged changes (pc/sound_log.h) when the render reaches their moment.
-struct AudioSources {
-    void (*chip_render)(int16_t* samples, size_t count);
-    void (*speaker_add)(int16_t* samples, uint64_t first_sample, size_t count);
-    void (*chip_hear)(const SoundEvent& event);
-    void (*speaker_hear)(const SoundEvent& event);
-};
 void audio_set_sources(const AudioSources& sources);
 // A change that is heard, at its moment (machine_now()). With nobody
 // listening it reaches its source at once (there is nothing to render).
@@ -65,3 +42,18 @@ void audio_device_takes_over();
 uint64_t audio_device_rendered_samples();
 // Every change before this moment is in the log.
 uint64_t audio_device_complete_us();
+
+// ---- rendered from the log elsewhere (the page's audio worklet) --------------------
+// A backend whose sound is rendered from the log in another place registers
+// where the log goes (nullptr: nowhere). Between audio_reset and
+// audio_finish the mix then renders nothing for the backend: each change
+// goes to the sink as the machine makes it (and reaches its source here
+// too), and at each retrace the sink hears up to which moment the log is
+// complete. A render there from `begin`'s sample on gives the samples of a
+// render here, to the sample; --audio-out is still rendered here.
+struct AudioLogSink {
+    void (*begin)(uint64_t first_sample);     // a fresh mix: the sources reset, rendering from this sample
+    void (*change)(const SoundEvent& event);  // in time order
+    void (*complete)(uint64_t t_us);          // every change before t_us has gone
+};
+void audio_send_log(const AudioLogSink* sink);

@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr uint32_t OPL_CLOCK_HZ = 3579545;
-static_assert((OPL_CLOCK_HZ + 36) / 72 == AUDIO_RATE_HZ, "the mix runs at the chip's own rate");
 
 /* Register 4, timer control:
  *   bit 7    IRQ reset: clears every flag; bits 6-0 are then ignored
@@ -47,9 +45,6 @@ static_assert((OPL_CLOCK_HZ + 36) / 72 == AUDIO_RATE_HZ, "the mix runs at the ch
  *   bit 6    Timer 1 expired
  *   bit 5    Timer 2 expired
  *   bits 4-0 read 0 */
-constexpr uint8_t REG_TIMER1_PRESET = 0x02;
-constexpr uint8_t REG_TIMER2_PRESET = 0x03;
-constexpr uint8_t REG_TIMER_CONTROL = 0x04;
 constexpr uint8_t CONTROL_IRQ_RESET = 0x80;
 constexpr uint8_t CONTROL_MASKS = 0x78;
 constexpr uint8_t STATUS_IRQ = 0x80;
@@ -80,14 +75,6 @@ struct Opl2 {
     std::array<uint64_t, 2> timer_due_us{NEVER_US, NEVER_US};
 };
 Opl2 opl;
-
-// The sound's side, which hears the data writes from the mix's log at
-// their moment (pc/sound_log.h).
-struct Opl2Sound {
-    const Opl2Synth* synth = nullptr;
-    bool written = false;
-};
-Opl2Sound sound;
 
 // Rounded to the nearest µs; the clock is odd, so there are no ties.
 uint64_t interval_us(size_t timer)
@@ -131,12 +118,10 @@ void write_timer_control(uint8_t value)
 bool opl2_reset(const Opl2Synth& synth)
 {
     opl = Opl2{};
-    sound = Opl2Sound{};
     machine_events_changed();
-    if (!synth.reset(OPL_CLOCK_HZ, AUDIO_RATE_HZ))
+    if (!opl2_sound_reset(synth))
         return false;
     opl.present = true;
-    sound.synth = &synth;
     return true;
 }
 
@@ -178,27 +163,4 @@ void opl2_run_due(uint64_t now_us)
         }
     }
     machine_events_changed();
-}
-
-void opl2_hear(const SoundEvent& event)
-{
-    sound.written = true;
-    switch (event.reg) {
-    case REG_TIMER1_PRESET:
-    case REG_TIMER2_PRESET:
-    case REG_TIMER_CONTROL:
-        break;
-    default:
-        sound.synth->write(event.reg, static_cast<uint8_t>(event.value));
-        break;
-    }
-}
-
-void opl2_render(int16_t* samples, size_t count)
-{
-    if (!sound.synth || !sound.written) {
-        std::fill(samples, samples + count, int16_t{0});
-        return;
-    }
-    sound.synth->render(samples, count);
 }

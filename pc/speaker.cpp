@@ -1,11 +1,7 @@
-// The PC speaker: PIT channel 2's square wave, let through while port 0x61
-// has both its gate (bit 0) and its speaker-data enable (bit 1) set.
-//
-// Port 0x61 (the bits the speaker uses; the rest read back as written):
-//   +---------+--------------------+------------------+
-//   |  7 .. 2 |         1          |        0         |
-//   |  other  | speaker data enable| channel 2 gate   |
-//   +---------+--------------------+------------------+
+// The PC speaker's sound: PIT channel 2's square wave, let through while
+// port 0x61 has both its gate (bit 0) and its speaker-data enable (bit 1)
+// set (pc/speaker_port.cpp logs those changes). It hears only the log, so
+// the page's audio worklet renders with this same code.
 //
 // The wave's edges fall on PIT clocks, far finer than the mix's samples, and
 // a square wave's overtones go on for ever: sampled as it is (or averaged
@@ -30,7 +26,6 @@
 // bytes on every machine and in the browser.
 #include "pc/speaker.h"
 
-#include "pc/audio_mix.h"
 #include "pc/backend.h"
 #include "pc/clock.h"
 
@@ -40,7 +35,6 @@
 
 namespace {
 
-constexpr uint8_t PORT61_SPEAKER_ON = 0x03;
 // A square wave at about -12 dBFS.
 constexpr double SPEAKER_AMPLITUDE = 8192.0;
 constexpr uint64_t OVERSAMPLING = 8;
@@ -70,12 +64,6 @@ constexpr double CONE_COEFFICIENT = 0.5871499692213308;
 // of the smallest step of a sample) they are zero, and the rest of a silent chunk is
 // passed over.
 constexpr double SETTLED_LEVEL = 0.01;
-
-// Port 61h as the machine reads it back.
-struct Port61 {
-    uint8_t value = 0;
-};
-Port61 port61;
 
 // The sound's side, which hears the logged changes at their moment
 // (pc/sound_log.h).
@@ -150,27 +138,9 @@ double wave_at(uint64_t sub_sample, bool on)
 
 }  // namespace
 
-void speaker_reset()
+void speaker_sound_reset()
 {
-    port61 = Port61{};
     speaker = Speaker{};
-}
-
-void speaker_set_divisor(uint32_t new_divisor)
-{
-    audio_log({machine_now(), new_divisor, 0, SoundChange::speaker_divisor});
-}
-
-void speaker_write_port61(uint8_t value)
-{
-    if ((value & PORT61_SPEAKER_ON) != (port61.value & PORT61_SPEAKER_ON))
-        audio_log({machine_now(), static_cast<uint32_t>(value & PORT61_SPEAKER_ON), 0, SoundChange::speaker_gate});
-    port61.value = value;
-}
-
-uint8_t speaker_read_port61()
-{
-    return port61.value;
 }
 
 void speaker_hear(const SoundEvent& event)

@@ -149,6 +149,11 @@ uint64_t vga_next_retrace_start_us()
     return vga.next_retrace_start_us;
 }
 
+uint64_t vga_retrace_start_after(uint64_t t_us)
+{
+    return retrace_start_after(t_us);
+}
+
 void vga_run_due(uint64_t now_us)
 {
     if (vga.next_retrace_start_us > now_us)

@@ -9,6 +9,8 @@ void vga_reset();
 void vga_write(uint16_t port, uint8_t value);
 uint8_t vga_read(uint16_t port);
 uint64_t vga_next_retrace_start_us();
+// The first retrace start after t_us.
+uint64_t vga_retrace_start_after(uint64_t t_us);
 void vga_run_due(uint64_t now_us);  // presents the frame at a retrace start
 // The 0x3DA value at a moment, and the first edge of it after that moment.
 uint8_t vga_status_at(uint64_t t_us);

@@ -9,8 +9,12 @@
 // ---- the page (page_bridge.cpp, calls into page.js) ---------------------------
 // Shows the frame: 320 x 200 RGBA pixels.
 void page_present(const uint8_t* rgba);
-// Hands mixed samples (mono, AUDIO_RATE_HZ) to the audio worklet.
-void page_audio(const int16_t* samples, size_t count);
+// True when the page's audio worklet runs (with its chip module): the sound
+// goes to it as its log; else the game plays silent.
+bool page_audio_ready();
+// Hands `count` words of the sound log's records (sound_records.h) to the
+// audio worklet.
+void page_sound_records(const int32_t* words, size_t count);
 // Gives the browser its turn for about ms milliseconds (0: only what is
 // waiting); ends early when page_wake() is called meanwhile.
 void page_sleep(double ms);
@@ -42,6 +46,15 @@ void page_links_serve();
 constexpr size_t FRAME_PIXELS = 320 * 200;
 // The frame's palette indices through the DAC (6-bit components) as RGBA.
 void frame_to_rgba(const uint8_t* frame, const uint8_t* dac_rgb6, uint8_t* rgba);
+
+// ---- the sound (page_sound.cpp) ------------------------------------------------------
+// The mix's log goes to the audio worklet from the next audio_reset on.
+void page_sound_open();
+// What was gathered goes to the worklet (before the page gets its turn).
+void page_sound_hand_over();
+// A replay watched at another pace is not heard (nothing goes to the
+// worklet meanwhile); heard again, the worklet goes on from the present.
+void page_sound_set_heard(bool heard);
 
 // ---- input (browser_input.cpp) ---------------------------------------------------
 // Registers the html5.h handlers on the canvas and the page.

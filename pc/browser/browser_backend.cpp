@@ -45,6 +45,8 @@ namespace {
 constexpr size_t DAC_BYTES = 256 * 3;
 // A busy game still yields this often (about one display frame).
 constexpr uint64_t YIELD_EVERY_US = 16000;
+// A picture unchanged for this many retraces (half a second) counts as static.
+constexpr uint32_t QUIET_RETRACES = 35;
 
 struct Page {
     const Backend* headless = nullptr;  // --headless: its pump decides the close
@@ -57,12 +59,15 @@ struct Page {
     // are handed out at once and the newest frame is shown at each yield.
     bool racing = false;
     bool heard = true;          // the mix is rendered for the page (the 1x pace)
+    bool sound_sent = false;    // the sound goes to the audio worklet as its log
     bool race_to_live = false;  // --resume: the race ends where live input begins
     uint64_t last_yield_page_us = 0;
     std::array<uint8_t, FRAME_PIXELS * 4> rgba{};
     std::array<uint8_t, FRAME_PIXELS> shown_frame{};
     std::array<uint8_t, DAC_BYTES> shown_dac{};
     bool shown_any = false;
+    // Retraces since the picture last changed or input came.
+    uint32_t quiet_retraces = 0;
     // --headless: the newest frame, shown at the next yield.
     const uint8_t* owed_frame = nullptr;
     const uint8_t* owed_dac = nullptr;
@@ -78,11 +83,20 @@ void show(const uint8_t* frame, const uint8_t* dac_rgb6)
     if (page.shown_any && std::memcmp(page.shown_dac.data(), dac_rgb6, DAC_BYTES) == 0 &&
         (!vga_frame_may_have_changed() || std::memcmp(page.shown_frame.data(), frame, FRAME_PIXELS) == 0))
         return;
+    page.quiet_retraces = 0;
     std::memcpy(page.shown_frame.data(), frame, FRAME_PIXELS);
     std::memcpy(page.shown_dac.data(), dac_rgb6, DAC_BYTES);
     page.shown_any = true;
     frame_to_rgba(frame, dac_rgb6, page.rgba.data());
     page_present(page.rgba.data());
+}
+
+// The page gets its turn; the sound gathered since the last one goes to the
+// worklet first.
+void sleep_ms(double ms)
+{
+    page_sound_hand_over();
+    page_sleep(ms);
 }
 
 void yield_now()
@@ -91,7 +105,7 @@ void yield_now()
         show(page.owed_frame, page.owed_dac);
         page.owed_frame = nullptr;
     }
-    page_sleep(0);
+    sleep_ms(0);
     page.last_yield_page_us = page_now_us();
 }
 
@@ -113,7 +127,10 @@ uint64_t realtime_wait(uint64_t now_us, uint64_t deadline_us)
     }
     const bool heard = !page.racing && page.clock.pace == 1;
     if (heard != page.heard) {
-        audio_set_backend_plays(heard);
+        if (page.sound_sent)
+            page_sound_set_heard(heard);
+        else
+            audio_set_backend_plays(heard);
         page.heard = heard;
     }
     if (page.racing) {
@@ -123,11 +140,25 @@ uint64_t realtime_wait(uint64_t now_us, uint64_t deadline_us)
     }
     uint64_t page_us = page_now_us();
     wall_clock_anchor_if_needed(page.clock, now_us, page_us);
-    const uint64_t wake_us = std::max(deadline_us, vga_next_retrace_start_us());
+    // A picture that has not changed for a while (and no input meanwhile)
+    // is likely to stay: the sleep then lasts to the retrace after the next,
+    // and the two are run at once, so a static screen with music wakes the
+    // page half as often (the sound's log goes over every other retrace,
+    // which the worklet's queue bridges). Input ends the sleep at once, as
+    // always, and the picture's next change is shown at its own retrace,
+    // or the first such change after the quiet one retrace late.
+    // (Where the wall has passed the next retrace already, the machine is
+    // catching up: no sleep is lengthened then.)
+    const uint64_t next_retrace_us = vga_next_retrace_start_us();
+    uint64_t wake_us = std::max(deadline_us, next_retrace_us);
+    if (page.quiet_retraces >= QUIET_RETRACES && wall_clock_virtual_at(page.clock, page_us) < next_retrace_us)
+        wake_us = std::max(deadline_us, vga_retrace_start_after(next_retrace_us));
     for (;;) {
         const uint64_t reached_us = wall_clock_virtual_at(page.clock, page_us);
-        if (input_policy_pending())
+        if (input_policy_pending()) {
+            page.quiet_retraces = 0;
             return std::clamp(reached_us, now_us, deadline_us);
+        }
         if (reached_us >= wake_us) {
             wall_clock_drop_lag(page.clock, deadline_us, page_us);
             if (page_us - page.last_yield_page_us >= YIELD_EVERY_US)
@@ -136,14 +167,18 @@ uint64_t realtime_wait(uint64_t now_us, uint64_t deadline_us)
         }
         // Paused, the sleep lasts until the page wakes it (a new pace, input).
         constexpr double PAUSED_SLEEP_MS = 1000.0;
-        page_sleep(page.clock.pace == 0 ? PAUSED_SLEEP_MS
-                                        : static_cast<double>(wake_us - reached_us) / 1000.0 / page.clock.pace);
+        sleep_ms(page.clock.pace == 0 ? PAUSED_SLEEP_MS
+                                      : static_cast<double>(wake_us - reached_us) / 1000.0 / page.clock.pace);
         page_us = page.last_yield_page_us = page_now_us();
         if (page.racing)
             return deadline_us;
     }
 }
 
+// A retrace (its sound has just gone to the worklet) is held back to its
+// wall moment before it is shown: where the game ran ahead of the clock
+// (busy polling costs virtual time, not wall time) the worklet's queue would
+// otherwise fill faster than it plays.
 void realtime_present(const uint8_t* frame, const uint8_t* dac_rgb6)
 {
     if (page.racing) {
@@ -152,23 +187,22 @@ void realtime_present(const uint8_t* frame, const uint8_t* dac_rgb6)
         return;
     }
     page.owed_frame = nullptr;
+    if (page.quiet_retraces < QUIET_RETRACES)
+        ++page.quiet_retraces;
+    if (page.clock.pace == 1) {
+        const uint64_t hold_us = wall_clock_hold_back_us(page.clock, machine_now(), page_now_us());
+        if (hold_us > 0) {
+            sleep_ms(static_cast<double>(hold_us) / 1000.0);
+            page.last_yield_page_us = page_now_us();
+        }
+    }
     show(frame, dac_rgb6);
 }
 
-// A retrace's chunk is held back to its wall moment before it goes out:
-// where the game ran ahead of the clock (busy polling costs virtual time,
-// not wall time) the queue would otherwise fill faster than it plays.
-void realtime_audio(const int16_t* samples, size_t count)
-{
-    if (page.racing || page.clock.pace != 1)
-        return;
-    const uint64_t hold_us = wall_clock_hold_back_us(page.clock, machine_now(), page_now_us());
-    if (hold_us > 0) {
-        page_sleep(static_cast<double>(hold_us) / 1000.0);
-        page.last_yield_page_us = page_now_us();
-    }
-    page_audio(samples, count);
-}
+// The sound goes to the audio worklet as the machine's log (page_sound.cpp),
+// rendered there: no samples come this way. Its being there says that the
+// page plays sound.
+void realtime_audio(const int16_t*, size_t) {}
 
 // The recording is complete by now (the input door closed before the
 // backend): the page gets its link for "Share this game".
@@ -184,6 +218,7 @@ void browser_close()
     if (page.owed_frame)
         show(page.owed_frame, page.owed_dac);
     page.owed_frame = nullptr;
+    page_sound_hand_over();
     hand_over_link();
     page_closed();
 }
@@ -217,6 +252,8 @@ void headless_timed_close()
 }
 
 constexpr Backend REALTIME{realtime_wait, browser_input_pump, realtime_present, realtime_audio, browser_close};
+// No audio worklet: the game plays silent, and nothing is rendered.
+constexpr Backend REALTIME_SILENT{realtime_wait, browser_input_pump, realtime_present, nullptr, browser_close};
 constexpr Backend HEADLESS_TIMED{headless_timed_wait, headless_timed_pump, headless_timed_present, nullptr,
                                  headless_timed_close};
 
@@ -256,6 +293,12 @@ const Backend* browser_backend_open(const HostOptions& options)
         return &HEADLESS_TIMED;
     }
     browser_input_open();
+    page.sound_sent = page_audio_ready();
+    if (!page.sound_sent) {
+        audio_send_log(nullptr);
+        return &REALTIME_SILENT;
+    }
+    page_sound_open();
     return &REALTIME;
 }
 
@@ -294,17 +337,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE int dorvane_replay_pending()
     return replay_pending() ? 1 : 0;
 }
 
-// For the page's tests and for bug reports: the game state as a script's
-// `state` JSON (docs/script.md), as it is now, in /tmp/dorvane-state.json. Called by the page
-// between two turns of the game; 0 when the game has no state writer yet.
-extern "C" EMSCRIPTEN_KEEPALIVE int dorvane_write_state()
+// For the page (its status line and key strip) and its tests: the game
+// state as a script's `state` JSON (docs/script.md), as it is now, in memory
+// (a look five times a second costs no file). Called by the page between
+// two turns of the game; 0 when the game has no state writer yet (or the
+// state did not fit).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* dorvane_state_json()
 {
+    static std::array<char, 1 << 16> json{};
     const StateWriter writer = machine_state_writer_get();
     if (!writer)
-        return 0;
-    std::FILE* out = std::fopen("/tmp/dorvane-state.json", "w");
+        return nullptr;
+    std::FILE* out = ::fmemopen(json.data(), json.size(), "w");
     if (!out)
-        return 0;
+        return nullptr;
     writer(out);
-    return std::fclose(out) == 0 ? 1 : 0;
+    const long length = std::ftell(out);
+    const bool whole = std::ferror(out) == 0 && length >= 0 && static_cast<size_t>(length) < json.size();
+    if (std::fclose(out) != 0 || !whole)
+        return nullptr;
+    json[static_cast<size_t>(length)] = '\0';
+    return json.data();
 }

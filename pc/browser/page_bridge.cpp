@@ -9,8 +9,12 @@ EM_JS(void, page_present_js, (const uint8_t* rgba), {
     dorvanePage.present(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4));
 });
 
-EM_JS(void, page_audio_js, (const int16_t* samples, int count), {
-    dorvanePage.audio(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
+EM_JS(int, page_audio_ready_js, (), {
+    return dorvanePage.audioReady() ? 1 : 0;
+});
+
+EM_JS(void, page_sound_records_js, (const int32_t* words, int count), {
+    dorvanePage.soundRecords(HEAP32.subarray(words >> 2, (words >> 2) + count));
 });
 
 EM_ASYNC_JS(void, page_sleep_js, (double ms), {
@@ -55,9 +59,14 @@ void page_present(const uint8_t* rgba)
     page_present_js(rgba);
 }
 
-void page_audio(const int16_t* samples, size_t count)
+bool page_audio_ready()
 {
-    page_audio_js(samples, static_cast<int>(count));
+    return page_audio_ready_js() != 0;
+}
+
+void page_sound_records(const int32_t* words, size_t count)
+{
+    page_sound_records_js(words, static_cast<int>(count));
 }
 
 void page_sleep(double ms)

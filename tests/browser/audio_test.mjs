@@ -5,7 +5,7 @@
 // gets nothing before the first click, then non-silent samples, with no
 // underrun once it has started.
 import { createHash } from 'node:crypto';
-import { check, tap, closeBrowser, finish, openBrowser, openGame, runInBrowser, runNative, sleep,
+import { check, tap, closeBrowser, finish, openBrowser, openGame, runInBrowser, runNative, serveFiles, sleep,
          waitFor } from './harness.mjs';
 
 const CASES = [
@@ -34,6 +34,39 @@ for (const c of CASES) {
     check(sha(webWav) === sha(nativeWav), `${c.name}: the browser's samples differ from native`);
     await web.close();
     native.remove();
+}
+
+// In a live page the worklet renders the sound from the machine's log; the
+// page's --audio-out file is rendered on the main thread as in the cases
+// above (the native samples). The worklet renders every sample of it, the
+// same, through the ring and through messages.
+for (const { name, audioMessages } of [{ name: 'the ring', audioMessages: false },
+                                       { name: 'messages', audioMessages: true }]) {
+    const c = CASES[0];
+    const page = await openGame({ args: [...c.args, '--script', '/work/script.txt', '--audio-out', '/work/out.wav'],
+                                  files: serveFiles({ 'script.txt': c.script }), audioMessages });
+    await page.click('#start');
+    check(await waitFor(page, () => dorvanePage.closedMs !== null, null, 60000), `${name}: the live game did not end`);
+    const wavSamples = await page.evaluate(() => (Module.FS.stat('/work/out.wav').size - 44) / 2);
+    // The worklet's last report comes within half a second.
+    const stats = await waitFor(page, (n) => { const s = dorvanePage.audioStats; return s && s.rendered >= n && s; },
+                                wavSamples, 3000) || await page.evaluate(() => dorvanePage.audioStats);
+    // The file's first samples as the worklet hashes what it renders: FNV-1a
+    // over their bytes (16-bit little-endian after the 44-byte header).
+    const file = await page.evaluate((samples) => {
+        const wav = Module.FS.readFile('/work/out.wav');
+        let hash = 0x811c9dc5, nonSilent = 0;
+        for (let i = 44; i < 44 + samples * 2; ++i) hash = Math.imul(hash ^ wav[i], 16777619);
+        for (let i = 44; i + 1 < wav.length; i += 2) if (wav[i] !== 0 || wav[i + 1] !== 0) nonSilent++;
+        return { hash: hash >>> 0, nonSilent };
+    }, stats ? stats.rendered : 0);
+    console.log(`${name}: the worklet's render:`, JSON.stringify({ wavSamples, file, stats }));
+    check(file.nonSilent > 1000, `${name}: the live page's file is silent, the case shows nothing`);
+    check(stats && stats.rendered === wavSamples,
+          `${name}: the worklet rendered ${stats && stats.rendered} samples, the file has ${wavSamples}`);
+    check(stats && stats.renderedHash === file.hash, `${name}: the worklet's samples differ from the main thread's render`);
+    check(stats && stats.lost === 0, `${name}: the worklet lost ${stats && stats.lost} records`);
+    await page.close();
 }
 
 // The page as a player gets it (FM music by default), the sound handed to

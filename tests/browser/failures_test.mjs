@@ -1,18 +1,23 @@
 // What the page says instead of a black page: a .wasm that does not
-// arrive, a browser without WebAssembly, an audio worklet that cannot start
-// (the game then runs silent and says so), and the loading bar while the
-// .wasm arrives.
+// arrive, a browser without WebAssembly, an audio worklet or its chip module
+// that cannot start (the game then runs silent and says so), and the
+// loading bar while the .wasm arrives.
 import { cpSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { SITE, check, closeBrowser, finish, openBrowser, siteUrl, waitFor } from './harness.mjs';
 
-// A copy of the site without its audio worklet, served beside it: the
-// worklet's request fails as on a host that lost the file.
-const noWorklet = mkdtempSync(join(tmpdir(), 'dorvane-no-worklet-'));
-cpSync(SITE, noWorklet, { recursive: true });
-rmSync(join(noWorklet, 'audio_worklet.js'));
-const browser = await openBrowser({ '/no-worklet/': noWorklet });
+// Copies of the site without its audio worklet and without the worklet's
+// chip module, served beside it: the request fails as on a host that lost
+// the file.
+const copyWithout = (file) => {
+    const copy = mkdtempSync(join(tmpdir(), 'dorvane-no-file-'));
+    cpSync(SITE, copy, { recursive: true });
+    rmSync(join(copy, file));
+    return copy;
+};
+const copies = { '/no-worklet/': copyWithout('audio_worklet.js'), '/no-chip/': copyWithout('chip_worklet.wasm') };
+const browser = await openBrowser(copies);
 
 // Each case in a fresh context: no service worker of an earlier case
 // answers in place of the blocked file.
@@ -54,14 +59,18 @@ for (const c of CASES) {
     await close();
 }
 
-// The worklet blocked: the game starts all the same, silent, and says so.
-{
-    const { page, close } = await openWith({ path: 'no-worklet/index.html' });
+// The worklet or its module (the sound's render) missing: the game starts
+// all the same, silent, and says so.
+for (const c of [{ name: 'a missing worklet', path: 'no-worklet/index.html' },
+                 { name: 'a missing chip module', path: 'no-chip/index.html' }]) {
+    const { page, close } = await openWith(c);
     await page.click('#start');
     const text = await noticeOf(page, 'audio');
-    check(text && /runs silent/.test(text), `a blocked worklet: the page said ${JSON.stringify(text)}`);
+    check(text && /runs silent/.test(text), `${c.name}: the page said ${JSON.stringify(text)}`);
     check(await waitFor(page, () => { const s = dorvanePage.state(); return s && s.screen === 'title'; }, null, 20000),
-          'a blocked worklet: the game did not start');
+          `${c.name}: the game did not start`);
+    check(await page.evaluate(() => !dorvanePage.audioReady() && dorvanePage.audioStats === null),
+          `${c.name}: the page still reports a worklet`);
     await close();
 }
 
@@ -88,5 +97,5 @@ for (const c of CASES) {
 }
 
 await closeBrowser();
-rmSync(noWorklet, { recursive: true, force: true });
+for (const copy of Object.values(copies)) rmSync(copy, { recursive: true, force: true });
 finish();

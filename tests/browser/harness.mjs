@@ -107,19 +107,25 @@ export async function openGame(setup = {}, page = null) {
     return page;
 }
 
+// Files for a page ({ name: bytes }), served for it: the page's
+// DORVANE_FILES, which puts them into its /work/ folder.
+export function serveFiles(files) {
+    const run = `run${++runs}`;
+    mkdirSync(join(filesDir, run));
+    const urls = {};
+    for (const [name, bytes] of Object.entries(files)) {
+        writeFileSync(join(filesDir, run, name), bytes);
+        urls['/work/' + name] = siteUrl(`files/${run}/${name}`);
+    }
+    return urls;
+}
+
 // Runs the web build with --headless timing in a fresh page: the script (and
 // files, { name: bytes }) are in the page's /work/ folder; waits for the
 // game to end. read(path) gives a file of the page's file system.
 export async function runInBrowser(args, script, files = {}, timeoutMs = 120000) {
-    const run = `run${++runs}`;
-    mkdirSync(join(filesDir, run));
-    const urls = {};
-    for (const [name, bytes] of Object.entries({ 'script.txt': script, ...files })) {
-        writeFileSync(join(filesDir, run, name), bytes);
-        urls['/work/' + name] = siteUrl(`files/${run}/${name}`);
-    }
-    const page = await openGame({ args: ['--headless', '--script', '/work/script.txt', ...args], files: urls,
-                                  autostart: true });
+    const page = await openGame({ args: ['--headless', '--script', '/work/script.txt', ...args],
+                                  files: serveFiles({ 'script.txt': script, ...files }), autostart: true });
     await page.waitForFunction(() => dorvanePage.closedMs !== null, { timeout: timeoutMs });
     return {
         page,

@@ -60,46 +60,60 @@ const dorvanePage = (() => {
         if (!drawOwed) requestAnimationFrame(showFrame);
         drawOwed = true;
     };
-    // The mix goes to the worklet through a ring in shared memory where the
-    // page is cross-origin isolated (nothing but a store of the count per
-    // chunk), else in messages of at least BATCH_MS each.
-    const RING_SAMPLES = 1 << 16;  // 1.3 s: far more than the worklet keeps
-    const BATCH_SAMPLES = Math.round(DORVANE_RATE_HZ * 0.02);
+    // The sound goes to the worklet as the machine's log, records of four
+    // words (pc/browser/sound_records.h) that the worklet's own module
+    // renders: through a ring in shared memory where the page is
+    // cross-origin isolated (nothing but a store of the count per retrace),
+    // else in messages of at least BATCH_MS each.
+    const RECORD_WORDS = 4;
+    const RING_WORDS = RECORD_WORDS << 14;  // 16384 records: some seconds of the busiest music
+    const BATCH_MS = 20;
     let ring = null;
-    const batch = new Int16Array(RING_SAMPLES);
+    const batch = new Int32Array(RING_WORDS);
     let batched = 0;
-    page.audioDropped = 0;  // samples the ring had no room for (a worklet that stopped)
+    let batchStartMs = 0;
+    page.audioDropped = 0;  // records the ring or the batch had no room for (a worklet that stopped)
     function openRing() {
         if (!self.crossOriginIsolated || typeof SharedArrayBuffer !== 'function' || window.DORVANE_AUDIO_MESSAGES)
             return;
-        const shared = { counts: new SharedArrayBuffer(8), samples: new SharedArrayBuffer(RING_SAMPLES * 2) };
-        ring = { counts: new Int32Array(shared.counts), samples: new Int16Array(shared.samples) };
+        const shared = { counts: new SharedArrayBuffer(8), words: new SharedArrayBuffer(RING_WORDS * 4) };
+        ring = { counts: new Int32Array(shared.counts), words: new Int32Array(shared.words) };
         audioNode.port.postMessage({ ring: shared });
     }
-    function writeRing(samples) {
+    // counts[0]: words written, counts[1]: words read, both from the start
+    // (modulo 2^32); whole records only, so none is cut at the ring's end.
+    function writeRing(words) {
         const written = ring.counts[0];
-        const free = RING_SAMPLES - ((written - Atomics.load(ring.counts, 1)) | 0);
-        const n = Math.min(samples.length, free);
-        page.audioDropped += samples.length - n;
-        const at = (written >>> 0) % RING_SAMPLES;
-        const first = Math.min(n, RING_SAMPLES - at);
-        ring.samples.set(samples.subarray(0, first), at);
-        if (n > first) ring.samples.set(samples.subarray(first, n), 0);
+        const free = RING_WORDS - ((written - Atomics.load(ring.counts, 1)) | 0);
+        const n = Math.min(words.length, free);
+        page.audioDropped += (words.length - n) / RECORD_WORDS;
+        const at = (written >>> 0) % RING_WORDS;
+        const first = Math.min(n, RING_WORDS - at);
+        ring.words.set(words.subarray(0, first), at);
+        if (n > first) ring.words.set(words.subarray(first, n), 0);
         Atomics.store(ring.counts, 0, (written + n) | 0);
     }
-    page.audio = (samples) => {
+    page.audioReady = () => audioNode !== null;
+    page.soundRecords = (words) => {
         if (!audioNode) return;
         if (ring) {
-            writeRing(samples);
+            writeRing(words);
             return;
         }
-        const n = Math.min(samples.length, batch.length - batched);
-        batch.set(samples.subarray(0, n), batched);
+        const now = performance.now();
+        if (batched === 0) batchStartMs = now;
+        const n = Math.min(words.length, batch.length - batched);
+        page.audioDropped += (words.length - n) / RECORD_WORDS;
+        batch.set(words.subarray(0, n), batched);
         batched += n;
-        if (batched < BATCH_SAMPLES) return;
+        if (now - batchStartMs < BATCH_MS && batched < batch.length / 2) return;
+        postBatch();
+    };
+    function postBatch() {
+        if (batched === 0) return;
         audioNode.port.postMessage(batch.slice(0, batched));
         batched = 0;
-    };
+    }
     // A sleep ends at its time, or at once when input comes (wake); a sleep
     // of 0 only lets waiting tasks run (a message, not a clamped timeout).
     // A timeout counts whole milliseconds and would cut a fraction off: the
@@ -115,6 +129,7 @@ const dorvanePage = (() => {
         const end = sleepEnd;
         sleepEnd = null;
         clearTimeout(sleepTimer);
+        lookAtState(performance.now());  // between two turns of the game
         end();
     }
     page.sleep = (ms) => new Promise((resolve) => {
@@ -139,30 +154,35 @@ const dorvanePage = (() => {
     };
     // The game state as it is now (the harness's JSON), or null.
     page.state = () => {
-        if (!started || !Module._dorvane_write_state()) return null;
-        return JSON.parse(Module.FS.readFile('/tmp/dorvane-state.json', { encoding: 'utf8' }));
+        const json = started ? Module._dorvane_state_json() : 0;
+        return json ? JSON.parse(Module.UTF8ToString(json)) : null;
     };
     // The parts of the page that follow what the game shows (the key strip,
-    // the status line) share one look at its state: every STATE_EVERY_MS,
-    // each listener gets the state, or null once the game has ended.
+    // the status line) share one look at its state, taken as the game wakes
+    // (no timer of its own: a waiting screen wakes the page no more often
+    // for it) at most every STATE_EVERY_MS; each listener gets the state,
+    // and null once the game has ended.
     const STATE_EVERY_MS = 200;
     const stateListeners = [];
-    page.followState = (listener) => {
-        stateListeners.push(listener);
-        if (stateListeners.length > 1) return;
-        setInterval(() => {
-            let state = null;
-            try {
-                if (page.closedMs === null) state = page.state();
-            } catch (error) {
-                state = null;
-            }
-            for (const follow of stateListeners) follow(state);
-        }, STATE_EVERY_MS);
-    };
+    let stateLookedMs = -Infinity;
+    function lookAtState(nowMs) {
+        if (stateListeners.length === 0 || nowMs - stateLookedMs < STATE_EVERY_MS) return;
+        stateLookedMs = nowMs;
+        let state = null;
+        try {
+            if (page.closedMs === null) state = page.state();
+        } catch (error) {
+            state = null;
+        }
+        for (const follow of stateListeners) follow(state);
+    }
+    page.followState = (listener) => { stateListeners.push(listener); };
     page.closed = () => {
+        if (audioNode) postBatch();  // the sound's last records
         showFrame(performance.now());
         page.closedMs = performance.now();
+        stateLookedMs = -Infinity;
+        lookAtState(page.closedMs);  // null: the game has ended
         document.getElementById('ended').hidden = false;
         dorvaneDeal.ended();
     };
@@ -346,14 +366,22 @@ const dorvanePage = (() => {
             return Promise.resolve();
         }
         audioContext.resume();
-        return audioContext.audioWorklet.addModule('audio_worklet.js').then(() => {
-            audioNode = new AudioWorkletNode(audioContext, 'dorvane-output', { outputChannelCount: [1] });
+        // The worklet's own module (the mix from the log), compiled here and
+        // handed to the worklet as it is made.
+        const chip = fetch('chip_worklet.wasm').then((response) => {
+            if (!response.ok) throw new Error(`chip_worklet.wasm: the server answered ${response.status}`);
+            return response.arrayBuffer();
+        }).then((bytes) => WebAssembly.compile(bytes));
+        return Promise.all([chip, audioContext.audioWorklet.addModule('audio_worklet.js')]).then(([module]) => {
+            audioNode = new AudioWorkletNode(audioContext, 'dorvane-output',
+                                             { outputChannelCount: [1], processorOptions: { chip: module } });
             // outputMs: what the browser's audio path adds after the
             // worklet's queue (its own buffer and the device's).
             audioNode.port.onmessage = (event) => {
                 page.audioStats = Object.assign(event.data, {
                     outputMs: ((audioContext.baseLatency || 0) + (audioContext.outputLatency || 0)) * 1000 });
             };
+            audioNode.onprocessorerror = () => silent(new Error('the audio worklet stopped'));
             openRing();
             audioNode.connect(audioContext.destination);
         }).catch((error) => { silent(error); audioNode = null; });
