@@ -57,7 +57,7 @@ function threads(pid) {
             try {
                 const [ns, , slices] = readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ').map(Number);
                 const name = readFileSync(`/proc/${pid}/task/${task}/comm`, 'utf8').trim();
-                all.push({ id: `${pid}/${task}`, name, ns, slices });
+                all.push({ id: `${pid}/${task}`, name, ns, slices, main: task === String(pid) });
             } catch {}
     } catch {}
     return all;
@@ -93,13 +93,15 @@ function browserThreads(root) {
 // What the threads took between two looks: the whole browser, its renderer
 // processes, and of them the audio worklet's thread; time (ns) and wake-ups.
 function browserUse(before, after) {
-    const use = { all: { ns: 0, slices: 0 }, renderer: { ns: 0, slices: 0 }, worklet: { ns: 0, slices: 0 } };
+    const use = { all: { ns: 0, slices: 0 }, renderer: { ns: 0, slices: 0 }, worklet: { ns: 0, slices: 0 },
+                  main: { ns: 0, slices: 0 } };
     for (const [id, t] of after) {
         const b = before.get(id) || { ns: 0, slices: 0 };
         const ns = t.ns - b.ns, slices = t.slices - b.slices;
         const add = (into) => { into.ns += ns; into.slices += slices; };
         add(use.all);
         if (t.renderer) add(use.renderer);
+        if (t.renderer && t.main) add(use.main);  // the renderer's main thread: the page's
         // (chromium names the worklet's thread "Realtime AudioWorklet thread", cut to 15 characters)
         if (t.renderer && /^Realtime|Worklet/i.test(t.name)) add(use.worklet);
     }
@@ -301,7 +303,7 @@ const browserPid = browser.process().pid;
 const cpuShares = [];
 const mainShares = [];
 const rendererShares = [], workletShares = [];
-const browserWakes = [], rendererWakes = [];
+const browserWakes = [], rendererWakes = [], mainWakes = [];
 const audioLatencies = [];  // the worklet's queue, ms
 const outputLatencies = [];  // what the browser's output adds after it, ms
 let underruns = 0;
@@ -331,6 +333,7 @@ for (let run = 0; run < RUNS; ++run) {
     workletShares.push(use.worklet.ns / wall * 100);
     browserWakes.push(use.all.slices / wall * 1e9);
     rendererWakes.push(use.renderer.slices / wall * 1e9);
+    mainWakes.push(use.main.slices / wall * 1e9);
     mainShares.push((await taskSeconds(cdp) - tasksBefore) * 1e9 / wall * 100);
     const stats = await page.evaluate(() => dorvanePage.audioStats);
     if (!stats || stats.nonSilent === 0) console.error('warning: no music was heard in this run');
@@ -384,6 +387,7 @@ row('  the renderer (main thread, audio worklet, compositor, raster)', `${median
 row('  of it the audio worklet\'s thread', `${median(workletShares).toFixed(2)} % of a core`, '', undefined);
 row('wake-ups, menu with music: the whole browser (median)', `${median(browserWakes).toFixed(0)} a second`, '', undefined);
 row('  the renderer', `${median(rendererWakes).toFixed(0)} a second`, '', undefined);
+row('  of it the page\'s main thread', `${median(mainWakes).toFixed(0)} a second`, '', undefined);
 row('  the native window (all threads, SDL\'s dummy audio)', `${median(windowWakes).toFixed(0)} a second`, '', undefined);
 const ms = (values) => values.length ? `${median(values).toFixed(1)} ms` : 'not reported';
 row('audio latency on the menu: the worklet\'s queue (median)', ms(audioLatencies), '<= 45 ms',
