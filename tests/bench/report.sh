@@ -15,7 +15,9 @@
 # the host's floor), on the same Xvfb with the same dummy audio: Debian's
 # dosbox at its default cycles running a program of ours that polls the
 # keyboard (tests/bench/floor/poll_keys.asm, built with nasm), as a DOS game
-# waits for a key; the ratios of the game's figures to it are printed.
+# waits for a key; the ratios of the game's figures to it are printed. The
+# latencies (key to changed pixel, click to marked stone) are measured the
+# same way in the game and in the DOS emulator, by turns.
 # Key to pixel is measured beside the DOS emulator and the build before the
 # pacing change (built from the repository's history in
 # build-bench/before-pacing/). The window runs are repeated with a real
@@ -256,37 +258,56 @@ latency_script=$work/latency.txt
     echo "wait 3000"; echo "key Space"
     echo "wait 3000"; echo "key F10"
 } > "$latency_script"
-# latency_run N [EXE NAME]: this build's (key_game), or EXE's into NAME.
-latency_run() {
-    local n=$1 game=${2:-$exe} name=${3:-key_game} start_us pid
+# One round of 30 presses (KEYS as dorvane_key_to_pixel takes them), from
+# 7 s into the game's stage: this build's, or EXE's; the figures appended
+# to $work/FILE.
+game_latency_run() {
+    local n=$1 file=$2 keys=$3 game=${4:-$exe} start_us pid
     start_us=$(now_us)
-    ( exec env SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" "$game" --seed 7 --hsc "$work/latency.hsc" \
-        --script "$latency_script" ADLIB 2> "$work/latency$n.err" ) &
+    ( exec env SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work/config" "$game" --seed 7 --hsc "$work/$file.hsc" \
+        --script "$latency_script" ADLIB 2> "$work/$file$n.err" ) &
     pid=$!
     sleep_until "$start_us" 7.0
-    "$key_to_pixel" DORVANE 30 Right,Left | grep -o 'median=[0-9.]* p90=[0-9.]*' >> "$work/$name" || true
+    "$key_to_pixel" DORVANE 30 "$keys" | grep -o 'median=[0-9.]* p90=[0-9.]* misses=[0-9]*' \
+        >> "$work/$file" || true
     wait "$pid" || true
-    echo "  key to pixel, ${name#key_} $n: $(last "$name") ms"
+    echo "  ${file/_/ to pixel, } $n: $(last "$file") ms"
 }
+# The same in the DOS emulator running PROGRAM (in $work) with the
+# settings file CONF; the figures appended to $work/NAME_dos.
 dos_latency_run() {
-    local n=$1
-    ( cd "$work" && exec env SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" -exit FLIP.COM \
-        > "$work/dosflip$n.out" 2>&1 ) &
+    local n=$1 name=$2 keys=$3 program=$4 conf=$5
+    ( cd "$work" && exec env SDL_AUDIODRIVER=dummy dosbox -conf "$work/$conf" -exit "$program" \
+        > "$work/dos_$name$n.out" 2>&1 ) &
     dos_pid=$!
     sleep 3
-    "$key_to_pixel" DOSBox 30 space | grep -o 'median=[0-9.]* p90=[0-9.]*' >> "$work/key_dos" || true
+    "$key_to_pixel" DOSBox 30 "$keys" | grep -o 'median=[0-9.]* p90=[0-9.]* misses=[0-9]*' \
+        >> "$work/${name}_dos" || true
     kill "$dos_pid" 2>/dev/null || true
     wait "$dos_pid" 2>/dev/null || true
     dos_pid=""
-    echo "  key to pixel, DOS emulator $n: $(last key_dos) ms"
+    echo "  $name to pixel, DOS emulator $n: $(last "${name}_dos") ms"
 }
+
+# Click to the marked stone (the same tool, the pointer moved onto the stone
+# by an absolute XTest motion, then pressed and let go): the game during a
+# stage, by turns on two stones of different kinds (with --seed 7 the first
+# stage's row 3 holds them in columns 5 and 10), so that each click moves
+# the mark; the DOS emulator running a program of ours that fills the
+# screen with the next colour on each click of the left button
+# (tests/bench/floor/flip_on_click.asm), through its own mouse driver.
+STONE_CLICKS=click@0.375:0.53,click@0.625:0.53
 
 have_dos=0
 if command -v dosbox > /dev/null && command -v nasm > /dev/null; then
     nasm -f bin -o "$work/POLL.COM" tests/bench/floor/poll_keys.asm
     nasm -f bin -o "$work/FLIP.COM" tests/bench/floor/flip_on_key.asm
+    nasm -f bin -o "$work/FLIPCLK.COM" tests/bench/floor/flip_on_click.asm
     # Its defaults (cycles=auto), no window of its own beyond the default one.
     printf '[sdl]\nfullscreen=false\n[cpu]\ncore=auto\ncycles=auto\n' > "$work/dosbox.conf"
+    # The same, but a click goes to the program at once instead of first
+    # locking the mouse to the emulator's window.
+    printf '[sdl]\nfullscreen=false\nautolock=false\n[cpu]\ncore=auto\ncycles=auto\n' > "$work/dosbox-click.conf"
     have_dos=1
 fi
 
@@ -299,9 +320,16 @@ for n in $(seq 1 "$runs"); do
 done
 echo "Key to pixel ($runs rounds of 30 presses each) ..."
 for n in $(seq 1 "$runs"); do
-    latency_run "$n"
-    if [ "$have_dos" = 1 ]; then dos_latency_run "$n"; fi
-    if [ -n "$before_pacing_exe" ]; then latency_run "$n" "$before_pacing_exe" key_before_pacing; fi
+    game_latency_run "$n" key_game Right,Left
+    if [ "$have_dos" = 1 ]; then dos_latency_run "$n" key space FLIP.COM dosbox.conf; fi
+    if [ -n "$before_pacing_exe" ]; then
+        game_latency_run "$n" key_before_pacing Right,Left "$before_pacing_exe"
+    fi
+done
+echo "Click to marked stone ($runs rounds of 30 clicks each) ..."
+for n in $(seq 1 "$runs"); do
+    game_latency_run "$n" click_game "$STONE_CLICKS"
+    if [ "$have_dos" = 1 ]; then dos_latency_run "$n" click click@0.5:0.5 FLIPCLK.COM dosbox-click.conf; fi
 done
 
 # ---- with a real sound server ------------------------------------------------------
@@ -583,6 +611,23 @@ if [ "$have_dos" = 1 ]; then
     dos_key_p90=$(key_figure key_dos p90)
     row "  no worse than the DOS emulator's (median / 90th)" "$dos_key_median / $dos_key_p90 ms" "(flip on a key)" \
         "$(le "$key_median" "$dos_key_median")"
+fi
+# Presses that changed nothing within half a second, over all rounds.
+misses() { if [ -s "$work/$1" ]; then grep -o "misses=[0-9]*" "$work/$1" | cut -d= -f2 | sum; else echo 0; fi; }
+click_median=$(key_figure click_game median)
+click_p90=$(key_figure click_game p90)
+row "click to marked stone, stage (median)" "$click_median ms" "<= 10 ms" "$(le "$click_median" 10)"
+row "click to marked stone, stage (90th percentile)" "$click_p90 ms" "<= 17 ms" "$(le "$click_p90" 17)"
+info "  clicks that changed nothing within 500 ms" "$(misses click_game) of $((runs * 30))" ""
+if [ "$have_dos" = 1 ]; then
+    dos_click_median=$(key_figure click_dos median)
+    dos_click_p90=$(key_figure click_dos p90)
+    if [ ! -s "$work/click_dos" ] || [ "$(misses click_dos)" -ge $((runs * 30)) ]; then
+        info "  the DOS emulator's (flip on a click)" "no figure" "(its mouse never answered)"
+    else
+        row "  no worse than the DOS emulator's (median / 90th)" "$dos_click_median / $dos_click_p90 ms" \
+            "(flip on a click)" "$(le "$click_median" "$dos_click_median")"
+    fi
 fi
 row "find_joinable_pair, full board, no pair (A/B)" "$pair_a_us / $pair_b_us us" "< 500 us (a tick)" "$(le "$(printf '%s\n%s\n' "$pair_a_us" "$pair_b_us" | sort -g | tail -n 1)" 500)"
 row "generate_board, stage 1 (A/B)" "$board_a_us / $board_b_us us" "< 55 ms (a tick)" "$(le "$(printf '%s\n%s\n' "$board_a_us" "$board_b_us" | sort -g | tail -n 1)" 55000)"

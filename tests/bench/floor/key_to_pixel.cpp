@@ -9,9 +9,12 @@
 //
 // NAME: a part of the window's title (the biggest such window); the keys
 // are X keysym names, pressed in turn (Right,Left keeps a cursor in place);
-// "click" is a click of the left button wherever the pointer is. Between
-// two presses it waits until the window has been still for 300 ms. Prints
-// one line: to_pixel_ms median=M p90=P misses=N.
+// "click" is a click of the left button wherever the pointer is,
+// "click@FX:FY" one at that place of the window (FX, FY its fractions of
+// the window's width and height), the pointer moved there first by an
+// absolute XTest motion. Between two presses it waits until the window has
+// been still for 300 ms (and the pointer is where the click wants it).
+// Prints one line: to_pixel_ms median=M p90=P misses=N.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -78,6 +81,36 @@ bool look(Display* display, Window window, int width, int height, Picture& into)
     return true;
 }
 
+// Where a "click@FX:FY" clicks, in the window's pixels; false for another key.
+bool click_place(const std::string& key, int width, int height, int& x, int& y)
+{
+    double fx = 0, fy = 0;
+    if (key.rfind("click@", 0) != 0 || std::sscanf(key.c_str() + 6, "%lf:%lf", &fx, &fy) != 2)
+        return false;
+    x = static_cast<int>(fx * width);
+    y = static_cast<int>(fy * height);
+    return true;
+}
+
+// The pointer is at x, y of the window.
+bool pointer_at(Display* display, Window window, int x, int y)
+{
+    Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, at_x = 0, at_y = 0;
+    unsigned mask = 0;
+    return XQueryPointer(display, window, &root, &child, &root_x, &root_y, &at_x, &at_y, &mask) && at_x == x &&
+        at_y == y;
+}
+
+void move_pointer(Display* display, Window window, int x, int y)
+{
+    int root_x = 0, root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &root_x, &root_y, &child);
+    XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+    XSync(display, False);
+}
+
 double ms_since(Clock::time_point from)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
@@ -120,6 +153,15 @@ int main(int argc, char** argv)
     int misses = 0;
     Picture before, now;
     for (int press = 0; press < presses; ++press) {
+        const std::string& key = keys[static_cast<size_t>(press) % keys.size()];
+        int click_x = 0, click_y = 0;
+        const bool placed = click_place(key, attributes.width, attributes.height, click_x, click_y);
+        // (A program may move the pointer itself when it first comes: the
+        // move is made again until the pointer stays.)
+        for (int tries = 0; placed && tries < 5 && !pointer_at(display, found.window, click_x, click_y); ++tries) {
+            move_pointer(display, found.window, click_x, click_y);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         // Still for a while: what changes next is the press's doing.
         auto still_since = Clock::now();
         look(display, found.window, attributes.width, attributes.height, before);
@@ -133,8 +175,7 @@ int main(int argc, char** argv)
             }
         }
         const auto pressed = Clock::now();
-        const std::string& key = keys[static_cast<size_t>(press) % keys.size()];
-        if (key == "click") {
+        if (key == "click" || placed) {
             XTestFakeButtonEvent(display, 1, True, CurrentTime);
             XTestFakeButtonEvent(display, 1, False, CurrentTime);
         } else {
