@@ -10,6 +10,7 @@
 #include "pc/keymap.h"
 #include "pc/machine.h"
 #include "pc/mouse_driver.h"
+#include "pc/replay.h"
 #include "pc/window/sdl_backend.h"
 #include "pc/window/window.h"
 #include "pc/window/window_keys.h"
@@ -89,7 +90,9 @@ void follow_the_games_pointer()
 {
     int x = 0, y = 0;
     Scale scale;
-    if (!input.mouse_captured || !input_policy_empty() || !mouse_driver_pixel(x, y) || !current_scale(scale))
+    // (Not while a recording plays: its pointer is not the hand's.)
+    if (!input.mouse_captured || replay_playing() || !input_policy_empty() || !mouse_driver_pixel(x, y) ||
+        !current_scale(scale))
         return;
     if (input.pointed && x == input.pointed_x && y == input.pointed_y)
         return;
