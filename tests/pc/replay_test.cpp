@@ -238,18 +238,16 @@ TEST(Replay, AReplayHoldsAtMostTwoMillionLines)
 }
 
 // A game cut off mid-stage (its recording stops there, with no close, as
-// when the program was killed) is continued with --resume: at the cut the
-// machine is exactly as it was (state and frame at the same moment), then
-// the stage is paused, and live input plays on. A plain replay of the same
-// recording takes no live input.
-TEST(Replay, AResumedGameIsAsItWasAtTheCutThenPausedAndPlaysOn)
+// when the program was killed): game.replay recorded headless, cut.replay
+// the same up to CUT_MS, the moment of the script's cut.json and cut.png.
+constexpr int CUT_MS = 9780;
+bool record_a_game_cut_mid_stage(const fs::path& dir)
 {
-    const fs::path dir = test_directory();
-    constexpr int CUT_MS = 9780;  // the script's time of its state line
     const char* played =
         "wait 500\nkey Space\nwait 3000\nkey F1\nwait 4000\nmouse 56 66\nclick left\n"
         "mouse 72 66\nclick left\nwait 2000\nstate cut.json\nshot cut.png\nwait 2000\n";
-    ASSERT_EQ(run_dorvane(dir, "--headless --seed 1001 --record game.replay", played).exit_code, 0);
+    if (run_dorvane(dir, "--headless --seed 1001 --record game.replay", played).exit_code != 0)
+        return false;
     std::ifstream in(dir / "game.replay");
     std::ofstream cut(dir / "cut.replay");
     for (std::string line; std::getline(in, line);) {
@@ -257,7 +255,17 @@ TEST(Replay, AResumedGameIsAsItWasAtTheCutThenPausedAndPlaysOn)
         if (!timed || (std::stoull(line) <= CUT_MS * 1000ull && line.find(" close") == std::string::npos))
             cut << line << "\n";
     }
-    cut.close();
+    return static_cast<bool>(cut);
+}
+
+// A game cut off mid-stage is continued with --resume: at the cut the
+// machine is exactly as it was (state and frame at the same moment), then
+// the stage is paused, and live input plays on. A plain replay of the same
+// recording takes no live input.
+TEST(Replay, AResumedGameIsAsItWasAtTheCutThenPausedAndPlaysOn)
+{
+    const fs::path dir = test_directory();
+    ASSERT_TRUE(record_a_game_cut_mid_stage(dir));
     const std::string on = "wait " + std::to_string(CUT_MS) +
         "\nstate resumed.json\nshot resumed.png\nwait 3000\nstate paused.json\nkey P\n"
         "wait 2000\nstate on.json\n";
@@ -302,19 +310,7 @@ size_t closes_in(const std::vector<std::string>& lines)
 TEST(Replay, AContinuedGameIsRecordedWholeAndReplaysToTheSameEnd)
 {
     const fs::path dir = test_directory();
-    constexpr int CUT_MS = 9780;
-    const char* played =
-        "wait 500\nkey Space\nwait 3000\nkey F1\nwait 4000\nmouse 56 66\nclick left\n"
-        "mouse 72 66\nclick left\nwait 2000\nstate cut.json\nwait 2000\n";
-    ASSERT_EQ(run_dorvane(dir, "--headless --seed 1001 --record game.replay", played).exit_code, 0);
-    std::ifstream in(dir / "game.replay");
-    std::ofstream cut(dir / "cut.replay");
-    for (std::string line; std::getline(in, line);) {
-        const bool timed = !line.empty() && line[0] >= '0' && line[0] <= '9';
-        if (!timed || (std::stoull(line) <= CUT_MS * 1000ull && line.find(" close") == std::string::npos))
-            cut << line << "\n";
-    }
-    cut.close();
+    ASSERT_TRUE(record_a_game_cut_mid_stage(dir));
     const std::string on = "wait " + std::to_string(CUT_MS) +
         "\nwait 3000\nkey P\nwait 1500\nmouse 88 66\nclick left\nmouse 104 66\nclick left\nkey Right\n"
         "wait 1000\nstate end.json\nshot end.png\n";

@@ -103,6 +103,17 @@ void kill_hard(pid_t pid)
     ::waitpid(pid, &status, 0);
 }
 
+// A game left running is killed when the test leaves, however it leaves:
+// a failed check must not leave a window game running on.
+struct Running {
+    pid_t pid;
+    ~Running()
+    {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0)
+            kill_hard(pid);
+    }
+};
+
 // An interrupted game in the slot, as a killed run leaves it: a headless
 // recording of another seed, without its close.
 std::string put_an_interrupted_game(const fs::path& dir)
@@ -129,6 +140,7 @@ TEST(ResumeSlot, AGameKilledMidStageContinuesFromTheSlotsLastWriteAndTheSlotIsTh
 {
     const fs::path dir = test_directory();
     const pid_t pid = start_window(dir, std::string(INTO_THE_STAGE) + "wait 60000\n");
+    const Running running{pid};
     ASSERT_GT(pid, 0);
     const bool written = slot_comes_to(dir, std::to_string(CUT_US) + " - mark");
     kill_hard(pid);
@@ -158,6 +170,7 @@ TEST(ResumeSlot, TheSlotGrowsAtLeastOnceASecondAndIsNeverSeenHalfWritten)
     for (int i = 0; i < 200; ++i)
         script += "mouse " + std::to_string(40 + i % 200) + " " + std::to_string(60 + i % 80) + "\nwait 20\n";
     const pid_t pid = start_window(dir, script + "wait 60000\n");
+    const Running running{pid};
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(slot_comes_to(dir, std::to_string(CUT_US) + " - position 40 60")) << read_text_file(dir / "played.err");
     std::vector<size_t> sizes;
@@ -228,6 +241,7 @@ TEST(ResumeSlot, AGameEndedByItsOwnKeysLeavesNoSlotAndANewGameReplacesTheOldOne)
         const bool altx = std::string(c.name) == "AltXInTheStage";
         const std::string after = altx ? c.after_the_stage : to_the_menu + c.after_the_stage;
         const pid_t pid = start_window(dir, std::string(INTO_THE_STAGE) + after);
+        const Running running{pid};
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(slot_comes_to(dir, "seed 1001")) << read_text_file(dir / "played.err");
         EXPECT_EQ(read_text_file(slot_of(dir)).find("\nseed 5\n"), std::string::npos) << "the old game is gone";
