@@ -1,10 +1,12 @@
 // A highscore made by a recorded game keeps its recording beside the table,
-// and that recording replays to the same entry (--verify); a game that is
-// not recorded, and a replay, leave the folder as it is.
+// and that recording replays to the same entry (--verify): a game recorded
+// with --record, and a window game a player plays (recorded for its resume
+// slot); a game that is not recorded, and a replay, leave the folder as it is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,6 +71,27 @@ TEST(HighscoreGamesInTheGame, ARecordedGamesEntryKeepsARecordingThatReplaysToIt)
     // table stay as they were.
     EXPECT_EQ(files_in(dir / "dorvane.hsc.games"), kept);
     EXPECT_EQ(read_bytes(dir / "dorvane.hsc"), table_after);
+}
+
+// In the window (SDL's offscreen video, dummy audio), as a player's game
+// (--keep-slot), without --record: the game given up at once.
+TEST(HighscoreGamesInTheGame, AWindowGameKeepsItsEntrysRecordingWithoutRecordOption)
+{
+    const auto dir = test_directory();
+    write_table(dir / "dorvane.hsc");
+    std::ofstream(dir / "given_up.txt")
+        << "wait 500\nkey Space\nwait 3000\nkey F2\nwait 4000\nkey F10\nwait 3000\n"
+           "key Space\nwait 2000\ntype ALICE\nkey Enter\nwait 1000\nkey S\nwait 1000\nquit\n";
+    const std::string command = "cd '" + dir.string() + "' && XDG_STATE_HOME='" + (dir / "state").string() +
+        "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" DORVANE_EXE
+        "' --seed 5 --keep-slot --script given_up.txt >/dev/null 2>window.err";
+    ASSERT_EQ(std::system(command.c_str()), 0) << read_text_file(dir / "window.err");
+    const auto kept = files_in(dir / "dorvane.hsc.games");
+    ASSERT_EQ(kept.size(), 1u) << read_text_file(dir / "window.err");
+    const ExeResult verified = run_dorvane(dir, "--verify '" + kept[0].string() + "'");
+    EXPECT_EQ(verified.exit_code, 0) << verified.err;
+    for (const char* line : {"mode: Game B\n", "score: 0\n", "table: place 3\n"})
+        EXPECT_NE(verified.out.find(line), std::string::npos) << line << verified.out;
 }
 
 TEST(HighscoreGamesInTheGame, AGameThatIsNotRecordedKeepsNoRecording)
