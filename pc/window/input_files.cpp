@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/input.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +43,17 @@ bool watched_already(uint64_t identity)
         if (input_files.files[i].identity == identity)
             return true;
     return false;
+}
+
+// An event device with keys or buttons (a keyboard, a mouse, a pad); one
+// that only reports positions (an accelerometer streams them all the time)
+// would end every wait. What does not answer the question is kept.
+bool has_keys(int fd)
+{
+    std::array<unsigned long, 1> types{};
+    if (::ioctl(fd, EVIOCGBIT(0, sizeof types), types.data()) < 0)
+        return true;
+    return (types[0] >> EV_KEY) & 1u;
 }
 
 // Reads everything fd holds now; false when it held nothing (or is gone).
@@ -109,7 +122,7 @@ bool input_files_watch_directory(const char* dir)
         const bool device = ::fstat(fd, &info) == 0 && S_ISCHR(info.st_mode);
         const bool pipe = !device && S_ISFIFO(info.st_mode);
         const uint64_t identity = device ? info.st_rdev : info.st_ino;
-        if (!(device || pipe) || watched_already(identity)) {
+        if (!(device || pipe) || watched_already(identity) || (device && !has_keys(fd))) {
             ::close(fd);
             continue;
         }
