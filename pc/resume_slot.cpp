@@ -94,6 +94,8 @@ void keep_now()
                      Printable(slot.path).c_str());
         return;
     }
+    // A write that fails (a full disk) is tried again a second later, not at every wait.
+    slot.kept_wall_us = wall_us();
     FileProblem problem;
     if (!xdg_make_parent_directories(slot.path, problem)) {
         say_failure("cannot keep the game for --resume", problem);
@@ -114,7 +116,6 @@ void keep_now()
         return;
     }
     note_ours(slot.write.target);
-    slot.kept_wall_us = wall_us();
     slot.kept_lines = game_recording_lines();
     slot.kept_once = true;
 }
