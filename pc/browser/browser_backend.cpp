@@ -140,18 +140,20 @@ uint64_t realtime_wait(uint64_t now_us, uint64_t deadline_us)
     }
     uint64_t page_us = page_now_us();
     wall_clock_anchor_if_needed(page.clock, now_us, page_us);
-    // A picture that has not changed for a while (and no input meanwhile)
-    // is likely to stay: the sleep then lasts to the retrace after the next,
-    // and the two are run at once, so a static screen with music wakes the
-    // page half as often (the sound's log goes over every other retrace,
-    // which the worklet's queue bridges). Input ends the sleep at once, as
-    // always, and the picture's next change is shown at its own retrace,
-    // or the first such change after the quiet one retrace late.
+    // Out of a running stage, a picture that has not changed for a while
+    // (and no input meanwhile) is likely to stay: the sleep then lasts to
+    // the retrace after the next, and the two are run at once, so a static
+    // screen with music wakes the page half as often (the sound's log goes
+    // over every other retrace, which the worklet's queue bridges). Input
+    // ends the sleep at once, as always; the first change after the quiet
+    // is shown one retrace late, every later one at its own retrace. A
+    // running stage (its clock, its keys) keeps every retrace.
     // (Where the wall has passed the next retrace already, the machine is
     // catching up: no sleep is lengthened then.)
     const uint64_t next_retrace_us = vga_next_retrace_start_us();
     uint64_t wake_us = std::max(deadline_us, next_retrace_us);
-    if (page.quiet_retraces >= QUIET_RETRACES && wall_clock_virtual_at(page.clock, page_us) < next_retrace_us)
+    if (page.quiet_retraces >= QUIET_RETRACES && !machine_stage_active() &&
+        wall_clock_virtual_at(page.clock, page_us) < next_retrace_us)
         wake_us = std::max(deadline_us, vga_retrace_start_after(next_retrace_us));
     for (;;) {
         const uint64_t reached_us = wall_clock_virtual_at(page.clock, page_us);
