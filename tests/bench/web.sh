@@ -3,8 +3,10 @@
 # the download size (gzip), the first frame after the page's load event, a
 # tap and a key during a stage to the frame that shows them, the audio
 # latency, and the processor use of the whole browser, of the page's main
-# thread and of the native window while the menu waits with FM music. Builds the native build and the web build in
-# build-bench/ first. Run by hand or in CI, never by the test suite.
+# thread and of the native window while the menu waits with FM music (early
+# and again later, the page's code optimised by then), with the wake-ups.
+# Builds the native build and the web build in build-bench/ first. Run by
+# hand or in CI, never by the test suite.
 #   tests/bench/web.sh            5 runs of each timed figure
 #   tests/bench/web.sh --runs N   N runs instead
 #   tests/bench/web.sh --menu     only the waiting menu's figures (processor, wake-ups, audio)

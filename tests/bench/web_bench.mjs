@@ -18,7 +18,10 @@
 //     (every chromium process: page, audio, GPU, browser), the page's main
 //     thread alone (Chrome's TaskDuration: the game, the page, drawing), and the native
 //     window (the game process, on an Xvfb of its own, SDL's dummy audio),
-//     each over the same 6 s of the menu, summed from /proc/PID/task/*/schedstat.
+//     each over the same 6 s of the menu (and again 12 s later, the page's code
+//     optimised by then), summed from /proc/PID/task/*/schedstat, with the
+//     wake-ups (the times a thread was put on a processor): the whole
+//     browser, its renderer, the page's main thread, the native window.
 // Run by tests/bench/web.sh; never by the test suite.
 import { execFileSync, spawn } from 'node:child_process';
 import { readdirSync, readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
@@ -31,6 +34,10 @@ const RUNS = Number(process.env.DORVANE_BENCH_RUNS || 5);
 const MENU_ONLY = Boolean(process.env.DORVANE_BENCH_MENU_ONLY);
 const SAMPLE_FROM_S = 4.5;
 const SAMPLE_TO_S = 10.5;
+// The same menu later, the page's code optimised by then (the wasm runs in
+// the browser's baseline tier for its first seconds).
+const LATER_FROM_S = 16.5;
+const LATER_TO_S = 22.5;
 const percentile = (values, p) => { const v = [...values].sort((a, b) => a - b); return v[Math.min(v.length - 1, Math.ceil(p / 100 * v.length) - 1)]; };
 const median = (values) => { const v = [...values].sort((a, b) => a - b); const m = v.length >> 1; return v.length % 2 ? v[m] : (v[m - 1] + v[m]) / 2; };
 const rows = [];
@@ -301,7 +308,7 @@ if (!MENU_ONLY) {
 
 const browserPid = browser.process().pid;
 const cpuShares = [];
-const mainShares = [];
+const mainShares = [], laterMainShares = [];
 const rendererShares = [], workletShares = [];
 const browserWakes = [], rendererWakes = [], mainWakes = [];
 const audioLatencies = [];  // the worklet's queue, ms
@@ -344,6 +351,10 @@ for (let run = 0; run < RUNS; ++run) {
         underruns += stats.underruns;
     }
     cpuShares.push(used / wall * 100);
+    await sleep(LATER_FROM_S * 1000 - (Date.now() - started));
+    const laterBefore = await taskSeconds(cdp), t1 = process.hrtime.bigint();
+    await sleep((LATER_TO_S - LATER_FROM_S) * 1000);
+    laterMainShares.push((await taskSeconds(cdp) - laterBefore) * 1e9 / Number(process.hrtime.bigint() - t1) * 100);
     await page.close();
 }
 await closeBrowser();
@@ -353,7 +364,7 @@ const browserCpu = median(cpuShares);
 function nativeWindowCpu() {
     return new Promise((done) => {
         const dir = mkdtempSync(join(tmpdir(), 'dorvane-web-bench-'));
-        writeFileSync(join(dir, 'menu.txt'), `wait 1500\nkey Space\nwait ${SAMPLE_TO_S * 1000 + 1000}\nquit\n`);
+        writeFileSync(join(dir, 'menu.txt'), `wait 1500\nkey Space\nwait ${LATER_TO_S * 1000 + 1000}\nquit\n`);
         const display = ':' + (90 + Math.floor(Math.random() * 400));
         const xvfb = spawn('Xvfb', [display, '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
         setTimeout(() => {
@@ -361,22 +372,27 @@ function nativeWindowCpu() {
                 env: { ...process.env, DISPLAY: display, SDL_AUDIODRIVER: 'dummy' } });
             const look = () => threads(game.pid).reduce((s, t) => ({ ns: s.ns + t.ns, slices: s.slices + t.slices }),
                                                         { ns: 0, slices: 0 });
-            let before = null, t0 = 0n, share = NaN, wakes = NaN;
-            setTimeout(() => { before = look(); t0 = process.hrtime.bigint(); }, SAMPLE_FROM_S * 1000);
-            setTimeout(() => {
-                const after = look(), wall = Number(process.hrtime.bigint() - t0);
-                share = (after.ns - before.ns) / wall * 100;
-                wakes = (after.slices - before.slices) / wall * 1e9;
-            }, SAMPLE_TO_S * 1000);
-            game.on('exit', () => { xvfb.kill(); rmSync(dir, { recursive: true, force: true }); done({ share, wakes }); });
+            const use = { share: NaN, wakes: NaN, later: NaN };
+            const sample = (from, to, keep) => {
+                let before = null, t0 = 0n;
+                setTimeout(() => { before = look(); t0 = process.hrtime.bigint(); }, from * 1000);
+                setTimeout(() => {
+                    const after = look(), wall = Number(process.hrtime.bigint() - t0);
+                    keep((after.ns - before.ns) / wall * 100, (after.slices - before.slices) / wall * 1e9);
+                }, to * 1000);
+            };
+            sample(SAMPLE_FROM_S, SAMPLE_TO_S, (share, wakes) => { use.share = share; use.wakes = wakes; });
+            sample(LATER_FROM_S, LATER_TO_S, (share) => { use.later = share; });
+            game.on('exit', () => { xvfb.kill(); rmSync(dir, { recursive: true, force: true }); done(use); });
         }, 1000);
     });
 }
-const windowShares = [], windowWakes = [];
+const windowShares = [], windowWakes = [], laterWindowShares = [];
 for (let run = 0; run < RUNS; ++run) {
-    const { share, wakes } = await nativeWindowCpu();
+    const { share, wakes, later } = await nativeWindowCpu();
     windowShares.push(share);
     windowWakes.push(wakes);
+    laterWindowShares.push(later);
 }
 const windowCpu = median(windowShares);
 
@@ -398,6 +414,12 @@ row('processor, menu with music: the native window (median)', `${windowCpu.toFix
 row('  the page\'s main thread / the native window', `${(median(mainShares) / windowCpu).toFixed(2)} x`, '<= 1 x',
     median(mainShares) <= windowCpu);
 row('  browser / window', `${(browserCpu / windowCpu).toFixed(1)} x`, '', undefined);
+const laterWindowCpu = median(laterWindowShares);
+row(`the same menu ${LATER_FROM_S} to ${LATER_TO_S} s in: the page's main thread`,
+    `${median(laterMainShares).toFixed(2)} % of a core`, '', undefined);
+row('  the native window', `${laterWindowCpu.toFixed(2)} % of a core`, '', undefined);
+row('  the page\'s main thread / the native window', `${(median(laterMainShares) / laterWindowCpu).toFixed(2)} x`, '<= 1 x',
+    median(laterMainShares) <= laterWindowCpu);
 
 const width = [0, 1, 2].map((i) => Math.max(...rows.map((r) => r[i].length)));
 console.log(['figure', 'value', 'goal', 'met'].map((h, i) => h.padEnd(width[i] || 3)).join('  '));
