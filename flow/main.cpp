@@ -13,9 +13,9 @@ int main(int argc, char** argv)
 {
     if (!host_parse_options(argc, argv, host_options, game_option_table()))
         return 2;
-    // A window a player uses remembers its size and fullscreen; a scripted or
-    // replayed run opens the same way on every machine.
-    if (!host_options.headless && !host_options.script_path && !host_options.replay_path)
+    // A window a player uses (a continued game's too) remembers its size and
+    // fullscreen; a scripted or replayed run opens the same way on every machine.
+    if (!host_options.headless && !host_options.script_path && (!host_options.replay_path || host_options.resume))
         host_options.window_settings_path = window_settings_file();
     // A window game a player plays (a continued one too) is kept for
     // --resume while it is under way; tests, scripts and replays keep none.

@@ -43,6 +43,7 @@ std::string window_command(const fs::path& dir, const std::string& args, const s
                            const std::string& name)
 {
     std::string command = "cd '" + dir.string() + "' && XDG_STATE_HOME='" + (dir / "state").string() +
+        "' XDG_CONFIG_HOME='" + (dir / "config").string() +
         "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy exec '" DORVANE_EXE "' --hsc t.hsc";
     if (!script.empty()) {
         std::ofstream(dir / (name + ".txt")) << script;
@@ -63,9 +64,9 @@ ExeResult run_window(const fs::path& dir, const std::string& args, const std::st
 }
 
 // The same, left running: its process id.
-pid_t start_window(const fs::path& dir, const std::string& script)
+pid_t start_window(const fs::path& dir, const std::string& script, const std::string& args = "--seed 1001")
 {
-    const std::string command = window_command(dir, "--seed 1001", script, "played");
+    const std::string command = window_command(dir, args, script, "played");
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
@@ -213,6 +214,31 @@ TEST(ResumeSlot, AWindowClosedMidGameIsKeptToItsCloseAndAPlainStartLeavesItThere
     const std::string continued = read_text_file(slot_of(dir));
     EXPECT_TRUE(whole_recording(continued));
     EXPECT_EQ(continued.rfind(slot, 0), 0u) << "the continued game is kept, the interrupted one its beginning";
+}
+
+// A continued game is a player's window game: with no script it remembers
+// the window's size at its close and keeps its game for --resume when the
+// window closes (a signal, here) while it is under way.
+TEST(ResumeSlot, AContinuedGameIsThePlayersWindowGame)
+{
+    const fs::path dir = test_directory();
+    ASSERT_EQ(run_window(dir, "--seed 1001", std::string(INTO_THE_STAGE) + "quit\n", "cut").exit_code, 0);
+    const std::string cut = read_text_file(slot_of(dir));
+    ASSERT_TRUE(whole_recording(cut));
+    const pid_t pid = start_window(dir, "", "--resume");
+    const Running running{pid};
+    ASSERT_GT(pid, 0);
+    // Kept again at the hand-over: the continued game, with its P.
+    ASSERT_TRUE(slot_comes_to(dir, std::to_string(CUT_US) + " - key-down 25 112 25"))
+        << read_text_file(dir / "played.err");
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_text_file(dir / "played.err");
+    EXPECT_TRUE(fs::exists(dir / "config/dorvane/window.conf")) << "the player's window is remembered";
+    const std::string continued = read_text_file(slot_of(dir));
+    EXPECT_TRUE(whole_recording(continued));
+    EXPECT_EQ(continued.rfind(cut, 0), 0u);
 }
 
 // A game ended by its own keys leaves no slot; a new game replaces the old
