@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "pc/chip_noise.h"
 #include "pc/opl2_synth.h"
+#ifndef __EMSCRIPTEN__
+#include "pc/chip_noise.h"
+#endif
 
 extern "C" {
 #include <adplug/fmopl.h>
@@ -16,9 +18,11 @@ namespace {
 
 struct Fmopl {
     FM_OPL* chip = nullptr;
+#ifndef __EMSCRIPTEN__
     // The emulator's rand() in the native build (pc/chip_noise.h): the
     // process's one sequence, as the C library's would be.
-    ChipNoise noise = chip_noise_seeded(1);
+    ChipNoise noise{1};
+#endif
 };
 Fmopl fmopl;
 

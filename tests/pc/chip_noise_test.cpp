@@ -21,7 +21,7 @@ TEST_P(ChipNoiseTest, GivesTheCLibrarysSequence)
 {
     // More draws than the state holds many times over (the feedback wraps).
     constexpr int DRAWS = 200000;
-    ChipNoise noise = chip_noise_seeded(GetParam().seed);
+    ChipNoise noise{GetParam().seed};
     srandom(GetParam().seed);
     for (int i = 0; i < DRAWS; ++i) {
         const long expected = random();
