@@ -651,7 +651,7 @@ if [ "$have_pulse" = 1 ]; then
     echo "With a real sound server: PulseAudio $(pulseaudio --version 2>/dev/null | grep -o '[0-9][0-9.]*' | head -n 1), a null sink, SDL's pulseaudio driver"
     echo "(the main thread's wake-ups and the pulls are ours; the rest of the audio thread's and the other threads' are SDL's and the server's)"
     printf '%-48s %-22s %-20s %s\n' "figure" "value" "goal" "met"
-    pulse_other() { awk -v a="$(m "$1_wakes")" -v b="$(m "$1_main_wakes")" -v c="$(m "$1_audio_wakes")" 'BEGIN { o = a - b - c; printf "%.1f", o > 0 ? o : 0 }'; }
+    pulse_other() { awk -v a="$(m "$1_wakes")" -v b="$(m "$1_main_wakes")" -v c="$(m "$1_audio_wakes")" 'BEGIN { o = a - b - c; printf "%.1f", (o > 0 ? o : 0) }'; }
     for sample in menu pause stage; do
         info "wake-ups a second, $sample (all threads)" "$(m pulse_${sample}_wakes)" ""
         info "  main thread / SDL audio thread / others" "$(m pulse_${sample}_main_wakes) / $(m pulse_${sample}_audio_wakes) / $(pulse_other pulse_$sample)" ""
