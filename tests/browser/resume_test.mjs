@@ -31,11 +31,16 @@ async function pausedStage() {
     check(await waitFor(page, () => { const s = dorvanePage.state(); return s && s.screen === 'play' && s.stage_running; },
                         null, 20000), 'the stage did not start');
     await sleep(1500);
+    return { page, state: await pauseAndKeep(page) };
+}
+// Pauses the running stage and waits until the slot holds all of its
+// recording: the state then is what a continued game must reach.
+async function pauseAndKeep(page) {
     await tap(page, 'KeyP');
     check(await screenIs(page, 'pause'), 'the stage did not pause');
     check(await waitFor(page, () => dorvaneResumeSlot.last !== null && dorvaneResumeSlot.last === dorvaneDeal.recordingSoFar(),
                         null, 10000), 'the slot never held the whole recording');
-    return { page, state: await page.evaluate(() => dorvanePage.state()) };
+    return page.evaluate(() => dorvanePage.state());
 }
 async function kill(page) {
     const session = await browser.target().createCDPSession();
@@ -51,20 +56,32 @@ async function answer(page, label) {
 }
 
 // ---- continued: the game stands where the last write left it ---------------
+// Continued twice: a continued game is kept again as it goes on, so a second
+// interruption loses no more than the first.
 {
-    const { page, state } = await pausedStage();
-    await kill(page);
-    const again = await open();
-    await answer(again, 'Continue the interrupted game');
-    const reached = await waitFor(again, (s) => JSON.stringify(dorvanePage.state()) === s, JSON.stringify(state), 60000);
-    check(reached, 'the continued game did not reach the state of the last write: ' +
-          JSON.stringify(await again.evaluate(() => dorvanePage.state())).slice(0, 300));
-    check(await slotText(again) === null, 'the slot is still there after the game was continued');
-    // From there it is live: P goes on with the stage.
-    await tap(again, 'KeyP');
-    check(await waitFor(again, () => { const s = dorvanePage.state(); return s && s.screen === 'play' && s.stage_running; },
-                        null, 10000), 'the continued game does not play on live');
-    await again.close();
+    let { page, state } = await pausedStage();
+    for (const round of ['first', 'second']) {
+        await kill(page);
+        const again = await open();
+        const interrupted = await slotText(again);
+        await answer(again, 'Continue the interrupted game');
+        const reached = await waitFor(again, (s) => JSON.stringify(dorvanePage.state()) === s, JSON.stringify(state), 60000);
+        check(reached, `the ${round} continued game did not reach the state of the last write: ` +
+              JSON.stringify(await again.evaluate(() => dorvanePage.state())).slice(0, 300));
+        // From there it is live: P goes on with the stage, which is kept again.
+        await tap(again, 'KeyP');
+        check(await waitFor(again, () => { const s = dorvanePage.state(); return s && s.screen === 'play' && s.stage_running; },
+                            null, 10000), `the ${round} continued game does not play on live`);
+        await sleep(1500);
+        state = await pauseAndKeep(again);
+        // The slot now holds the continued game as far as it went, not the
+        // interrupted one, which cannot be taken up a second time.
+        const kept = await slotText(again);
+        check(kept !== null && interrupted !== null && kept.length > interrupted.length,
+              `after the ${round} continuation the slot does not hold the game played on`);
+        page = again;
+    }
+    await page.close();
 }
 
 // ---- declined: the slot goes, and the next start offers nothing -------------

@@ -47,11 +47,13 @@ const dorvaneDeal = (() => {
         if (resumeText !== null) {
             // The interrupted game runs to where it stopped, as fast as it
             // goes, and plays on live from there (--resume), its stage paused.
+            // It is recorded again, the part replayed included, so that it
+            // is kept for a next interruption and its end can be shared.
             Module.FS.mkdirTree(RECORD_DIR);
             Module.FS.writeFile(RESUME_PATH, resumeText);
-            deal.replaying = deal.resuming = true;
+            deal.replaying = deal.resuming = deal.recording = true;
             deal.pace = -1;
-            return ['--resume', RESUME_PATH];
+            return ['--resume', RESUME_PATH, '--record', RECORD_DIR + '/' + RECORD_NAME];
         }
         const link = deal.linkInAddress();
         if (link !== null) {
@@ -175,7 +177,6 @@ const dorvaneDeal = (() => {
         if (deal.replaying) {
             controls.hidden = deal.resuming;
             setPace(deal.pace);
-            return;
         }
         if (!deal.recording) return;
         dorvaneTableGames.follow();
