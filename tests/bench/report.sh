@@ -340,18 +340,7 @@ done
 # callback: the timing trace's audio_pulls over the run) are ours, the rest
 # SDL's and the server's; the main thread's are ours.
 pulse_dir=$work/pulse
-start_pulse() {
-    command -v pulseaudio > /dev/null || return 1
-    mkdir -p "$pulse_dir"
-    env HOME="$pulse_dir" PULSE_RUNTIME_PATH="$pulse_dir" PULSE_STATE_PATH="$pulse_dir" \
-        pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
-        --load="module-null-sink sink_name=null" \
-        --load="module-native-protocol-unix socket=$pulse_dir/native auth-anonymous=1" 2> "$work/pulse.log" &
-    pulse_pid=$!
-    local i
-    for i in $(seq 1 50); do [ -S "$pulse_dir/native" ] && return 0; sleep 0.1; done
-    return 1
-}
+. tests/support/pulse_server.sh
 pulse_run() {
     local n=$1 err=$work/pulse$1.err start_us pid
     start_us=$(now_us)
@@ -377,7 +366,7 @@ pulse_run() {
     echo "  wake-up floor $n with PulseAudio: $(last pulse_floor_cpu) % ($(last pulse_floor_wakes) wake-ups/s)"
 }
 have_pulse=0
-if start_pulse; then
+if start_pulse "$pulse_dir" "$work/pulse.log"; then
     have_pulse=1
     echo "With PulseAudio (a null sink; $runs rounds) ..."
     for n in $(seq 1 "$runs"); do pulse_run "$n"; done

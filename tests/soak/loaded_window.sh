@@ -52,14 +52,9 @@ export DISPLAY=:$number
 if [ "$audio" = pulseaudio ]; then
     # A sound server of our own with a sink that plays into nothing, at the
     # pace of a real device.
-    mkdir -p "$work/pulse"
-    env HOME="$work/pulse" PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/pulse" \
-        pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
-        --load="module-null-sink sink_name=null" \
-        --load="module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" 2> "$work/pulse.log" &
-    pulse_pid=$!
-    for _ in $(seq 1 50); do [ -S "$work/pulse/native" ] && break; sleep 0.1; done
-    [ -S "$work/pulse/native" ] || { echo "loaded_window.sh: PulseAudio did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
+    . tests/support/pulse_server.sh
+    start_pulse "$work/pulse" "$work/pulse.log" ||
+        { echo "loaded_window.sh: PulseAudio did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
     export PULSE_SERVER=unix:$work/pulse/native
 fi
 
