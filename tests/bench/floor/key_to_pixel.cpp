@@ -13,7 +13,10 @@
 // "click@FX:FY" one at that place of the window (FX, FY its fractions of
 // the window's width and height), the pointer moved there first by an
 // absolute XTest motion. Between two presses it waits until the window has
-// been still for 300 ms (and the pointer is where the click wants it).
+// been still for 300 ms (and the pointer is where the click wants it), then
+// a part of a retrace that differs from press to press: the stillness is
+// seen by looks 20 ms apart, which would otherwise put every press at much
+// the same point of the screen's 70 Hz retrace and measure that one point.
 // Prints one line: to_pixel_ms median=M p90=P misses=N.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +39,11 @@ using Clock = std::chrono::steady_clock;
 constexpr auto STILL_FOR = std::chrono::milliseconds(300);
 constexpr auto GIVE_UP_AFTER = std::chrono::milliseconds(500);
 constexpr auto LOOK_PERIOD = std::chrono::microseconds(250);
+// One retrace of the 70 Hz screen (both the game's and the DOS emulator's).
+constexpr double RETRACE_US = 1e6 / 70.086;
+// The press's place in the retrace: press N at the fraction N * 0.618...
+// (mod 1), which spreads any number of presses evenly over it.
+constexpr double PHASE_STEP = 0.6180339887498949;
 
 struct Found {
     Window window = 0;
@@ -174,6 +183,8 @@ int main(int argc, char** argv)
                 still_since = Clock::now();
             }
         }
+        const double phase = std::fmod(PHASE_STEP * press, 1.0);
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long>(phase * RETRACE_US)));
         const auto pressed = Clock::now();
         if (key == "click" || placed) {
             XTestFakeButtonEvent(display, 1, True, CurrentTime);
