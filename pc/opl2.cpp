@@ -140,6 +140,11 @@ void opl2_write(uint16_t port, uint8_t value)
         opl.registers[opl.address] = value;
 }
 
+const uint8_t* opl2_registers()
+{
+    return opl.registers.data();
+}
+
 uint8_t opl2_read(uint16_t port)
 {
     if (!opl.present || port != PORT_OPL_ADDRESS)

@@ -27,3 +27,8 @@ void opl2_run_due(uint64_t now_us);
 bool opl2_sound_reset(const Opl2Synth& synth);
 void opl2_hear(const SoundEvent& event);
 void opl2_render(int16_t* samples, size_t count);
+// The registers as written, the machine's and the sound side's (for the
+// page's tests: the worklet's chip against the machine's; the sound side
+// keeps no timer register, which the synthesiser never sees).
+const uint8_t* opl2_registers();
+const uint8_t* opl2_sound_registers();

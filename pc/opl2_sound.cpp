@@ -7,6 +7,7 @@
 #include "pc/opl2.h"
 
 #include <algorithm>
+#include <array>
 
 static_assert((OPL_CLOCK_HZ + 36) / 72 == AUDIO_RATE_HZ, "the mix runs at the chip's own rate");
 
@@ -15,6 +16,7 @@ namespace {
 struct Opl2Sound {
     const Opl2Synth* synth = nullptr;
     bool written = false;  // a chip nobody has written to is silent and not rendered
+    std::array<uint8_t, 256> registers{};
 };
 Opl2Sound sound;
 
@@ -38,9 +40,15 @@ void opl2_hear(const SoundEvent& event)
     case REG_TIMER_CONTROL:
         break;
     default:
+        sound.registers[event.reg] = static_cast<uint8_t>(event.value);
         sound.synth->write(event.reg, static_cast<uint8_t>(event.value));
         break;
     }
+}
+
+const uint8_t* opl2_sound_registers()
+{
+    return sound.registers.data();
 }
 
 void opl2_render(int16_t* samples, size_t count)

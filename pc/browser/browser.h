@@ -14,7 +14,8 @@ void page_present(const uint8_t* rgba);
 bool page_audio_ready();
 // Hands `count` words of the sound log's records (sound_records.h) to the
 // audio worklet.
-void page_sound_records(const int32_t* words, size_t count);
+// False: the page had no room for them all and took none (page.js).
+bool page_sound_records(const int32_t* words, size_t count);
 // Gives the browser its turn for about ms milliseconds (0: only what is
 // waiting); ends early when page_wake() is called meanwhile.
 void page_sleep(double ms);

@@ -34,6 +34,7 @@
 #include "pc/daily_seed.h"
 #include "pc/input_policy.h"
 #include "pc/machine.h"
+#include "pc/opl2.h"
 #include "pc/replay.h"
 #include "pc/replay_link.h"
 #include "pc/safe_file.h"
@@ -337,6 +338,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int dorvane_daily_seed(int year, int month, int 
 extern "C" EMSCRIPTEN_KEEPALIVE int dorvane_replay_pending()
 {
     return replay_pending() ? 1 : 0;
+}
+
+// For the page's tests: the machine's OPL2 registers (256 bytes), which the
+// worklet's chip must have heard.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* dorvane_opl2_registers()
+{
+    return opl2_registers();
 }
 
 // For the page (its status line and key strip) and its tests: the game

@@ -141,3 +141,8 @@ uint32_t chip_lost()
 {
     return chip.lost;
 }
+
+const uint8_t* chip_registers()
+{
+    return opl2_sound_registers();
+}

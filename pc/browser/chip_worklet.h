@@ -23,4 +23,7 @@ int16_t* chip_out();
 size_t chip_render();
 // Changes the log had no room for and words that were no record.
 uint32_t chip_lost();
+// The chip's registers as its synthesiser has them (256 bytes), for the
+// page's tests.
+const uint8_t* chip_registers();
 }

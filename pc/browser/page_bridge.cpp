@@ -13,8 +13,8 @@ EM_JS(int, page_audio_ready_js, (), {
     return dorvanePage.audioReady() ? 1 : 0;
 });
 
-EM_JS(void, page_sound_records_js, (const int32_t* words, int count), {
-    dorvanePage.soundRecords(HEAP32.subarray(words >> 2, (words >> 2) + count));
+EM_JS(int, page_sound_records_js, (const int32_t* words, int count), {
+    return dorvanePage.soundRecords(HEAP32.subarray(words >> 2, (words >> 2) + count)) ? 1 : 0;
 });
 
 EM_ASYNC_JS(void, page_sleep_js, (double ms), {
@@ -64,9 +64,9 @@ bool page_audio_ready()
     return page_audio_ready_js() != 0;
 }
 
-void page_sound_records(const int32_t* words, size_t count)
+bool page_sound_records(const int32_t* words, size_t count)
 {
-    page_sound_records_js(words, static_cast<int>(count));
+    return page_sound_records_js(words, static_cast<int>(count)) != 0;
 }
 
 void page_sleep(double ms)

@@ -93,7 +93,7 @@ for (const { name, audioMessages } of [{ name: 'the ring', audioMessages: false 
     check(after.nonSilent > before.nonSilent, `${name}: the worklet received only silence (no music in the menu)`);
     check(after.underruns === before.underruns && after.starts === before.starts,
           `${name}: the queue ran dry after start-up (${after.underruns - before.underruns} underruns)`);
-    check(after.dropped === before.dropped && await page.evaluate(() => dorvanePage.audioDropped === 0),
+    check(after.dropped === before.dropped && await page.evaluate(() => dorvanePage.audioRefused === 0),
           `${name}: samples were dropped on the way to the worklet`);
     const playedMs = (after.played - before.played) / 49716 * 1000;
     check(playedMs > LISTEN_MS * 0.8 && playedMs < LISTEN_MS * 1.2,

@@ -89,10 +89,11 @@ export function siteUrl(path = '') {
     return `http://127.0.0.1:${server.address().port}/${path}`;
 }
 
-// A page of the game. setup: { args, files, autostart, audioMessages } become
-// the page's DORVANE_ARGS, DORVANE_FILES, DORVANE_AUTOSTART and
-// DORVANE_AUDIO_MESSAGES (the sound in messages, not the shared ring) before
-// it loads; query ('?scaler=nearest') is the address's own.
+// A page of the game. setup: { args, files, autostart, audioMessages,
+// ringRecords } become the page's DORVANE_ARGS, DORVANE_FILES,
+// DORVANE_AUTOSTART, DORVANE_AUDIO_MESSAGES (the sound in messages, not the
+// shared ring) and DORVANE_AUDIO_RING_RECORDS (a smaller ring) before it
+// loads; query ('?scaler=nearest') is the address's own.
 export async function openGame(setup = {}, page = null) {
     page = page || await browser.newPage();
     await page.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
@@ -102,6 +103,7 @@ export async function openGame(setup = {}, page = null) {
         if (s.files) window.DORVANE_FILES = s.files;
         if (s.autostart) window.DORVANE_AUTOSTART = true;
         if (s.audioMessages) window.DORVANE_AUDIO_MESSAGES = true;
+        if (s.ringRecords) window.DORVANE_AUDIO_RING_RECORDS = s.ringRecords;
     }, setup);
     await page.goto(siteUrl('index.html' + (setup.query || '')), { waitUntil: 'load' });
     return page;

@@ -13,7 +13,9 @@
 // Twice a second the counts go to the page, with how deep the queue was on
 // average (the latency the queue adds between the mix and the loudspeaker)
 // and, for the tests, how many samples were rendered and an FNV-1a hash of
-// them (as 16-bit little-endian bytes, as a WAV file has them).
+// them (as 16-bit little-endian bytes, as a WAV file has them); `taken`,
+// the words of records taken (the page holds back what the worklet has not
+// taken beyond a ring's worth), and, asked, the chip's registers.
 'use strict';
 
 // A retrace's samples are about 14.3 ms. From the ring the worklet renders
@@ -41,7 +43,7 @@ class DorvaneOutput extends AudioWorkletProcessor {
         this.maxSamples = Math.round(sampleRate * MAX_MS / 1000);
         this.stats = { received: 0, nonSilent: 0, peak: 0, played: 0, underruns: 0, dropped: 0,
                        starts: 0, queued: 0, queuedMs: 0, ring: false, rendered: 0, renderedHash: 0x811c9dc5,
-                       lost: 0 };
+                       lost: 0, taken: 0 };
         this.sinceReport = 0;
         this.depthSum = 0;
         this.depthQuanta = 0;
@@ -58,7 +60,10 @@ class DorvaneOutput extends AudioWorkletProcessor {
         this.ring = null;
         this.port.onmessage = (event) => {
             if (event.data instanceof Int32Array) this.feed(event.data);
-            else if (event.data && event.data.ring) {
+            else if (event.data && event.data.registers) {
+                const at = this.chip.chip_registers();
+                this.port.postMessage({ registers: Array.from(new Uint8Array(this.chip.memory.buffer, at, 256)) });
+            } else if (event.data && event.data.ring) {
                 this.ring = { counts: new Int32Array(event.data.ring.counts),
                               words: new Int32Array(event.data.ring.words) };
                 this.stats.ring = true;
@@ -71,6 +76,7 @@ class DorvaneOutput extends AudioWorkletProcessor {
     // from them into the queue. The module takes records up to a point where
     // what came before must be rendered first.
     feed(words) {
+        this.stats.taken = (this.stats.taken + words.length) | 0;
         const records = words.length / RECORD_WORDS;
         let at = 0;
         while (at < records) {

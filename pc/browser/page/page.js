@@ -64,15 +64,24 @@ const dorvanePage = (() => {
     // words (pc/browser/sound_records.h) that the worklet's own module
     // renders: through a ring in shared memory where the page is
     // cross-origin isolated (nothing but a store of the count per retrace),
-    // else in messages of at least BATCH_MS each.
+    // else in messages of at least BATCH_MS each. A hand-over the ring has
+    // no room for (or, with messages, more words than the ring holds not yet
+    // taken by the worklet: it stopped, as a suspended AudioContext does) is
+    // refused whole; the game keeps its changes as their latest values until
+    // a hand-over is taken again (pc/browser/page_sound.cpp), so none is
+    // lost. DORVANE_AUDIO_RING_RECORDS, for the tests: a smaller ring, never
+    // smaller than what brings the worklet's chip up at once (every register,
+    // the speaker's two values and two marks), or it could never be taken.
     const RECORD_WORDS = 4;
-    const RING_WORDS = RECORD_WORDS << 14;  // 16384 records: some seconds of the busiest music
+    const RING_WORDS = RECORD_WORDS * Math.max(260, window.DORVANE_AUDIO_RING_RECORDS || 16384);  // some seconds of the busiest music
     const BATCH_MS = 20;
     let ring = null;
     const batch = new Int32Array(RING_WORDS);
     let batched = 0;
     let batchStartMs = 0;
-    page.audioDropped = 0;  // records the ring or the batch had no room for (a worklet that stopped)
+    let batchTimer = null;
+    let postedWords = 0;  // with messages: all words posted, against the worklet's `taken`
+    page.audioRefused = 0;  // hand-overs refused (a worklet that stopped taking records)
     function openRing() {
         if (!self.crossOriginIsolated || typeof SharedArrayBuffer !== 'function' || window.DORVANE_AUDIO_MESSAGES)
             return;
@@ -85,35 +94,61 @@ const dorvanePage = (() => {
     function writeRing(words) {
         const written = ring.counts[0];
         const free = RING_WORDS - ((written - Atomics.load(ring.counts, 1)) | 0);
-        const n = Math.min(words.length, free);
-        page.audioDropped += (words.length - n) / RECORD_WORDS;
+        if (words.length > free) return false;
+        const n = words.length;
         const at = (written >>> 0) % RING_WORDS;
         const first = Math.min(n, RING_WORDS - at);
         ring.words.set(words.subarray(0, first), at);
         if (n > first) ring.words.set(words.subarray(first, n), 0);
         Atomics.store(ring.counts, 0, (written + n) | 0);
+        return true;
     }
     page.audioReady = () => audioNode !== null;
+    // True if the worklet gets the words (or nobody listens), false if they
+    // were refused whole.
     page.soundRecords = (words) => {
-        if (!audioNode) return;
+        if (!audioNode) return true;
         if (ring) {
-            writeRing(words);
-            return;
+            if (writeRing(words)) return true;
+            page.audioRefused++;
+            return false;
+        }
+        const taken = page.audioStats ? page.audioStats.taken : 0;
+        if (((postedWords - taken) | 0) + batched + words.length > RING_WORDS) {
+            page.audioRefused++;
+            return false;
         }
         const now = performance.now();
-        if (batched === 0) batchStartMs = now;
-        const n = Math.min(words.length, batch.length - batched);
-        page.audioDropped += (words.length - n) / RECORD_WORDS;
-        batch.set(words.subarray(0, n), batched);
-        batched += n;
-        if (now - batchStartMs < BATCH_MS && batched < batch.length / 2) return;
-        postBatch();
+        if (batched === 0) {
+            batchStartMs = now;
+            // A batch no hand-over follows (a paused game: its last changes
+            // and `unheard`) goes on its own.
+            batchTimer = setTimeout(postBatch, 2 * BATCH_MS);
+        }
+        batch.set(words, batched);
+        batched += words.length;
+        if (now - batchStartMs >= BATCH_MS || batched >= batch.length / 2) postBatch();
+        return true;
     };
     function postBatch() {
+        clearTimeout(batchTimer);
+        batchTimer = null;
         if (batched === 0) return;
         audioNode.port.postMessage(batch.slice(0, batched));
+        postedWords = (postedWords + batched) | 0;
         batched = 0;
     }
+    // For the tests: the OPL2's registers, the machine's and (a promise)
+    // those the worklet's chip has heard, 256 each.
+    page.machineRegisters = () => {
+        const at = Module._dorvane_opl2_registers();
+        return Array.from(Module.HEAPU8.subarray(at, at + 256));
+    };
+    let registersAnswer = null;
+    page.workletRegisters = () => new Promise((resolve) => {
+        registersAnswer = resolve;
+        audioNode.port.postMessage({ registers: true });
+    });
     // A sleep ends at its time, or at once when input comes (wake); a sleep
     // of 0 only lets waiting tasks run (a message, not a clamped timeout).
     // A timeout counts whole milliseconds and would cut a fraction off: the
@@ -378,6 +413,11 @@ const dorvanePage = (() => {
             // outputMs: what the browser's audio path adds after the
             // worklet's queue (its own buffer and the device's).
             audioNode.port.onmessage = (event) => {
+                if (event.data.registers) {
+                    if (registersAnswer) registersAnswer(event.data.registers);
+                    registersAnswer = null;
+                    return;
+                }
                 page.audioStats = Object.assign(event.data, {
                     outputMs: ((audioContext.baseLatency || 0) + (audioContext.outputLatency || 0)) * 1000 });
             };
