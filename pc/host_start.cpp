@@ -2,11 +2,11 @@
 // state, the chosen backend, the audio sinks and the input script. host_start
 // may run more than once in a process (each test starts a fresh machine).
 #include <cstdio>
-#include <cstring>
 
 #include "pc/input_door.h"
 #include "pc/machine.h"
 #include "pc/printable.h"
+#include "pc/replay_file.h"
 #include "pc/replay_link.h"
 #include "pc/script.h"
 #include "pc/signals.h"
@@ -16,20 +16,12 @@ namespace {
 // A recording that names another build is refused: it may not play the same.
 bool replay_fits_this_build(const HostOptions& options)
 {
-    if (!options.replay_path || !options.replay_version || !options.game_version || !options.game_fingerprint)
-        return true;
-    const bool same_version = std::strcmp(options.replay_version, options.game_version) == 0;
-    if (same_version && std::strcmp(options.replay_fingerprint, options.game_fingerprint) == 0)
+    char why[REPLAY_BUILD_WHY_BYTES];
+    if (!options.replay_path || replay_fits_build(options, why, sizeof why))
         return true;
     const char* name = replay_link_is_link(options.replay_path) ? "the replay link" : nullptr;
     const Printable printable(options.replay_path);
-    if (same_version)
-        std::fprintf(stderr, "dorvane: %s: recorded with DORVANE %s (%s), this is %s (%s)\n",
-                     name ? name : printable.c_str(), options.replay_version, options.replay_fingerprint,
-                     options.game_version, options.game_fingerprint);
-    else
-        std::fprintf(stderr, "dorvane: %s: recorded with DORVANE %s, this is %s\n", name ? name : printable.c_str(),
-                     options.replay_version, options.game_version);
+    std::fprintf(stderr, "dorvane: %s: %s\n", name ? name : printable.c_str(), why);
     return false;
 }
 

@@ -57,3 +57,10 @@ void replay_file_write_arg(std::FILE* out, const char* bytes, size_t length);
 bool replay_file_read_stream(std::FILE* in, const char* name, HostOptions& options, ReplayEvents& clock_lines,
                              ReplayEvents& pump_lines);
 void replay_file_write_seed(std::FILE* out, uint16_t seed);
+
+// Whether a recording read into `options` (its replay_version and
+// replay_fingerprint; none: version 1.0) plays exactly on the build that
+// `options` names (game_version, game_fingerprint). When it does not, the
+// reason, "recorded with DORVANE 1.0.0, this is 1.1.0", is put into `why`.
+constexpr size_t REPLAY_BUILD_WHY_BYTES = 200;
+bool replay_fits_build(const HostOptions& options, char* why, size_t why_bytes);

@@ -489,3 +489,19 @@ bool replay_file_read_stream(std::FILE* in, const char* name, HostOptions& optio
     options = r.result;
     return true;
 }
+
+bool replay_fits_build(const HostOptions& options, char* why, size_t why_bytes)
+{
+    if (!options.replay_version || !options.game_version || !options.game_fingerprint)
+        return true;
+    const bool same_version = std::strcmp(options.replay_version, options.game_version) == 0;
+    if (same_version && std::strcmp(options.replay_fingerprint, options.game_fingerprint) == 0)
+        return true;
+    if (same_version)
+        std::snprintf(why, why_bytes, "recorded with DORVANE %s (%s), this is %s (%s)", options.replay_version,
+                      options.replay_fingerprint, options.game_version, options.game_fingerprint);
+    else
+        std::snprintf(why, why_bytes, "recorded with DORVANE %s, this is %s", options.replay_version,
+                      options.game_version);
+    return false;
+}

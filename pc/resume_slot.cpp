@@ -15,6 +15,7 @@
 #include "pc/game_recording.h"
 #include "pc/printable.h"
 #include "pc/replay.h"
+#include "pc/replay_events.h"
 #include "pc/replay_file.h"
 #include "pc/safe_file.h"
 #include "pc/xdg_dirs.h"
@@ -140,6 +141,24 @@ bool same_file(const char* a, const char* b)
         first.st_ino == second.st_ino;
 }
 
+// A plain start names the slot's game for --resume only when this build can
+// continue it: one of another build is refused there as any replay is. Its
+// file stays, for the build that made it.
+void say_what_can_be_continued(const HostOptions& options)
+{
+    HostOptions recorded = options;
+    ReplayEvents clock_lines, pump_lines;
+    const Printable name(slot.path);
+    if (!replay_file_read(slot.path, name.c_str(), recorded, clock_lines, pump_lines))
+        return;  // the reader said why --resume would refuse it
+    char why[REPLAY_BUILD_WHY_BYTES];
+    if (replay_fits_build(recorded, why, sizeof why))
+        std::fputs("dorvane: an interrupted game can be continued with --resume\n", stderr);
+    else
+        std::fprintf(stderr, "dorvane: %s: %s: the interrupted game cannot be continued by this build\n", name.c_str(),
+                     why);
+}
+
 }  // namespace
 
 const char* resume_slot_default_path()
@@ -192,7 +211,7 @@ void resume_slot_open(const HostOptions& options)
     }
     note_ours(slot.path);
     if (!options.resume)
-        std::fputs("dorvane: an interrupted game can be continued with --resume\n", stderr);
+        say_what_can_be_continued(options);
 }
 
 bool resume_slot_kept()

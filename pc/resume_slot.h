@@ -26,7 +26,8 @@ bool resume_slot_holds_recording(const char* path);
 // ---- the input door's side -----------------------------------------------------------
 // Start-up: whether this run keeps the slot (HostOptions::resume_slot_path),
 // what is there now; says on stderr, once, that an interrupted game can be
-// continued with --resume (or that the file there is not one of ours).
+// continued with --resume (or that another build recorded it and this one
+// cannot continue it, or that the file there is not one of ours).
 void resume_slot_open(const HostOptions& options);
 bool resume_slot_kept();
 // The recording could not be started: nothing is kept.

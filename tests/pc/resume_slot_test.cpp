@@ -241,6 +241,51 @@ TEST(ResumeSlot, AContinuedGameIsThePlayersWindowGame)
     EXPECT_EQ(continued.rfind(cut, 0), 0u);
 }
 
+// A slot another build recorded (another version, or the same version with
+// another course) is not announced as continuable: a plain start says, in the
+// words --resume refuses it with, that this build cannot continue it, and
+// leaves the file for the build that can.
+TEST(ResumeSlot, ASlotOfAnotherBuildIsNotOfferedAndIsKept)
+{
+    const fs::path dir = test_directory();
+    const std::string kept = put_an_interrupted_game(dir);
+    const std::string version = run_dorvane(dir, "--version").out.substr(8);  // "dorvane 1.0.0\n"
+    const std::string this_version = version.substr(0, version.size() - 1);
+    const std::string named = "dorvane-replay 2\nversion " + this_version + " ";
+    ASSERT_EQ(kept.rfind(named, 0), 0u) << kept;
+    const size_t fingerprint_end = kept.find('\n', named.size());
+    const std::string fingerprint = kept.substr(named.size(), fingerprint_end - named.size());
+    const std::string rest = kept.substr(fingerprint_end);
+    const struct {
+        const char* what;
+        std::string version_line;
+        std::string says;
+    } others[] = {
+        {"AnotherVersion", "version 9.9.9 " + fingerprint, "recorded with DORVANE 9.9.9, this is " + this_version},
+        {"AnotherFingerprint", "version " + this_version + " 0123456789ab",
+         "recorded with DORVANE " + this_version + " (0123456789ab), this is " + this_version + " (" + fingerprint +
+             ")"},
+    };
+    const std::string slot_name = slot_of(dir).string();
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.what);
+        const std::string stale = "dorvane-replay 2\n" + other.version_line + rest;
+        std::ofstream(slot_of(dir)) << stale;
+
+        const ExeResult plain = run_window(dir, "", "wait 500\nkey Space\nwait 2000\nquit\n", "plain");
+        EXPECT_EQ(plain.exit_code, 0);
+        EXPECT_EQ(plain.err,
+                  "dorvane: " + slot_name + ": " + other.says +
+                      ": the interrupted game cannot be continued by this build\n");
+        EXPECT_EQ(read_text_file(slot_of(dir)), stale) << "an older build may still continue it";
+
+        const ExeResult resumed = run_window(dir, "--resume", "wait 100\nquit\n", "resumed");
+        EXPECT_EQ(resumed.exit_code, 2);
+        EXPECT_EQ(resumed.err, "dorvane: " + slot_name + ": " + other.says + "\n");
+        EXPECT_EQ(read_text_file(slot_of(dir)), stale);
+    }
+}
+
 // A game ended by its own keys leaves no slot; a new game replaces the old
 // slot at its start, so that the old game cannot be taken up again.
 TEST(ResumeSlot, AGameEndedByItsOwnKeysLeavesNoSlotAndANewGameReplacesTheOldOne)
