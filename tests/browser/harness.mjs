@@ -109,6 +109,18 @@ export async function openGame(setup = {}, page = null) {
     return page;
 }
 
+// A highscore table (its 200 bytes) of ten "LOW" rows, eight below zero,
+// then 10 and 20: a game given up with no stone taken (score 0) enters it
+// at the third place, so its game over leads to the name entry.
+export function tableBelowZero() {
+    const table = Buffer.alloc(200);
+    for (let row = 0; row < 10; row++) {
+        table.write('LOW', row * 20, 'latin1');
+        table.writeInt32LE(row < 8 ? -100 + row : 10 * (row - 7), row * 20 + 16);
+    }
+    return table;
+}
+
 // Files for a page ({ name: bytes }), served for it: the page's
 // DORVANE_FILES, which puts them into its /work/ folder.
 export function serveFiles(files) {

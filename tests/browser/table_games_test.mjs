@@ -11,18 +11,13 @@ import { mkdtempSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { check, closeBrowser, finish, NATIVE, openBrowser, siteUrl, sleep, tap, waitFor } from './harness.mjs';
+import { check, closeBrowser, finish, NATIVE, openBrowser, siteUrl, sleep, tableBelowZero, tap, waitFor } from './harness.mjs';
 
 const TABLE_KEY = '/save/dorvane.hsc';
 const GAMES_KEY = TABLE_KEY + '.games/';
 const NAME = 'ALICE';
-// Ten rows below zero, then 10 and 20: a game given up with no stone taken
-// (score 0) takes the third place.
-const TABLE = Buffer.alloc(200);
-for (let row = 0; row < 10; row++) {
-    TABLE.write('LOW', row * 20, 'latin1');
-    TABLE.writeInt32LE(row < 8 ? -100 + row : 10 * (row - 7), row * 20 + 16);
-}
+// A game given up with no stone taken (score 0) takes the third place.
+const TABLE = tableBelowZero();
 const tableDir = mkdtempSync(join(tmpdir(), 'dorvane-table-'));
 writeFileSync(join(tableDir, 'dorvane.hsc'), TABLE);
 

@@ -20,6 +20,8 @@ const dorvaneDeal = (() => {
     const controls = document.getElementById('replay-controls');
     const RESUME_PATH = RECORD_DIR + '/interrupted.replay';
     const IN_GAME = new Set(['play', 'memory', 'pause', 'out_of_time', 'stage_completed', 'password']);
+    // Where a game is no longer under way: back at the menu (or the title).
+    const AT_REST = new Set(['menu', 'title']);
     const deal = { seed: null, link: null, replaying: false, resuming: false, pace: 1 };
     let resumeText = null;  // the interrupted game the player chose to continue
 
@@ -200,21 +202,27 @@ const dorvaneDeal = (() => {
         });
         // A new game: the slot is this game's from now on.
         dorvaneResumeSlot.remove();
-        // Only a game under way is kept: out of it (the title, the menu, a
-        // game over and its table) there is nothing to continue.
-        let held = false;
+        // A game under way is kept, as the native game keeps it: from its
+        // first stage screen until it is back at the menu, its game over,
+        // name entry and table included, so that a tab killed at the name
+        // entry loses neither the game nor its highscore. Before that (the
+        // title, the menu, the table looked at from there) nothing is kept.
+        let underWay = false;
+        const follow = (state) => {
+            if (!state) return;
+            if (IN_GAME.has(state.screen)) underWay = true;
+            else if (AT_REST.has(state.screen) && underWay) {
+                underWay = false;
+                dorvaneResumeSlot.remove();
+            }
+        };
+        dorvanePage.followState(follow);
         const keep = () => {
             if (dorvanePage.closedMs !== null) return;
             const text = deal.recordingSoFar();
             deal.watch(text);
-            const state = dorvanePage.state();
-            if (state && !IN_GAME.has(state.screen)) {
-                if (held) dorvaneResumeSlot.remove();
-                held = false;
-                return;
-            }
-            held = true;
-            dorvaneResumeSlot.keep(text);
+            follow(dorvanePage.state());
+            if (underWay) dorvaneResumeSlot.keep(text);
         };
         const timer = setInterval(() => {
             if (dorvanePage.closedMs !== null) clearInterval(timer);

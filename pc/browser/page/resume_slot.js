@@ -3,8 +3,10 @@
 // is hidden or left), so that a tab closed or killed mid-game loses nothing.
 // The next start offers "Continue the interrupted game" in the notice bar.
 // One slot: it goes when the game is continued, when the player declines,
-// when a new game is recorded over it, and when the game ends by its own
-// keys (the machine closes in order: a killed tab never gets that far).
+// when a new game is recorded over it, when a game is over and back at the
+// menu (deal.js says when a game is under way), and when the program ends
+// by its own keys (the machine closes in order: a killed tab never gets
+// that far).
 'use strict';
 
 const dorvaneResumeSlot = (() => {
