@@ -3,10 +3,7 @@
 // while its scripts run on): the page refuses what it has no room for, the
 // game keeps the changes as their latest values, and once the worklet takes
 // records again its chip is brought to them. Nothing is lost: at the end
-// the worklet's chip has the machine's OPL2 registers. The ring is made
-// as small as it may be (260 records) so that seconds of the menu's music
-// fill it; with messages
-// the same bound holds for what the worklet has not taken.
+// the worklet's chip has the machine's OPL2 registers.
 import { check, closeBrowser, finish, openBrowser, openGame, serveFiles, sleep,
          waitFor } from './harness.mjs';
 
@@ -18,8 +15,14 @@ const SCRIPT = 'wait 2500\nkey Space\nwait 60000\nquit\n';
 const TIMER_REGISTERS = new Set([0x02, 0x03, 0x04]);
 
 const browser = await openBrowser();
-for (const { name, audioMessages } of [{ name: 'the ring', audioMessages: false },
-                                       { name: 'messages', audioMessages: true }]) {
+// The ring does not fill in those seconds, but a worklet that took nothing
+// for a second has stopped; with messages, a small bound (260 records, the
+// least) is passed.
+const CASES = [
+    { name: 'the ring', audioMessages: false, ringRecords: 0 },
+    { name: 'messages', audioMessages: true, ringRecords: 260 },
+];
+for (const { name, audioMessages, ringRecords } of CASES) {
     const page = await browser.newPage();
     // The page's own AudioContext, kept where the test can suspend it.
     await page.evaluateOnNewDocument(() => {
@@ -32,7 +35,7 @@ for (const { name, audioMessages } of [{ name: 'the ring', audioMessages: false 
         };
     });
     await openGame({ args: ['--seed', '7', 'ADLIB', '--script', '/work/script.txt'],
-                     files: serveFiles({ 'script.txt': SCRIPT }), audioMessages, ringRecords: 260 }, page);
+                     files: serveFiles({ 'script.txt': SCRIPT }), audioMessages, ringRecords }, page);
     await page.click('#start');
     check(await waitFor(page, () => dorvanePage.audioStats && dorvanePage.audioStats.rendered > 0, null, 10000),
           `${name}: the worklet never rendered`);

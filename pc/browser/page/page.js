@@ -75,6 +75,7 @@ const dorvanePage = (() => {
     const RECORD_WORDS = 4;
     const RING_WORDS = RECORD_WORDS * Math.max(260, window.DORVANE_AUDIO_RING_RECORDS || 16384);  // some seconds of the busiest music
     const BATCH_MS = 20;
+    const STALLED_MS = 1000;
     let ring = null;
     const batch = new Int32Array(RING_WORDS);
     let batched = 0;
@@ -86,14 +87,27 @@ const dorvanePage = (() => {
         if (!self.crossOriginIsolated || typeof SharedArrayBuffer !== 'function' || window.DORVANE_AUDIO_MESSAGES)
             return;
         const shared = { counts: new SharedArrayBuffer(8), words: new SharedArrayBuffer(RING_WORDS * 4) };
-        ring = { counts: new Int32Array(shared.counts), words: new Int32Array(shared.words) };
+        ring = { counts: new Int32Array(shared.counts), words: new Int32Array(shared.words), lastRead: 0,
+                 lastReadMs: 0, taking: false };
         audioNode.port.postMessage({ ring: shared });
     }
     // counts[0]: words written, counts[1]: words read, both from the start
     // (modulo 2^32); whole records only, so none is cut at the ring's end.
+    // A worklet that has taken nothing for STALLED_MS while records wait
+    // (once it has begun taking them) has stopped: what waits would come far
+    // later than its queue can bridge, so nothing more is written then either.
     function writeRing(words) {
         const written = ring.counts[0];
-        const free = RING_WORDS - ((written - Atomics.load(ring.counts, 1)) | 0);
+        const read = Atomics.load(ring.counts, 1);
+        const now = performance.now();
+        if (read !== ring.lastRead || read === written) {
+            ring.taking = ring.taking || read !== 0;
+            ring.lastRead = read;
+            ring.lastReadMs = now;
+        } else if (ring.taking && now - ring.lastReadMs > STALLED_MS) {
+            return false;
+        }
+        const free = RING_WORDS - ((written - read) | 0);
         if (words.length > free) return false;
         const n = words.length;
         const at = (written >>> 0) % RING_WORDS;
